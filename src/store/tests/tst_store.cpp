@@ -1,0 +1,170 @@
+// The survey database layer: schema, look-ups, upgrades and transactions.
+
+#include "store/ShippedDatabase.h"
+#include "store/SqlText.h"
+#include "store/Transaction.h"
+#include "store/Unit_DataModelAllUse.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace lirra::store;
+
+class StoreTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+    QString freshDb()
+    {
+        static int n = 0;
+        const QString file = dir_.filePath(QStringLiteral("db%1.db").arg(++n));
+        auto r = createShippedDatabase(file, {{{QStringLiteral("1"), QStringLiteral("广东省"), QString(), QStringLiteral("440000")}},
+                                              {{1, QStringLiteral("多")}}});
+        if (!r)
+            qFatal("%s", r.error().c_str());
+        return file;
+    }
+
+private slots:
+    void shippedDatabaseHasFixedTablesAndOneSettingsRow()
+    {
+        TDataModuleAllUse dm;
+        QVERIFY(dm.open(freshDb()));
+        for (const char* t : {"yuyandian", "errlog", "GIS_Table", "YinXiZi"})
+            QVERIFY2(dm.tablePresent(QLatin1String(t)), t);
+        QCOMPARE(dm.scalar(QStringLiteral("SELECT count(*) FROM errlog"))->toInt(), 1);
+        QCOMPARE(*dm.nextSiteId(), 1);
+        QVERIFY(!dm.isFirstReleaseRegistry());
+        QVERIFY(!createShippedDatabase(dm.databaseFile(), {}));   // never overwrites
+    }
+
+    void openRefusesMissingFile()
+    {
+        TDataModuleAllUse dm;
+        QVERIFY(!dm.open(dir_.filePath(QStringLiteral("nothing.db"))));
+        QVERIFY(!dm.isOpen());
+    }
+
+    void doubleQuotedTokensAreNeverStrings()
+    {
+        TDataModuleAllUse dm;
+        QVERIFY(dm.open(freshDb()));
+        // With DQS on, SQLite would answer the string 'pa55' here.
+        QVERIFY(!dm.scalar(QStringLiteral("SELECT \"pa55\"")));
+    }
+
+    void hostileSiteNamesStayIdentifiers()
+    {
+        TDataModuleAllUse dm;
+        QVERIFY(dm.open(freshDb()));
+        const QStringList names = {QStringLiteral("a\"b"), QStringLiteral("x; DROP TABLE yuyandian; --"),
+                                   QStringLiteral("select"), QStringLiteral("广州")};
+        for (const QString& n : names) {
+            QVERIFY2(dm.createWordTable(n), qPrintable(n));
+            QVERIFY(dm.tablePresent(n));
+            QVERIFY(dm.exec(QStringLiteral("INSERT INTO %1 (ID, PH) VALUES (?, ?)").arg(quoteIdent(n)),
+                            {1, QStringLiteral("\"; DELETE FROM errlog; --")}));
+        }
+        QVERIFY(dm.tablePresent(QStringLiteral("yuyandian")));
+        QCOMPARE(dm.scalar(QStringLiteral("SELECT count(*) FROM errlog"))->toInt(), 1);
+    }
+
+    void lookUpsIgnoreCaseAndIndexesDoNotCollide()
+    {
+        TDataModuleAllUse dm;
+        QVERIFY(dm.open(freshDb()));
+        QVERIFY(dm.createWordTable(QStringLiteral("abc")));
+        QVERIFY(dm.createWordTable(QStringLiteral("abd")));   // index names are global in SQLite
+        QVERIFY(dm.exec(QStringLiteral("CREATE TABLE syabc (ID INTEGER)")));
+        QVERIFY(dm.tablePresent(QStringLiteral("SYABC")));
+        QCOMPARE(dm.storedTableName(QStringLiteral("ABC")), QStringLiteral("abc"));
+        QVERIFY(dm.fieldPresent(QStringLiteral("ABC"), QStringLiteral("midini")));
+        QVERIFY(dm.indexPresent(QStringLiteral("abd"), QStringLiteral("recno")));
+        QVERIFY(!dm.indexPresent(QStringLiteral("abd"), QStringLiteral("nosuch")));
+        QVERIFY(dm.bindSyllableTable(QStringLiteral("abc")));
+        QVERIFY(!dm.bindSyllableTable(QStringLiteral("abd")));
+        QVERIFY(!dm.bindCurrentSite(QStringLiteral("nosite")));
+    }
+
+    void upgradesAddWhatIsMissingAndRunNothingTheSecondTime()
+    {
+        TDataModuleAllUse dm;
+        QVERIFY(dm.open(freshDb()));
+        // An older database: errlog without the later columns, a converted word
+        // table with a memo remark column and without the Middle Chinese columns.
+        QVERIFY(dm.exec(QStringLiteral("DROP TABLE errlog")));
+        QVERIFY(dm.exec(QStringLiteral("CREATE TABLE errlog (id INTEGER PRIMARY KEY)")));
+        QVERIFY(dm.exec(QStringLiteral("INSERT INTO errlog (id) VALUES (1)")));
+        QVERIFY(dm.exec(QStringLiteral("CREATE TABLE old (ID INTEGER, Phrase TEXT(255), PH TEXT(255), "
+                                       "RecNo INTEGER, BeiZhu Memo)")));
+        QVERIFY(dm.exec(QStringLiteral("CREATE INDEX old_ph ON old (PH)")));
+        QVERIFY(dm.exec(QStringLiteral("CREATE TABLE syold (ID INTEGER, syllable TEXT(50))")));
+        QVERIFY(dm.exec(QStringLiteral("INSERT INTO old VALUES (1, '天', 'tʰiɛn55', 1, 'note')")));
+
+        QStringList ran;
+        dm.setStatementObserver([&](const QString& s) { ran << s; });
+        QVERIFY(dm.upgradeSettingsRow());
+        QVERIFY(dm.upgradeOnOpenSite(QStringLiteral("old")));
+        QVERIFY(!ran.isEmpty());
+        for (const char* c : {"TipInfoShow", "ReservedSix", "IMEName"})
+            QVERIFY(dm.fieldPresent(QStringLiteral("errlog"), QLatin1String(c)));
+        QVERIFY(dm.fieldPresent(QStringLiteral("old"), QStringLiteral("MidDeng")));
+        QVERIFY(dm.fieldPresent(QStringLiteral("syold"), QStringLiteral("MidIni")));
+        QVERIFY(dm.fieldPresent(QStringLiteral("old"), QStringLiteral("YXNum")));
+        QCOMPARE(dm.declaredType(QStringLiteral("old"), QStringLiteral("BeiZhu")), QStringLiteral("TEXT(255)"));
+        QVERIFY(dm.indexPresent(QStringLiteral("old"), QStringLiteral("RecNo")));
+        QVERIFY(dm.indexPresent(QStringLiteral("old"), QStringLiteral("ph")));   // survives the rebuild
+        QCOMPARE(dm.scalar(QStringLiteral("SELECT BeiZhu FROM old WHERE ID = 1"))->toString(), QStringLiteral("note"));
+
+        ran.clear();
+        QVERIFY(dm.upgradeSettingsRow());
+        QVERIFY(dm.upgradeOnOpenSite(QStringLiteral("old")));
+        QVERIFY2(ran.isEmpty(), qPrintable(ran.join(QLatin1Char('\n'))));
+    }
+
+    void openingASiteWithoutSyllableTableTouchesOnlyTheWordTable()
+    {
+        TDataModuleAllUse dm;
+        QVERIFY(dm.open(freshDb()));
+        QVERIFY(dm.exec(QStringLiteral("CREATE TABLE plain (ID INTEGER, BeiZhu TEXT(255), RecNo INTEGER)")));
+        QVERIFY(dm.upgradeOnOpenSite(QStringLiteral("plain")));
+        QVERIFY(dm.fieldPresent(QStringLiteral("plain"), QStringLiteral("MidIni")));
+        QVERIFY(!dm.tablePresent(QStringLiteral("syplain")));
+    }
+
+    void transactionRollsBackUnlessCommittedAndNests()
+    {
+        TDataModuleAllUse dm;
+        QVERIFY(dm.open(freshDb()));
+        {
+            Transaction outer(dm.database());
+            QVERIFY(dm.exec(QStringLiteral("INSERT INTO YinXiZi VALUES (2, '少')")));
+            {
+                Transaction inner(dm.database());
+                QVERIFY(dm.exec(QStringLiteral("INSERT INTO YinXiZi VALUES (3, '東')")));
+                QVERIFY(inner.commit());
+            }
+        }   // outer not committed: both rows gone
+        QCOMPARE(dm.scalar(QStringLiteral("SELECT count(*) FROM YinXiZi"))->toInt(), 1);
+        {
+            Transaction t(dm.database());
+            QVERIFY(dm.exec(QStringLiteral("INSERT INTO YinXiZi VALUES (?, ?)"), {4, QStringLiteral("多")}));
+            QVERIFY(t.commit());
+        }
+        QCOMPARE(dm.scalar(QStringLiteral("SELECT count(*) FROM YinXiZi"))->toInt(), 2);
+    }
+
+    void settingsRowValuesRoundTrip()
+    {
+        TDataModuleAllUse dm;
+        QVERIFY(dm.open(freshDb()));
+        QCOMPARE(*dm.settingsValue(QStringLiteral("TipInfoShow")), QString());
+        QVERIFY(dm.setSettingsValue(QStringLiteral("TipInfoShow"), QStringLiteral("1")));
+        QCOMPARE(*dm.settingsValue(QStringLiteral("tipinfoshow")), QStringLiteral("1"));
+        QVERIFY(!dm.setSettingsValue(QStringLiteral("nosuch"), QStringLiteral("1")));
+    }
+};
+
+QTEST_GUILESS_MAIN(StoreTest)
+#include "tst_store.moc"
