@@ -24,6 +24,13 @@ bool QtDialogs::question(QWidget* parent, const QString& text)
         == QMessageBox::Ok;
 }
 
+bool QtDialogs::confirm(QWidget* parent, const QString& text)
+{
+    return QMessageBox::warning(parent, QStringLiteral("警告"), text, QMessageBox::Ok | QMessageBox::Cancel,
+                                QMessageBox::Cancel)
+        == QMessageBox::Ok;
+}
+
 void QtDialogs::error(QWidget* parent, const QString& text)
 {
     QMessageBox::critical(parent, QStringLiteral("Lirra"), text);

@@ -17,6 +17,9 @@ public:
     virtual void warning(QWidget* parent, const QString& text) = 0;
     // True for OK.
     virtual bool question(QWidget* parent, const QString& text) = 0;
+    // A warning that asks before something is replaced or deleted: "警告",
+    // OK and Cancel. True for OK.
+    virtual bool confirm(QWidget* parent, const QString& text) = 0;
     virtual void error(QWidget* parent, const QString& text) = 0;
     // Empty when the user cancels.
     virtual QString openFile(QWidget* parent, const QString& caption, const QString& filter) = 0;
@@ -31,6 +34,7 @@ public:
     void information(QWidget* parent, const QString& text) override;
     void warning(QWidget* parent, const QString& text) override;
     bool question(QWidget* parent, const QString& text) override;
+    bool confirm(QWidget* parent, const QString& text) override;
     void error(QWidget* parent, const QString& text) override;
     QString openFile(QWidget* parent, const QString& caption, const QString& filter) override;
     QString saveFile(QWidget* parent, const QString& caption, const QString& suggested,

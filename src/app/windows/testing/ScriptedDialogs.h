@@ -25,6 +25,11 @@ public:
         shown.append({QStringLiteral("询问"), text});
         return answers.isEmpty() ? true : answers.takeFirst();
     }
+    bool confirm(QWidget*, const QString& text) override
+    {
+        shown.append({QStringLiteral("警告"), text});
+        return answers.isEmpty() ? true : answers.takeFirst();
+    }
     void error(QWidget*, const QString& text) override { shown.append({QStringLiteral("错误"), text}); }
     QString openFile(QWidget*, const QString&, const QString&) override { return next(); }
     QString saveFile(QWidget*, const QString&, const QString&, const QString&) override { return next(); }
