@@ -56,7 +56,7 @@ const guangyun = new Map();
 
 // ---- Unihan --------------------------------------------------------------
 const U = loadUnihan(['kMandarin', 'kHanyuPinlu', 'kXHC1983', 'kSimplifiedVariant', 'kTraditionalVariant',
-  'kFrequency', 'kZVariant', 'kSemanticVariant']);
+  'kFrequency', 'kZVariant', 'kSemanticVariant', 'kHanyuPinyin']);
 const field = (f, c) => U.get(f).get(c);
 const simplifiedOf = (c) => variantChars(field('kSimplifiedVariant', c)).filter((s) => s !== c);
 const traditionalOf = (c) => variantChars(field('kTraditionalVariant', c));
@@ -74,19 +74,33 @@ const xhc = (c) => (field('kXHC1983', c) ?? '').split(' ').filter(Boolean).map((
 const mandarin = (c) => (field('kMandarin', c) ?? '').split(' ').filter(Boolean).map(markedToNumbered).filter(Boolean);
 const frequencyRank = (c) => Number(field('kFrequency', c) ?? 9);
 
+const hanyuPinyin = (c) => (field('kHanyuPinyin', c) ?? '').split(' ').flatMap((e) => (e.split(':')[1] ?? '').split(',')).map(markedToNumbered).filter(Boolean);
+
+// Modern frequency counts of a character: its own, or those of its simplified
+// form. A simplified form shared by several characters (干 for 乾 幹) lends
+// only the readings the character itself has in the dictionaries.
+function pinluOf(c) {
+  if (pinlu(c).length) return pinlu(c);
+  const own = new Set([...mandarin(c), ...hanyuPinyin(c)]);
+  return simplifiedOf(c).flatMap((s) => {
+    const trads = traditionalOf(s);
+    return trads.length === 1 ? pinlu(s) : pinlu(s).filter(([p]) => own.has(p));
+  });
+}
+
 // The Mandarin readings of a character, the common one first: the modern
-// frequency counts of the character and its simplified forms, then the
-// dictionary readings; neutral-tone readings only when nothing else is known.
+// frequency counts, then the dictionary readings; neutral-tone readings only
+// when nothing else is known.
 function mandarinReadings(c) {
   const counts = new Map();
-  for (const form of [c, ...simplifiedOf(c)]) for (const [p, n] of pinlu(form)) counts.set(p, (counts.get(p) ?? 0) + n);
+  for (const [p, n] of pinluOf(c)) counts.set(p, (counts.get(p) ?? 0) + n);
   let list = [...counts.entries()].sort((a, b) => b[1] - a[1]).map((e) => e[0]);
   for (const p of mandarin(c)) if (!list.includes(p)) list.push(p);
   if (counts.size === 0) for (const form of [c, ...simplifiedOf(c)]) for (const p of xhc(form)) if (!list.includes(p)) list.push(p);
   const toned = list.filter((p) => !p.endsWith('5'));
   return toned.length ? toned : list;
 }
-const pinluTotal = (c) => [c, ...simplifiedOf(c)].reduce((s, f) => s + pinlu(f).reduce((t, e) => t + e[1], 0), 0);
+const pinluTotal = (c) => pinluOf(c).reduce((t, e) => t + e[1], 0);
 
 // ---- Common characters ---------------------------------------------------
 // The characters of the modern frequency counts (Unihan kHanyuPinlu) and of
@@ -212,7 +226,8 @@ function guangyunGloss(gloss) {
   const han = [...gloss].filter(isHan).join('');
   const ye = han.indexOf('也');
   const text = ye > 0 && ye < 10 ? han.slice(0, ye + 1) : han.slice(0, 8);
-  return text.replace(/[又].*$/u, '');
+  // Cross-references ("又古巷切") are cut off, unless they are all there is ("又音紅").
+  return text.replace(/又.*$/u, '') || text;
 }
 
 // ---- Sections ---------------------------------------------------------------
@@ -220,12 +235,17 @@ const rows = []; // [char, initial, rhyme, group, tone, openness, division]
 const surveyList = []; // [id, phrase, notes]
 const rowOf = (c, r, withGroup) => [c, r.v.initial, r.v.rhyme, withGroup ? r.v.group : '', r.v.tone, r.v.openness, r.v.division];
 
+// A simplified form none of whose Mandarin readings continues a Guangyun
+// reading of its own is an unrelated old character that the simplification
+// happens to reuse (广 yǎn for 廣); it stays out of the common section.
+const unpaired = [...common].filter((c) => pairReadings(c).claimed.length === 0 && traditionalOf(c).some((t) => t !== c));
+for (const c of unpaired) common.delete(c);
 const commonSorted = [...common].sort(byPronunciation);
 let glossNotes = 0;
 for (const c of commonSorted) {
   const { claimed, all } = pairReadings(c);
-  const chosen = (claimed.length ? claimed : [all[0]]).slice(0, MAX_COMMON_READINGS);
-  if (claimed.length === 0) chosen[0] = { ...chosen[0], pinyin: mandarinReadings(c).slice(0, 1) };
+  // An irregular development (鉛 qiān from 以母) keeps the first Guangyun reading.
+  const chosen = claimed.length ? claimed.slice(0, MAX_COMMON_READINGS) : [{ ...all[0], pinyin: mandarinReadings(c).slice(0, 1) }];
   for (const r of chosen) {
     rows.push(rowOf(c, r, false));
     let examples = exampleWords(c, r.pinyin);
@@ -282,7 +302,13 @@ for (const [, , notes] of surveyList) {
 fs.mkdirSync(DATA, { recursive: true });
 const writeTsv = (name, header, data) =>
   fs.writeFileSync(path.join(DATA, name), [header, ...data].map((r) => r.join('\t')).join('\n') + '\n');
-writeTsv('middle_chinese.tsv', ['character', 'initial', 'rhyme', 'group', 'tone', 'openness', 'division'], rows);
+// Each section opens with a marker line ("#common", "#full", "#simplified")
+// so that readers know where it starts.
+writeTsv('middle_chinese.tsv', ['character', 'initial', 'rhyme', 'group', 'tone', 'openness', 'division'], [
+  ['#common'], ...rows.slice(0, commonRows),
+  ['#full'], ...rows.slice(commonRows, commonRows + fullRows),
+  ['#simplified'], ...rows.slice(commonRows + fullRows),
+]);
 writeTsv('survey_characters.tsv', ['ID', 'Phrase', 'Notes'], surveyList);
 
 const distinct = new Set(rows.map((r) => r[0])).size;
@@ -295,7 +321,7 @@ Sources: npm qieyun ${pkgVersion('qieyun')} (CC0-1.0): readings and positions.
          kHanyuPinlu, kMandarin, kXHC1983 (order, common set, reading pairing),
          kSimplifiedVariant/kTraditionalVariant, kZVariant/kSemanticVariant, kFrequency.
 Regenerate: cd tools && npm ci --ignore-scripts && node gen-middle-chinese.mjs
-Columns: character, initial, rhyme, group, tone, openness, division (header line first).
+Columns: character, initial, rhyme, group, tone, openness, division (header line first;\neach section opens with a marker line #common, #full or #simplified).
 ${counts}.
 
 Sections: (1) common characters = the traditional forms of the characters counted in
@@ -330,3 +356,4 @@ Regenerate: cd tools && npm ci --ignore-scripts && node gen-middle-chinese.mjs
 `);
 console.log(counts);
 console.log(`survey list: ${surveyList.length} rows, ${glossNotes} with a Guangyun gloss`);
+console.log(`left out of the common section for want of a paired reading: ${unpaired.length} ${unpaired.join('')}`);
