@@ -212,6 +212,8 @@ private slots:
             const SurveyListRow& e = list[i];
             QCOMPARE(e.id, static_cast<int>(i) + 1);
             QCOMPARE(e.phrase, rows[i].character);
+            const int found = FindMiddleChineseRow(e.phrase);
+            QVERIFY(found >= 0 && found <= static_cast<int>(i));   // a common character is found in section 1
             QVERIFY2(e.notes.startsWith(e.phrase + QStringLiteral("：")) && e.notes.size() > e.phrase.size() + 1,
                      qPrintable(e.notes));
             // Notes become part of recording file names.
