@@ -27,7 +27,7 @@ import { surveyValues, mandarinFit, VOCABULARY } from './lib/middle-chinese.mjs'
 const HERE = path.dirname(fileURLToPath(import.meta.url));
 const DATA = path.join(HERE, '..', 'data');
 const MAX_COMMON_READINGS = 4;
-const MIN_FIT = 4; // of 6: two of tone, initial and coda agree
+const MIN_FIT = 4; // of 7: at least two of tone, initial and coda agree
 const EXAMPLES_PER_ROW = 2;
 
 const pkgVersion = (name) => JSON.parse(fs.readFileSync(path.join(HERE, 'node_modules', name, 'package.json'), 'utf8')).version;

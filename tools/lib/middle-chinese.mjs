@@ -125,8 +125,30 @@ function expectedTones(v, voicing) {
   }
 }
 
+// The Mandarin finals that the readings of a rhyme group usually give
+// (non-entering / entering): a tie-breaker only, so a rough list will do.
+const GROUP_FINALS = {
+  通: ['ong iong eng', 'u v ou iou'],
+  江: ['ang iang uang', 'uo o ve ao iao'],
+  止: ['i ei uei er', ''],
+  遇: ['u v', ''],
+  蟹: ['ai ei uei i ie ua uai', ''],
+  臻: ['en in uen vn', 'i u v e o'],
+  山: ['an ian uan van', 'a e ie ve o uo'],
+  效: ['ao iao', ''],
+  果: ['e o uo ie ve a', ''],
+  假: ['a ia ua e ie', ''],
+  宕: ['ang iang uang', 'uo o e ve ao iao'],
+  梗: ['eng ing ong iong', 'i e o ai ei'],
+  曾: ['eng ing ong', 'e i ei o ai'],
+  流: ['ou iou u ao', ''],
+  深: ['en in', 'i e u'],
+  咸: ['an ian', 'a e ia ie'],
+};
+
 // How well the Mandarin syllable {initial, final, tone} fits the Guangyun
-// reading: 2 points each for tone, initial and coda. The neutral tone fits any.
+// reading: 2 points each for tone, initial and coda, and 1 for a final of the
+// kind the rhyme group usually gives. The neutral tone fits any.
 export function mandarinFit(v, voicing, syl) {
   let score = 0;
   if (syl.tone === 5 || expectedTones(v, voicing).includes(syl.tone)) score += 2;
@@ -136,5 +158,7 @@ export function mandarinFit(v, voicing, syl) {
   const coda = syl.final.endsWith('ng') ? 'ng' : syl.final.endsWith('n') ? 'n' : '';
   const want = v.tone === '入' ? '' : NG_GROUPS.has(v.group) ? 'ng' : N_GROUPS.has(v.group) ? 'n' : '';
   if (coda === want) score += 2;
+  const finals = (GROUP_FINALS[v.group] ?? ['', ''])[v.tone === '入' ? 1 : 0].split(' ');
+  if (finals.includes(syl.final)) score += 1;
   return score;
 }
