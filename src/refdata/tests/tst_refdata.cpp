@@ -156,6 +156,7 @@ private slots:
         row("zhu pillar", "柱", "澄", "虞", "", "上", "合", "三");
         // Found only among the simplified forms: the group is filled.
         row("dong simplified", "东", "端", "東", "通", "平", "合", "一");
+        row("fa simplified: 元 rhymes in 山", "发", "非", "月", "山", "入", "合", "三");
         row("yan mole: simplified, chongniu A", "黡", "影", "鹽", "咸", "上", "開", "三a");
     }
     void sampleCharactersHaveTheirPositions()
