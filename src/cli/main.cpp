@@ -10,6 +10,7 @@
 #include "cli/CoreCommands.h"
 #include "cli/RefdataCommands.h"
 #include "cli/ShippedData.h"
+#include "cli/SitesCommands.h"
 
 #include <QCoreApplication>
 
@@ -22,7 +23,7 @@ namespace {
 QString helpText()
 {
     return QStringLiteral("usage: lirra-cli [--home DIR] COMMAND [ARGS...]\n\ncommands:\n")
-        + cli::coreCommandsHelp() + cli::refdataCommandsHelp();
+        + cli::coreCommandsHelp() + cli::sitesCommandsHelp() + cli::refdataCommandsHelp();
 }
 
 } // namespace
@@ -45,6 +46,8 @@ int main(int argc, char** argv)
 
     cli::setShippedDataProvider(cli::shippedReferenceData);
     if (auto rc = cli::dispatchCoreCommand(home, args))
+        return *rc;
+    if (auto rc = cli::dispatchSitesCommand(home, args))
         return *rc;
     if (auto rc = cli::dispatchRefdataCommand(args))
         return *rc;
