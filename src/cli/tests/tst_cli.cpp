@@ -124,6 +124,73 @@ private slots:
         QCOMPARE(cli(home + QStringList{QStringLiteral("entries"), QStringLiteral("nosuch")}).code, 1);
     }
 
+    void importsOwnWorkbooks_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("xlsx") << "list.xlsx";
+        QTest::newRow("xls") << "list.xls";
+    }
+    void importsOwnWorkbooks()
+    {
+        QFETCH(QString, file);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(file);
+        // A linguist's own list, as a spreadsheet program writes it.
+        const QString script = QStringLiteral(R"(
+import sys
+rows = [["id", "字项", "义项", "读音", "备注"],
+        [10, "東", "東方", "tuŋ⁵⁵", 'say "hi"'],
+        [20, "𠀀", "a\tb", "pha⁵⁵", "line1\nline2"],
+        [30, "", "", "", ""]]
+p = sys.argv[1]
+if p.endswith(".xlsx"):
+    import openpyxl
+    wb = openpyxl.Workbook(); ws = wb.active; ws.title = "词表"
+    for r in rows: ws.append(r)
+    wb.save(p)
+else:
+    import xlwt
+    wb = xlwt.Workbook(encoding="utf-8"); ws = wb.add_sheet("词表")
+    for i, r in enumerate(rows):
+        for j, v in enumerate(r): ws.write(i, j, v)
+    wb.save(p)
+)");
+        QProcess py;
+        py.start(QStringLiteral(LIRRA_PYTHON), {QStringLiteral("-c"), script, path});
+        QVERIFY(py.waitForFinished(60000));
+        QCOMPARE(py.exitCode(), 0);
+
+        const QStringList home = {QStringLiteral("--home"), dir.path()};
+        QCOMPARE(cli(home + QStringList{QStringLiteral("init")}).code, 0);
+        QCOMPARE(cli(home + QStringList{QStringLiteral("new-site"), QStringLiteral("点"), QStringLiteral("--province"), QStringLiteral("广东省"),
+                                       QStringLiteral("--city"), QStringLiteral("广州市"), QStringLiteral("--county"), QStringLiteral("荔湾区"),
+                                       QStringLiteral("--speaker"), QStringLiteral("甲"), QStringLiteral("--job"), QStringLiteral("乙"),
+                                       QStringLiteral("--education"), QStringLiteral("丙"), QStringLiteral("--languages"), QStringLiteral("丁"),
+                                       QStringLiteral("--tel"), QStringLiteral("1")}).code, 0);
+        Run r = cli(home + QStringList{QStringLiteral("import"), QStringLiteral("点"), QStringLiteral("--file"), path,
+                                       QStringLiteral("--sheet"), QStringLiteral("词表")});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(json(r.out).value(QStringLiteral("imported")).toInt(), 2);
+        QCOMPARE(json(r.out).value(QStringLiteral("skipped")).toInt(), 1);
+        const QStringList lines = cli(home + QStringList{QStringLiteral("entries"), QStringLiteral("点")}).out.split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 2);
+        const QJsonObject first = json(lines[0]), second = json(lines[1]);
+        QCOMPARE(first.value(QStringLiteral("ID")).toInt(), 10);       // the list's own ids
+        QCOMPARE(first.value(QStringLiteral("PH")).toString(), QStringLiteral("tuŋ55"));
+        QCOMPARE(first.value(QStringLiteral("MidIni")).toString(), QStringLiteral("端"));
+        QCOMPARE(second.value(QStringLiteral("Phrase")).toString(), QStringLiteral("𠀀"));
+        QCOMPARE(second.value(QStringLiteral("Notes")).toString(), QStringLiteral("ab"));   // its tab removed
+        QCOMPARE(second.value(QStringLiteral("PH")).toString(), QStringLiteral("pʰa55"));
+
+        r = cli(home + QStringList{QStringLiteral("import"), QStringLiteral("点"), QStringLiteral("--file"), path,
+                                   QStringLiteral("--sheet"), QStringLiteral("nosuch")});
+        QCOMPARE(r.code, 1);
+        r = cli(home + QStringList{QStringLiteral("import"), QStringLiteral("点"), QStringLiteral("--file"), dir.filePath(QStringLiteral("dialect_New.db"))});
+        QCOMPARE(r.code, 1);   // not a workbook
+        QVERIFY(!r.err.isEmpty());
+        QCOMPARE(cli(home + QStringList{QStringLiteral("entries"), QStringLiteral("点")}).out.split(QLatin1Char('\n')).size(), 2);
+    }
+
     void usageErrorsExitTwo_data()
     {
         QTest::addColumn<QStringList>("args");
