@@ -220,6 +220,7 @@ QWidget* TFormNewYYD::makeImportPage()
     GridPreview->setModel(preview_);
     GridPreview->setFont(app::ipaFont(11));
     GridPreview->verticalHeader()->setDefaultSectionSize(22);
+    GridPreview->horizontalHeader()->setStretchLastSection(true);
     sheets->addWidget(RzListBoxSheet);
     sheets->addWidget(GridPreview, 1);
     outer->addWidget(GroupSheets, 1);
@@ -388,7 +389,7 @@ void TFormNewYYD::chooseSurvey(Survey survey)
     const bool excel = survey == Survey::Excel;
     RzBtnEditXLS->setEnabled(excel);
     BtnChooseXLS->setEnabled(excel);
-    GroupSheets->setEnabled(excel);
+    RzListBoxSheet->setEnabled(excel);   // the preview stays readable
     if (excel) {
         BitBtnImport->setEnabled(false);
         preview_->setTable({});
