@@ -27,6 +27,13 @@ public:
     }
 };
 
+// Waits for the display's next refresh; cursor updates pace themselves with it.
+class IVBlank {
+public:
+    virtual ~IVBlank() = default;
+    virtual void WaitForVerticalBlank() = 0;
+};
+
 // Runs a function later on the UI thread. post() may be called from any
 // thread; the function runs on the thread that owns the poster. A posted
 // function must check that what it refers to still exists (the library's

@@ -149,11 +149,9 @@ int WavReader::ReadFrames(int16_t* dst, int n)
         const uint8_t* p = buf_.data() + buf_pos_ + at;
         // Samples are left-justified in their container, so the container's
         // width decides the shift to 15 bits, whatever bits the header names.
-        int code;
-        if (fmt_.bytes)
-            code = (static_cast<int>(p[0]) - 128) * 128;
-        else
-            code = static_cast<int16_t>(le16(p)) >> 1;
+        int code = fmt_.bytes ? (static_cast<int>(p[0]) - 128) * 256 : static_cast<int16_t>(le16(p));
+        if (!raw_)
+            code >>= 1;
         dst[done++] = static_cast<int16_t>(code);
         buf_pos_ += frame;
         --num_samp_;

@@ -68,6 +68,9 @@ public:
     // delivered (0 at the end of the data or of the file).
     int ReadFrames(int16_t* dst, int n);
     void Close();
+    // Deliver the file's samples as they are (16-bit, bytes as (b - 128) * 256)
+    // instead of 15-bit codes: for a fake capture device.
+    void SetRawSamples(bool raw) { raw_ = raw; }
     bool IsOpen() const { return file_ != nullptr; }
     WavProblem problem() const { return problem_; }
     const WavFormat& format() const { return fmt_; }
@@ -81,6 +84,7 @@ private:
     WavFormat fmt_;
     WavProblem problem_ = WavProblem::None;
     int ch_ = 1;
+    bool raw_ = false;
     int64_t num_samp_ = 0;         // frames still to deliver
     std::vector<uint8_t> buf_;     // whole frames
     size_t buf_len_ = 0, buf_pos_ = 0;
