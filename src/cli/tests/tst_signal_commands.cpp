@@ -54,8 +54,8 @@ private slots:
         QCOMPARE(r.err, "Unable to open " + bad + "\n");
         QCOMPARE(run({"wav-info"}).code, 2);
         QString sink;
-        QTextStream o(&sink), e(&sink);
-        QVERIFY(!lirra::cli::runSignalCommand({"site-create"}, o, e));   // not ours
+        QTextStream so(&sink), se(&sink);
+        QVERIFY(!lirra::cli::runSignalCommand({"site-create"}, so, se));   // not ours
     }
 
     void wavCutWritesTheSpan()
