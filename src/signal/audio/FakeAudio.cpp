@@ -3,6 +3,7 @@
 #include "signal/core/WFileIn.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace lirra::audio {
@@ -20,6 +21,29 @@ void ManualClock::advanceNs(int64_t ns)
         now_ += ns;
     }
     cv_.notify_all();
+}
+
+ClockRunner::ClockRunner(ManualClock& clock) : clock_(clock)
+{
+    thread_ = std::thread([this] {
+        auto last = std::chrono::steady_clock::now();
+        std::unique_lock lock(m_);
+        while (!cv_.wait_for(lock, std::chrono::milliseconds(5), [this] { return quit_; })) {
+            const auto now = std::chrono::steady_clock::now();
+            clock_.advanceNs(std::chrono::duration_cast<std::chrono::nanoseconds>(now - last).count());
+            last = now;
+        }
+    });
+}
+
+ClockRunner::~ClockRunner()
+{
+    {
+        std::lock_guard lock(m_);
+        quit_ = true;
+    }
+    cv_.notify_all();
+    thread_.join();
 }
 
 class FakeStream final : public IAudioStream {

@@ -19,6 +19,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace lirra::audio {
@@ -40,6 +41,23 @@ private:
     mutable std::mutex m_;
     mutable std::condition_variable cv_;
     int64_t now_ = 0;
+};
+
+// Moves a ManualClock along with real time on a thread of its own, so that the
+// fake device can stand in for a sound card in a demonstration run.
+class ClockRunner {
+public:
+    explicit ClockRunner(ManualClock& clock);
+    ~ClockRunner();   // stops and joins
+    ClockRunner(const ClockRunner&) = delete;
+    ClockRunner& operator=(const ClockRunner&) = delete;
+
+private:
+    ManualClock& clock_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool quit_ = false;
+    std::thread thread_;
 };
 
 class FakeAudioBackend final : public IAudioBackend {

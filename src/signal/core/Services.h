@@ -37,7 +37,11 @@ public:
 // Runs a function later on the UI thread. post() may be called from any
 // thread; the function runs on the thread that owns the poster. A posted
 // function must check that what it refers to still exists (the library's
-// own posts carry a weak token for that).
+// own posts carry a weak token for that). In Qt, a QObject living on the UI
+// thread serves as receiver; Qt drops what is pending when it is deleted:
+//
+//     void post(std::function<void()> fn) override
+//     { QMetaObject::invokeMethod(receiver, std::move(fn), Qt::QueuedConnection); }
 class IPoster {
 public:
     virtual ~IPoster() = default;

@@ -288,6 +288,33 @@ private slots:
         in.close();
     }
 
+    void aClockRunnerPlaysInRealTime()
+    {
+        ManualClock clock;
+        FakeAudioBackend fake(clock);
+        QueuedPoster poster;
+        CountingPlayer player({&fake, &clock, &poster, nullptr});
+        Ref<TWaveImg> img = makeRef<TWaveImg>();
+        img->AllocSamp(800);
+        img->SetSampVal(0.0f, 0, 800);
+        img->Set_nsamp(800);
+        img->Set_sample_ms(0.125);   // 100 ms at 8 kHz
+        IWaveImgR* list[1] = {img.get()};
+        const auto t0 = std::chrono::steady_clock::now();
+        {
+            ClockRunner runner(clock);
+            QVERIFY(*player.InitPlay(list, 1, 0, 800));
+            while (player.IsPlaying() && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(5)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                poster.runPending();
+            }
+        }
+        const auto took = std::chrono::steady_clock::now() - t0;
+        QVERIFY(!player.IsPlaying());
+        QVERIFY(took >= std::chrono::milliseconds(90));
+        QCOMPARE(fake.playbackLog(0).frames, int64_t(800));
+    }
+
     void portAudioWithoutASoundCardFailsToOpen()
     {
         PortAudioBackend pa;
