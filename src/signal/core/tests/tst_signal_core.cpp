@@ -449,6 +449,20 @@ private slots:
         auto r = SaveWave(mc.Get_multi_wave(), fx.path("out.wav"));
         QVERIFY2(r.ok() && *r, r.ok() ? "" : r.error().c_str());
         QCOMPARE(load(fx.path("out.wav")), wav16({32766, -2, -32768, 0, 0}));   // also the 44-byte header, rate 44100
+
+        // Any stereo signal comes back as s & ~1.
+        std::mt19937 rng(7);
+        std::uniform_int_distribution<int> any(-32768, 32767);
+        std::vector<int16_t> noise(2 * 30000), kept(noise.size());
+        for (size_t i = 0; i < noise.size(); ++i) {
+            noise[i] = static_cast<int16_t>(any(rng));
+            kept[i] = static_cast<int16_t>(noise[i] & ~1);
+        }
+        save(fx.path("noise.wav"), wav16(noise, 2, 48000));
+        QVERIFY(mc.OpenWaveFile(fx.path("noise.wav")).ok());
+        r = SaveWave(mc.Get_multi_wave(), fx.path("noise2.wav"));
+        QVERIFY(r.ok() && *r);
+        QCOMPARE(load(fx.path("noise2.wav")), wav16(kept, 2, 48000));
     }
 
     void eightBitSamplesScaleToFifteenBits()
