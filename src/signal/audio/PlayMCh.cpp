@@ -43,7 +43,7 @@ Result<bool> TPlayImg::InitPlay(IWaveImgR* const* wlist, int nchan, int isamp, i
         return false;
     const double ms = wlist[0]->Get_sample_ms();
     const double rate = ms > 0.0 ? std::nearbyint(1000.0 / ms) : 0.0;
-    if (!svc_.audio || !(rate >= 1.0 && rate <= INT_MAX))
+    if (!svc_.audio || !svc_.poster || !(rate >= 1.0 && rate <= INT_MAX))
         return fail(kCannotOpenDevice);
     auto s = svc_.audio->open(Direction::Playback, {static_cast<int>(rate), nchan, kDeviceFrames});
     if (!s)

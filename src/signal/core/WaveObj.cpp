@@ -431,6 +431,7 @@ void TWaveObj::WaveWndSized()
 
 void TWaveObj::WaveWndClosed()
 {
+    Ref<TWaveObj> keep(this);   // a secondary dropping its link may hold the last other reference
     ForViewsNewestFirst([this](EWaveView* v) { v->ViewClosed(this); });
     wave_wnd = nullptr;
     upd.Set_upd_wH(nullptr);

@@ -4,6 +4,7 @@
 #include "WavBytes.h"
 
 #include "signal/core/MultiCh.h"
+#include "signal/core/PositionEstimator.h"
 #include "signal/core/WFileIn.h"
 #include "signal/core/WFileOut.h"
 #include "signal/core/WaveImg.h"
@@ -406,6 +407,23 @@ private slots:
         upd.Set_upd_wH(nullptr);
         QVERIFY(std::chrono::steady_clock::now() - u0 < std::chrono::milliseconds(500));
         poster.runPending();
+    }
+
+    // The cursor estimate settles on the device's latency, whichever side it starts on.
+    void positionEstimateConvergesOnTheDeviceLatency()
+    {
+        for (int latency : {0, 4410, 9000}) {
+            PositionEstimator est;
+            est.Start(0, 44100.0, 1000);
+            const int64_t turn = 16'666'667;   // one display refresh
+            int64_t t = 0;
+            for (int i = 0; i < 400; ++i, t += turn) {
+                // The device reports in whole 20 ms buffers, delayed by its latency.
+                const int64_t device = std::max<int64_t>(0, (t * 44100 / 1'000'000'000 - latency) / 882 * 882);
+                est.Adapt(t, device);
+            }
+            QVERIFY2(std::abs(est.est_ndelay - (latency + 441)) < 900, qPrintable(QString::number(est.est_ndelay)));
+        }
     }
 
     // ---- container ----
