@@ -10,6 +10,7 @@
 #include "cli/CoreCommands.h"
 #include "cli/RefdataCommands.h"
 #include "cli/ShippedData.h"
+#include "cli/SignalCommands.h"
 #include "cli/SitesCommands.h"
 
 #include <QCoreApplication>
@@ -23,7 +24,10 @@ namespace {
 QString helpText()
 {
     return QStringLiteral("usage: lirra-cli [--home DIR] COMMAND [ARGS...]\n\ncommands:\n")
-        + cli::coreCommandsHelp() + cli::sitesCommandsHelp() + cli::refdataCommandsHelp();
+        + cli::coreCommandsHelp() + cli::sitesCommandsHelp() + cli::refdataCommandsHelp()
+        + QStringLiteral("  wav-info FILE                       rate, channels, bits, frames and seconds of a WAV file (JSON)\n"
+                         "  wav-cut IN OUT --from-ms A --to-ms B\n"
+                         "                                      save the part between A and B ms as 16-bit PCM\n");
 }
 
 } // namespace
@@ -50,6 +54,8 @@ int main(int argc, char** argv)
     if (auto rc = cli::dispatchSitesCommand(home, args))
         return *rc;
     if (auto rc = cli::dispatchRefdataCommand(args))
+        return *rc;
+    if (auto rc = cli::dispatchSignalCommand(args))
         return *rc;
     return cli::usageError(QStringLiteral("unknown command: %1").arg(args.first()));
 }
