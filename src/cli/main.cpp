@@ -55,7 +55,7 @@ int main(int argc, char** argv)
         return *rc;
     if (auto rc = cli::dispatchRefdataCommand(args))
         return *rc;
-    if (auto rc = cli::dispatchSignalCommand(args))
+    if (auto rc = dispatchSignalCommand(args))
         return *rc;
     return cli::usageError(QStringLiteral("unknown command: %1").arg(args.first()));
 }
