@@ -1,6 +1,7 @@
 #include "phonology/C_CheckCutSYD.h"
 
 #include "phonology/Segmentation.h"
+#include "phonology/SqlBatch.h"
 #include "phonology/SyllableTable.h"
 #include "store/SqlText.h"
 #include "store/Transaction.h"
@@ -28,18 +29,16 @@ Error missingSite(const QString& site)
     return fail(QStringLiteral("找不到语言点“%1”的词表。").arg(site).toStdString());
 }
 
-// SQLITE_CONSTRAINT: a value the table refuses (a CHECK on a width); the entry
-// is listed like any other value that does not fit.
-bool isConstraintFailure(const QSqlQuery& q)
+const QString& emptyText()
 {
-    bool ok = false;
-    const int code = q.lastError().nativeErrorCode().toInt(&ok);
-    return ok && (code & 0xff) == 19;
+    static const QString empty = QStringLiteral("");
+    return empty;
 }
 
-QVariant text(const QString& s)
+// Computed values are text even when empty (never NULL).
+const QString& text(const QString& s)
 {
-    return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s);
+    return s.isNull() ? emptyText() : s;
 }
 
 const char* const kMiddleChinese[] = {"MidIni", "MidKaiHe", "MidYun", "MidShe", "MidDiao", "MidDeng"};
@@ -77,12 +76,14 @@ public:
         QStringList marks;
         for (int i = 0; i < columnCount_; ++i)
             marks << QStringLiteral("?");
-        if (!insert_.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                 .arg(quoteIdent(sy_), cols.join(QStringLiteral(", ")),
-                                      marks.join(QStringLiteral(", ")))))
-            return sqlError(insert_);
-        if (!setPtList_.prepare(QStringLiteral("UPDATE %1 SET ptList = ? WHERE rowid = ?").arg(quoteIdent(word_))))
-            return sqlError(setPtList_);
+        if (auto r = insert_.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                         .arg(quoteIdent(sy_), cols.join(QStringLiteral(", ")),
+                                              marks.join(QStringLiteral(", "))));
+            !r)
+            return r;
+        if (auto r = setPtList_.prepare(QStringLiteral("UPDATE %1 SET ptList = ? WHERE rowid = ?").arg(quoteIdent(word_)));
+            !r)
+            return r;
 
         // Tables made before the Middle Chinese columns or YXNum existed read NULL.
         selectList_ = QStringLiteral("rowid, ID, PH, Phrase, Notes, ptList");
@@ -135,36 +136,46 @@ public:
         ++summary.entries;
 
         bool listed = e.listed;
-        QVariant tones;   // NULL: the entry has no tone sequence
-        if (e.outcome == EntrySegmentation::Segmented)
+        const bool segmented = e.outcome == EntrySegmentation::Segmented;
+        QString tones;   // null: the entry has no tone sequence
+        if (segmented)
             tones = text(e.ptList);
 
         for (const SyllableRow& r : e.rows) {
             int i = 0;
-            auto bind = [&](const QVariant& v) { insert_.bindValue(i++, v); };
-            bind(w.id);
-            bind(r.syid > 0 ? QVariant(r.syid) : QVariant());
+            insert_.bindVariant(i++, w.id);
+            if (r.syid > 0)
+                insert_.bindInt(i++, r.syid);
+            else
+                insert_.bindNull(i++);
             if (r.split) {
-                for (const QString* s : {&r.syllable, &r.ini, &r.fn, &r.MainGlideA, &r.GlideBefore,
+                for (const QString* v : {&r.syllable, &r.ini, &r.fn, &r.MainGlideA, &r.GlideBefore,
                                          &r.MainVowel, &r.GlideAfter, &r.tailVowel, &r.PreIni,
                                          &r.BasicIni, &r.PostIni, &r.TailGlideB, &r.pt, &r.inifn})
-                    bind(text(*s));
+                    insert_.bindText(i++, text(*v));
             } else {
                 for (int k = 0; k < 14; ++k)
-                    bind(QVariant());
+                    insert_.bindNull(i++);
             }
-            bind(w.phrase);
-            bind(w.notes);
-            for (int k = 0; k < 6; ++k)
-                bind(copyMiddleChinese ? w.middleChinese[k] : QVariant());
-            bind(0);
-            bind(w.ph);
-            bind(tones);
-            if (!insert_.exec()) {
-                if (!isConstraintFailure(insert_))
-                    return sqlError(insert_);
-                listed = true;   // the rows before this one stay
-                tones = QVariant();
+            insert_.bindVariant(i++, w.phrase);
+            insert_.bindVariant(i++, w.notes);
+            for (int k = 0; k < 6; ++k) {
+                if (copyMiddleChinese)
+                    insert_.bindVariant(i++, w.middleChinese[k]);
+                else
+                    insert_.bindNull(i++);
+            }
+            insert_.bindInt(i++, 0);
+            insert_.bindVariant(i++, w.ph);
+            insert_.bindText(i++, tones);
+            const SqlBatch::Outcome outcome = insert_.run();
+            if (outcome == SqlBatch::Outcome::Failed)
+                return fail(insert_.lastError().toStdString());
+            if (outcome == SqlBatch::Outcome::Constraint) {
+                // A value the table refuses (a width) lists the entry like any
+                // other value that does not fit; the rows before it stay.
+                listed = true;
+                tones = QString();
                 break;
             }
             ++summary.rows;
@@ -175,12 +186,12 @@ public:
         // A stale sequence from an earlier transcription would be wrong data:
         // an entry that was not segmented has none.
         const bool same = tones.isNull() ? w.ptList.isNull()
-                                         : (!w.ptList.isNull() && w.ptList.toString() == tones.toString());
+                                         : (!w.ptList.isNull() && w.ptList.toString() == tones);
         if (!same) {
-            setPtList_.bindValue(0, tones);
-            setPtList_.bindValue(1, w.rowid);
-            if (!setPtList_.exec())
-                return sqlError(setPtList_);
+            setPtList_.bindText(0, tones);
+            setPtList_.bindInt(1, w.rowid);
+            if (setPtList_.run() != SqlBatch::Outcome::Done)
+                return fail(setPtList_.lastError().toStdString());
         }
         if (listed && !w.id.isNull())
             errors.add(w.id.toLongLong());
@@ -199,7 +210,7 @@ public:
 private:
     store::TDataModuleAllUse& db_;
     QString word_, sy_;
-    QSqlQuery insert_, setPtList_;
+    SqlBatch insert_, setPtList_;
     QString selectList_;
     int columnCount_ = 0;
 };
@@ -296,6 +307,23 @@ Result<RunSummary> CheckCutSYD::segmentSite(const SegmentOptions& options)
     store::Transaction tx(db_.database());
     if (!tx.started())
         return fail(tx.error().toStdString());
+    // The table is refilled from nothing: building its indexes once at the end
+    // costs less than keeping eight of them up to date row by row. Whatever
+    // indexes the table has are rebuilt exactly as they were.
+    auto indexes = db_.query(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' "
+                                            "AND tbl_name = ? AND sql IS NOT NULL ORDER BY rowid"),
+                             {sy});
+    if (!indexes)
+        return fail(indexes.error());
+    QStringList rebuild;
+    QStringList dropped;
+    while (indexes->next()) {
+        dropped << indexes->value(0).toString();
+        rebuild << indexes->value(1).toString();
+    }
+    for (const QString& index : dropped)
+        if (auto r = db_.exec(QStringLiteral("DROP INDEX %1").arg(quoteIdent(index))); !r)
+            return fail(r.error());
     if (auto r = db_.exec(QStringLiteral("DELETE FROM %1").arg(quoteIdent(sy))); !r)
         return fail(r.error());
 
@@ -323,6 +351,9 @@ Result<RunSummary> CheckCutSYD::segmentSite(const SegmentOptions& options)
     }
     if (rows->lastError().isValid())
         return sqlError(*rows);
+    for (const QString& sql : rebuild)
+        if (auto r = db_.exec(sql); !r)
+            return fail(r.error());
     if (auto r = writer.copyToneSequences(); !r)
         return fail(r.error());
     if (auto r = tx.commit(); !r)

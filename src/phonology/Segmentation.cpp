@@ -61,42 +61,61 @@ bool fits(const QString& value, int width)
     return value.size() <= width;
 }
 
+struct WidthCheck {
+    QString SyllableRow::*member;
+    const char* column;
+    int width;
+};
+
+// The split values and the widths of their columns, looked up once.
+const std::array<WidthCheck, 14>& rowWidths()
+{
+    static const std::array<WidthCheck, 14> checks = [] {
+        std::array<WidthCheck, 14> c = {{
+            {&SyllableRow::syllable, "syllable", 0},      {&SyllableRow::ini, "ini", 0},
+            {&SyllableRow::fn, "fn", 0},                  {&SyllableRow::MainGlideA, "MainGlideA", 0},
+            {&SyllableRow::GlideBefore, "GlideBefore", 0}, {&SyllableRow::MainVowel, "MainVowel", 0},
+            {&SyllableRow::GlideAfter, "GlideAfter", 0},  {&SyllableRow::tailVowel, "tailVowel", 0},
+            {&SyllableRow::PreIni, "PreIni", 0},          {&SyllableRow::BasicIni, "BasicIni", 0},
+            {&SyllableRow::PostIni, "PostIni", 0},        {&SyllableRow::TailGlideB, "TailGlideB", 0},
+            {&SyllableRow::pt, "pt", 0},                  {&SyllableRow::inifn, "inifn", 0},
+        }};
+        for (WidthCheck& w : c)
+            w.width = syllableColumnWidth(QLatin1String(w.column));
+        return c;
+    }();
+    return checks;
+}
+
+QString tooWideText(const char* column, int width)
+{
+    return QStringLiteral("%1 (%2)").arg(QLatin1String(column)).arg(width);
+}
+
 // The first value of the row that is wider than its column, or an empty text.
 QString firstTooWide(const SyllableRow& r)
 {
-    const std::pair<const QString*, const char*> values[] = {
-        {&r.syllable, "syllable"},     {&r.ini, "ini"},
-        {&r.fn, "fn"},                 {&r.MainGlideA, "MainGlideA"},
-        {&r.GlideBefore, "GlideBefore"}, {&r.MainVowel, "MainVowel"},
-        {&r.GlideAfter, "GlideAfter"}, {&r.tailVowel, "tailVowel"},
-        {&r.PreIni, "PreIni"},         {&r.BasicIni, "BasicIni"},
-        {&r.PostIni, "PostIni"},       {&r.TailGlideB, "TailGlideB"},
-        {&r.pt, "pt"},                 {&r.inifn, "inifn"},
-    };
-    for (const auto& [value, column] : values) {
-        const int width = syllableColumnWidth(QLatin1String(column));
-        if (!fits(*value, width))
-            return QStringLiteral("%1 (%2)").arg(QLatin1String(column)).arg(width);
-    }
+    for (const WidthCheck& w : rowWidths())
+        if (!fits(r.*(w.member), w.width))
+            return tooWideText(w.column, w.width);
     return {};
 }
 
 QString copiedTooWide(const QString& ph, const CopiedColumns& c)
 {
-    static const char* const mid[] = {"MidIni", "MidKaiHe", "MidYun", "MidShe", "MidDiao", "MidDeng"};
-    const std::pair<const QString*, const char*> values[] = {
-        {&ph, "ph"}, {&c.phrase, "phrase"}, {&c.notes, "Notes"},
-    };
-    for (const auto& [value, column] : values) {
-        const int width = syllableColumnWidth(QLatin1String(column));
-        if (!fits(*value, width))
-            return QStringLiteral("%1 (%2)").arg(QLatin1String(column)).arg(width);
-    }
-    for (int i = 0; i < 6; ++i) {
-        const int width = syllableColumnWidth(QLatin1String(mid[i]));
-        if (!fits(c.middleChinese[i], width))
-            return QStringLiteral("%1 (%2)").arg(QLatin1String(mid[i])).arg(width);
-    }
+    static const char* const names[] = {"ph", "phrase", "Notes", "MidIni", "MidKaiHe",
+                                        "MidYun", "MidShe", "MidDiao", "MidDeng"};
+    static const std::array<int, 9> widths = [] {
+        std::array<int, 9> w{};
+        for (int i = 0; i < 9; ++i)
+            w[i] = syllableColumnWidth(QLatin1String(names[i]));
+        return w;
+    }();
+    const QString* values[] = {&ph, &c.phrase, &c.notes, &c.middleChinese[0], &c.middleChinese[1],
+                               &c.middleChinese[2], &c.middleChinese[3], &c.middleChinese[4], &c.middleChinese[5]};
+    for (int i = 0; i < 9; ++i)
+        if (!fits(*values[i], widths[i]))
+            return tooWideText(names[i], widths[i]);
     return {};
 }
 

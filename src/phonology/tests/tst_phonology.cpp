@@ -401,9 +401,11 @@ private slots:
         for (int id : {4, 5, 6})   // not segmented: no tone sequence, not the stale one
             QVERIFY(wordPtList(dm, site, id).isNull());
 
-        // A second run gives the same table, not a doubled one.
+        // A second run gives the same table, not a doubled one, with its indexes.
         QVERIFY(cut.segmentSite());
         QCOMPARE(dm.scalar(QStringLiteral("SELECT count(*) FROM syabc"))->toInt(), 8);
+        for (const QString& index : syllableTableIndexes())
+            QVERIFY2(dm.indexPresent(QStringLiteral("syabc"), index), qPrintable(index));
     }
 
     void restrictedRunSkipsNonRepresentativeEntries()
@@ -476,6 +478,8 @@ private slots:
         QCOMPARE(dm.scalar(QStringLiteral("SELECT group_concat(syllable, ',') FROM (SELECT syllable FROM syabc ORDER BY syRecNo)"))->toString(),
                  QStringLiteral("pa55,ta55,ka55"));
         QCOMPARE(wordPtList(dm, QStringLiteral("abc"), 1).toString(), QStringLiteral("55"));
+        QCOMPARE(dm.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' "
+                                          "AND tbl_name = 'syabc'"))->toInt(), 8);
     }
 
     void replaceChangesOnlyListedEntries()
