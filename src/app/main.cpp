@@ -1,0 +1,60 @@
+// Lirra: the desktop program.
+//
+//   lirra [--home DIR]
+//
+// DIR is the program folder holding dialect_New.db, user.ini and data/
+// (default: the folder of the executable).
+
+#include "app/core/AppCore.h"
+#include "app/core/ProgramFolder.h"
+#include "app/core/Startup.h"
+#include "app/windows/AppContext.h"
+#include "app/windows/Fonts.h"
+#include "app/windows/TFormWelcome.h"
+#include "app/windows/TForm_DSWMain.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
+using namespace lirra;
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Lirra"));
+    QApplication::setFont(app::chineseFont(10));
+
+    QStringList args = application.arguments().mid(1);
+    QString homeError;
+    const QString home = app::takeHomeOption(args, &homeError);
+    if (!homeError.isEmpty()) {
+        QMessageBox::warning(nullptr, QStringLiteral("警告"), homeError);
+        return 2;
+    }
+
+    {
+        app::TFormWelcome splash;
+        splash.showFor(qEnvironmentVariableIsSet("LIRRA_NO_SPLASH") ? 0 : 2000);
+    }
+
+    app::AppCore core(app::resolveProgramFolder(home));
+    app::QtDialogs dialogs;
+    app::DesktopShell shell;
+    app::AppContext context{core, dialogs, shell};
+
+    const app::StartupResult started = app::runStartup(core);
+    for (const app::StartupMessage& m : started.messages)
+        dialogs.warning(nullptr, m.text);
+    if (started.exitProgram)
+        return 1;
+
+    app::TForm_DSWMain window(context);
+    window.show();
+    window.FormShow();
+    const int rc = QApplication::exec();
+    // Whatever a window still holds (a pending take) is saved before the end.
+    if (auto r = core.notifyBeforeSwitch(); !r)
+        dialogs.warning(nullptr, QString::fromStdString(r.error()));
+    return rc;
+}

@@ -1,0 +1,56 @@
+#include "app/windows/TFormAboutDSW.h"
+
+#include "app/windows/Fonts.h"
+#include "app/windows/Maker.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace lirra::app {
+
+TFormAboutDSW::TFormAboutDSW(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TFormAboutDSW"));
+    setWindowTitle(QStringLiteral("关于 Lirra"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(36, 28, 36, 24);
+    layout->setSpacing(10);
+
+    auto* zh = new QLabel(QStringLiteral("语言田野调查系统"), this);
+    QFont calligraphic = chineseFont(30, true);
+    calligraphic.setFamilies({QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")});
+    zh->setFont(calligraphic);
+    zh->setAlignment(Qt::AlignCenter);
+    auto* en = new QLabel(QStringLiteral("Lirra — Linguistic Field Survey Workbench"), this);
+    QFont enFont(QStringLiteral("Charis SIL"), 16);
+    enFont.setItalic(true);
+    en->setFont(enFont);
+    en->setAlignment(Qt::AlignCenter);
+    auto* version = new QLabel(QStringLiteral("版本號： F2.0.2"), this);
+    version->setFont(chineseFont(11));
+    version->setAlignment(Qt::AlignCenter);
+    auto* maker = new QLabel(kMakerAbout, this);
+    maker->setFont(chineseFont(10));
+    maker->setWordWrap(true);
+    maker->setAlignment(Qt::AlignCenter);
+    auto* link = new QLabel(kMakerName, this);   // the maker has no web address to link
+    link->setObjectName(QStringLiteral("LabelWebLink"));
+    link->setFont(chineseFont(10));
+    link->setAlignment(Qt::AlignCenter);
+    auto* ok = new QPushButton(QStringLiteral("確  定"), this);
+    ok->setObjectName(QStringLiteral("BtnOK"));
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+
+    layout->addWidget(zh);
+    layout->addWidget(en);
+    layout->addSpacing(8);
+    layout->addWidget(version);
+    layout->addWidget(maker);
+    layout->addWidget(link);
+    layout->addSpacing(8);
+    layout->addWidget(ok, 0, Qt::AlignCenter);
+}
+
+} // namespace lirra::app

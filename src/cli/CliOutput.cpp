@@ -1,0 +1,45 @@
+#include "cli/CliOutput.h"
+
+#include <QJsonDocument>
+
+#include <cstdio>
+
+namespace lirra::cli {
+
+namespace {
+void writeOut(const QByteArray& bytes, FILE* to)
+{
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), to);
+    std::fputc('\n', to);
+    std::fflush(to);
+}
+} // namespace
+
+void printJson(const QJsonObject& object)
+{
+    writeOut(QJsonDocument(object).toJson(QJsonDocument::Compact), stdout);
+}
+
+void printJson(const QJsonArray& array)
+{
+    writeOut(QJsonDocument(array).toJson(QJsonDocument::Compact), stdout);
+}
+
+void printLine(const QString& text)
+{
+    writeOut(text.toUtf8(), stdout);
+}
+
+int error(const QString& message)
+{
+    writeOut(message.toUtf8(), stderr);
+    return kExitError;
+}
+
+int usageError(const QString& message)
+{
+    writeOut((message + QStringLiteral("\nTry 'lirra-cli --help'.")).toUtf8(), stderr);
+    return kExitUsage;
+}
+
+} // namespace lirra::cli

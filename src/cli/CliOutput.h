@@ -1,0 +1,22 @@
+#pragma once
+// Output conventions of lirra-cli: results with fields are one-line JSON on
+// stdout; errors are the user-facing message on stderr with exit code 1;
+// usage errors exit 2.
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+
+namespace lirra::cli {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitError = 1;
+inline constexpr int kExitUsage = 2;
+
+void printJson(const QJsonObject& object);
+void printJson(const QJsonArray& array);
+void printLine(const QString& text);
+int error(const QString& message);          // prints on stderr, answers kExitError
+int usageError(const QString& message);     // prints on stderr, answers kExitUsage
+
+} // namespace lirra::cli

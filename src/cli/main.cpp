@@ -1,0 +1,47 @@
+// lirra-cli: the command-line companion of Lirra.
+//
+//   lirra-cli [--home DIR] COMMAND [ARGS...]
+//
+// DIR is the program folder holding dialect_New.db, user.ini and data/
+// (default: the folder of this executable).
+
+#include "app/core/ProgramFolder.h"
+#include "cli/CliOutput.h"
+#include "cli/CoreCommands.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+using namespace lirra;
+
+namespace {
+
+QString helpText()
+{
+    return QStringLiteral("usage: lirra-cli [--home DIR] COMMAND [ARGS...]\n\ncommands:\n")
+        + cli::coreCommandsHelp();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    QString homeError;
+    const QString homeOption = app::takeHomeOption(args, &homeError);
+    if (!homeError.isEmpty())
+        return cli::usageError(homeError);
+    if (args.isEmpty())
+        return cli::usageError(QStringLiteral("no command given"));
+    if (args.first() == QLatin1String("--help") || args.first() == QLatin1String("help")) {
+        std::fputs(helpText().toUtf8().constData(), stdout);
+        return cli::kExitOk;
+    }
+    const QString home = app::resolveProgramFolder(homeOption);
+
+    if (auto rc = cli::dispatchCoreCommand(home, args))
+        return *rc;
+    return cli::usageError(QStringLiteral("unknown command: %1").arg(args.first()));
+}

@@ -1,0 +1,294 @@
+#include "sites/SiteAdmin.h"
+
+#include "app/comm/RecordingPaths.h"
+#include "app/comm/Unit_Comm.h"
+#include "sites/SiteNames.h"
+#include "store/SqlText.h"
+#include "store/Transaction.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlRecord>
+
+namespace lirra::sites {
+
+namespace {
+
+using store::quoteIdent;
+
+Result<void> refuse(const QString& text)
+{
+    return fail(text.toStdString());
+}
+
+bool allDigits(const QString& s)
+{
+    for (QChar c : s)
+        if (c.unicode() < u'0' || c.unicode() > u'9')
+            return false;
+    return true;
+}
+
+// Renames a table and gives its indexes the new table's prefix (index names
+// are global, so a later site with the old name would collide with them).
+Result<void> renameTable(store::TDataModuleAllUse& data, const QString& from, const QString& to)
+{
+    struct Index {
+        QString name;
+        bool unique = false;
+        QStringList columns;
+    };
+    QList<Index> indexes;
+    {
+        auto list = data.query(QStringLiteral("PRAGMA index_list(%1)").arg(quoteIdent(from)));
+        if (!list)
+            return fail(list.error());
+        while (list->next()) {
+            if (list->value(3).toString() != QLatin1String("c"))
+                continue;   // automatic indexes go with the table
+            indexes.append({list->value(1).toString(), list->value(2).toInt() != 0, {}});
+        }
+    }
+    for (Index& ix : indexes) {
+        auto cols = data.query(QStringLiteral("PRAGMA index_info(%1)").arg(quoteIdent(ix.name)));
+        if (!cols)
+            return fail(cols.error());
+        while (cols->next())
+            ix.columns << quoteIdent(cols->value(2).toString());
+    }
+    // SQLite refuses a rename that differs only in case; go through a free name.
+    QString via = from;
+    if (from.compare(to, Qt::CaseInsensitive) == 0) {
+        via = from + QStringLiteral("__renaming");
+        if (auto r = data.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quoteIdent(from), quoteIdent(via))); !r)
+            return r;
+    }
+    if (auto r = data.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quoteIdent(via), quoteIdent(to))); !r)
+        return r;
+    const QString prefix = from + QLatin1Char('_');
+    for (const Index& ix : indexes) {
+        const QString logical = ix.name.startsWith(prefix, Qt::CaseInsensitive) ? ix.name.mid(prefix.size()) : ix.name;
+        if (auto r = data.exec(QStringLiteral("DROP INDEX %1").arg(quoteIdent(ix.name))); !r)
+            return r;
+        if (auto r = data.exec(QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+                                   .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(),
+                                        quoteIdent(store::indexName(to, logical)), quoteIdent(to),
+                                        ix.columns.join(QStringLiteral(", "))));
+            !r)
+            return r;
+    }
+    return {};
+}
+
+QVariantList speakerValues(const SpeakerData& d)
+{
+    return {d.speaker, d.birthday, d.job, d.education, d.languages, d.notes, d.sex, d.tel, d.noTones ? 1 : 0,
+            d.address, d.areaCode, d.province, d.city, d.county, d.town, d.village};
+}
+
+} // namespace
+
+Result<void> checkSpeakerForm(const SpeakerData& d, bool checkName)
+{
+    if (checkName && comm::IsBlankText(d.siteName))
+        return refuse(site_text::kNameBlank);
+    const std::pair<const QString*, const QString*> required[] = {
+        {&d.speaker, &site_text::kSpeakerBlank},     {&d.job, &site_text::kJobBlank},
+        {&d.education, &site_text::kEducationBlank}, {&d.languages, &site_text::kLanguagesBlank},
+        {&d.tel, &site_text::kTelBlank},
+    };
+    for (const auto& [value, message] : required)
+        if (comm::IsBlankText(*value))
+            return refuse(*message);
+    if (!allDigits(comm::trimBlanks(d.tel)))
+        return refuse(site_text::kTelDigits);
+    if (d.province.isEmpty() || d.city.isEmpty() || d.county.isEmpty())
+        return refuse(site_text::kLocationIncomplete);
+    return {};
+}
+
+Result<QString> createSite(app::AppCore& core, SpeakerData d)
+{
+    if (auto r = checkSpeakerForm(d, true); !r)
+        return fail(r.error());
+    d.siteName = normalizeNewSiteName(d.siteName);
+    auto& data = core.data();
+    if (auto r = validateSiteName(data, d.siteName); !r)
+        return fail(r.error());
+    // The folder first: a site that cannot have recordings is not registered.
+    const QString folder = comm::siteFolder(core.state().ProgramFolder, d.siteName);
+    if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir())
+        return fail(site_text::kFolderFailed.toStdString());
+
+    store::Transaction tx(data.database());
+    if (!tx.started())
+        return fail(tx.error().toStdString());
+    auto id = data.nextSiteId();
+    if (!id)
+        return fail(id.error());
+    QVariantList values = {*id, d.siteName};
+    values += speakerValues(d);
+    values.insert(12, 0);   // YXNum sits between the address and the area code
+    // Columns named: the registry of an older database may have them in another order.
+    const QString insert = QStringLiteral(
+        "INSERT INTO yuyandian (ID, YYDName, FYRName, Birthday, Job, Education, UseLanguage, Notes, sex, Tel, "
+        "BoolNonePt, FYRAddress, YXNum, GISAreaID, GISProvince, GISCity, GISCountry, GISTown, GISVillage) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    if (auto r = data.exec(insert, values); !r)
+        return fail(r.error());
+    if (auto r = data.createWordTable(d.siteName); !r)
+        return fail(r.error());
+    if (auto r = tx.commit(); !r)
+        return fail(r.error());
+    if (auto r = core.switchSite(d.siteName); !r)
+        return fail(r.error());
+    return d.siteName;
+}
+
+Result<SpeakerData> readSpeakerData(store::TDataModuleAllUse& data, const QString& site)
+{
+    auto q = data.query(QStringLiteral("SELECT * FROM yuyandian WHERE YYDName = ? COLLATE NOCASE"), {site});
+    if (!q)
+        return fail(q.error());
+    if (!q->next())
+        return fail(QStringLiteral("找不到语言点“%1”。").arg(site).toStdString());
+    const QSqlRecord r = q->record();
+    auto text = [&](const char* field) { return r.value(QLatin1String(field)).toString(); };
+    SpeakerData d;
+    d.siteName = text("YYDName");
+    d.speaker = text("FYRName");
+    d.sex = text("sex") == QLatin1String("男") ? QStringLiteral("男") : QStringLiteral("女");
+    d.birthday = text("Birthday");
+    d.job = text("Job");
+    d.education = text("Education");
+    d.languages = text("UseLanguage");
+    d.notes = text("Notes");
+    d.tel = text("Tel");
+    d.noTones = r.value(QStringLiteral("BoolNonePt")).toInt() != 0;
+    d.address = text("FYRAddress");
+    d.areaCode = text("GISAreaID");
+    d.province = text("GISProvince");
+    d.city = text("GISCity");
+    d.county = text("GISCountry");
+    d.town = text("GISTown");
+    d.village = text("GISVillage");
+    return d;
+}
+
+Result<void> updateSpeakerData(app::AppCore& core, const QString& site, const SpeakerData& d)
+{
+    if (auto r = checkSpeakerForm(d, false); !r)
+        return r;
+    QVariantList values = speakerValues(d);
+    values << site;
+    if (auto r = core.data().exec(
+            QStringLiteral("UPDATE yuyandian SET FYRName = ?, Birthday = ?, Job = ?, Education = ?, UseLanguage = ?, "
+                           "Notes = ?, sex = ?, Tel = ?, BoolNonePt = ?, FYRAddress = ?, GISAreaID = ?, "
+                           "GISProvince = ?, GISCity = ?, GISCountry = ?, GISTown = ?, GISVillage = ? "
+                           "WHERE YYDName = ? COLLATE NOCASE"),
+            values);
+        !r)
+        return r;
+    const QString folder = comm::siteFolder(core.state().ProgramFolder, site);
+    if (!QDir().mkpath(folder))
+        return refuse(site_text::kFolderFailed);
+    return {};
+}
+
+Result<void> deleteSite(app::AppCore& core, const QString& site)
+{
+    if (site.compare(core.state().CurrentSiteName, Qt::CaseInsensitive) == 0)
+        return refuse(site_text::kDeleteCurrent);
+    auto& data = core.data();
+    const QString stored = data.storedTableName(site);
+    store::Transaction tx(data.database());
+    if (!tx.started())
+        return fail(tx.error().toStdString());
+    auto gone = data.scalar(QStringLiteral("SELECT count(*) FROM yuyandian WHERE YYDName = ? COLLATE NOCASE"), {site});
+    if (!gone)
+        return fail(gone.error());
+    if (gone->toInt() == 0)
+        return refuse(QStringLiteral("找不到语言点“%1”。").arg(site));
+    if (auto r = data.exec(QStringLiteral("DELETE FROM yuyandian WHERE YYDName = ? COLLATE NOCASE"), {site}); !r)
+        return r;
+    if (!stored.isEmpty()) {
+        if (auto r = data.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(quoteIdent(stored))); !r)
+            return r;
+        if (auto r = data.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(quoteIdent(QStringLiteral("sy") + stored))); !r)
+            return r;
+    }
+    return tx.commit();
+}
+
+Result<RenameOutcome> renameSite(app::AppCore& core, const QString& oldName, const QString& newName)
+{
+    if (comm::IsBlankText(newName))
+        return fail(site_text::kRenameBlank.toStdString());
+    auto& data = core.data();
+    const QString from = data.storedTableName(oldName);
+    if (from.isEmpty() || core.sitePosition(oldName) == 0)
+        return fail(QStringLiteral("找不到语言点“%1”。").arg(oldName).toStdString());
+    RenameOutcome out;
+    out.newName = normalizeRenamedSiteName(newName);
+    const QString& to = out.newName;
+    if (to == from)
+        return out;
+    if (auto r = validateSiteName(data, to, from); !r)
+        return fail(r.error());
+    const QString home = core.state().ProgramFolder;
+    const QString oldFolder = comm::siteFolder(home, from);
+    const QString newFolder = comm::siteFolder(home, to);
+    if (QFileInfo::exists(newFolder))
+        return fail(QStringLiteral("文件夹“%1”已存在（可能是已删除语言点留下的录音），请换一个名称，或先移走该文件夹。")
+                        .arg(QDir::toNativeSeparators(newFolder))
+                        .toStdString());
+
+    const bool wasCurrent = from.compare(core.state().CurrentSiteName, Qt::CaseInsensitive) == 0;
+    // A pending take of the current site is saved under the old name first.
+    if (wasCurrent)
+        if (auto r = core.notifyBeforeSwitch(); !r)
+            return fail(r.error());
+    {
+        store::Transaction tx(data.database());
+        if (!tx.started())
+            return fail(tx.error().toStdString());
+        if (auto r = renameTable(data, from, to); !r)
+            return fail(r.error());
+        const QString syFrom = data.storedTableName(QStringLiteral("sy") + from);
+        if (!syFrom.isEmpty())
+            if (auto r = renameTable(data, syFrom, QStringLiteral("sy") + to); !r)
+                return fail(r.error());
+        if (auto r = data.exec(QStringLiteral("UPDATE yuyandian SET YYDName = ? WHERE YYDName = ? COLLATE NOCASE"),
+                               {to, from});
+            !r)
+            return fail(r.error());
+        if (auto r = tx.commit(); !r)
+            return fail(r.error());
+    }
+
+    // The recording buckets are named after the site: move each, then the folder.
+    QDir old(oldFolder);
+    if (old.exists()) {
+        const QRegularExpression bucket(QStringLiteral("^%1(\\d+)$").arg(QRegularExpression::escape(from)));
+        const QStringList subfolders = old.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+        for (const QString& sub : subfolders) {
+            const auto m = bucket.match(sub);
+            if (!m.hasMatch())
+                continue;
+            const QString target = to + m.captured(1);
+            if (!old.rename(sub, target))
+                out.failedMoves << old.filePath(sub) + QStringLiteral(" → ") + old.filePath(target);
+        }
+        if (!QDir().rename(oldFolder, newFolder))
+            out.failedMoves << oldFolder + QStringLiteral(" → ") + newFolder;
+    }
+
+    if (wasCurrent) {
+        if (auto r = core.switchSite(to); !r)
+            return fail(r.error());
+    }
+    return out;
+}
+
+} // namespace lirra::sites
