@@ -139,6 +139,15 @@ int segmentSite(const QString& home, const QStringList& args, QTextStream& out, 
 
 } // namespace
 
+QString phonologyCommandsHelp()
+{
+    return QStringLiteral(
+        "  split SYLLABLE                      initial, final and tone of one syllable with their parts\n"
+        "  segment-text TRANSCRIPTION          the syllable rows and tone sequence of one transcription\n"
+        "  segment SITE [--only-representative]\n"
+        "                                      segment a site into its syllable table\n");
+}
+
 std::optional<int> dispatchPhonologyCommand(const QString& home, const QStringList& args, QTextStream& out,
                                             QTextStream& err)
 {

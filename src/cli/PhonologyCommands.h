@@ -14,6 +14,9 @@
 
 namespace lirra::cli {
 
+// Lines for lirra-cli's help text.
+QString phonologyCommandsHelp();
+
 // args[0] is the command name; nullopt when the command is not one of these.
 // `home` is the program folder holding the survey database.
 std::optional<int> dispatchPhonologyCommand(const QString& home, const QStringList& args);

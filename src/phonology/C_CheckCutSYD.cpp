@@ -1,5 +1,6 @@
 #include "phonology/C_CheckCutSYD.h"
 
+#include "app/comm/RecordingPaths.h"
 #include "phonology/Segmentation.h"
 #include "phonology/SqlBatch.h"
 #include "phonology/SyllableTable.h"
@@ -7,6 +8,7 @@
 #include "store/Transaction.h"
 #include "store/Unit_DataModelAllUse.h"
 
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -249,6 +251,16 @@ QString ErrorList::joined() const
     for (qint64 id : ids_)
         parts << QString::number(id);
     return parts.join(QStringLiteral(", "));
+}
+
+ListedRecording findListedRecording(const QString& programFolder, const QString& site, const ListedEntry& entry)
+{
+    const qint64 id = entry.id.toLongLong();
+    if (auto full = comm::MakeRecName(programFolder, site, entry.notes, id); full && QFileInfo(*full).isFile())
+        return {*full, true};
+    if (auto cut = comm::MakeRecName(programFolder, site, comm::shortGloss(entry.notes), id); cut && QFileInfo(*cut).isFile())
+        return {*cut, false};
+    return {};
 }
 
 CheckCutSYD::CheckCutSYD(store::TDataModuleAllUse& db, QString site) : db_(db), site_(std::move(site)) {}

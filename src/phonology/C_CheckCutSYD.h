@@ -81,6 +81,16 @@ struct ListedEntry {
     QString phrase, notes, ph;
 };
 
+// The recording of a listed entry: under its full gloss, else under the gloss
+// cut to 6 characters; an empty path when neither exists. The window plays a
+// recording found under the full gloss when the cursor moves to it, and only
+// loads one found under the shortened gloss.
+struct ListedRecording {
+    QString path;
+    bool underFullGloss = false;
+};
+ListedRecording findListedRecording(const QString& programFolder, const QString& site, const ListedEntry& entry);
+
 class CheckCutSYD {
 public:
     CheckCutSYD(store::TDataModuleAllUse& db, QString site);

@@ -1,6 +1,7 @@
 // Transcription analysis: the phonetic tables, the splitting of syllables,
 // the segmentation of a transcription and the site runs over a database.
 
+#include "app/comm/RecordingPaths.h"
 #include "phonology/C_CheckCutSYD.h"
 #include "phonology/PhoneticTables.h"
 #include "phonology/Segmentation.h"
@@ -480,6 +481,30 @@ private slots:
         QCOMPARE(wordPtList(dm, QStringLiteral("abc"), 1).toString(), QStringLiteral("55"));
         QCOMPARE(dm.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' "
                                           "AND tbl_name = 'syabc'"))->toInt(), 8);
+    }
+
+    void listedRecordingPrefersTheFullGloss()
+    {
+        QTemporaryDir home;
+        const QString folder = home.path() + QLatin1Char('/');
+        const ListedEntry entry{1, 7, QStringLiteral("字"), QStringLiteral("一二三四五六七八"), QStringLiteral("pa55")};
+        QCOMPARE(findListedRecording(folder, QStringLiteral("abc"), entry).path, QString());
+        auto touch = [&](const QString& gloss) {
+            const QString path = *lirra::comm::MakeRecName(folder, QStringLiteral("abc"), gloss, 7);
+            QDir().mkpath(QFileInfo(path).path());
+            QFile f(path);
+            if (!f.open(QIODevice::WriteOnly))
+                qFatal("cannot write %s", qPrintable(path));
+            return path;
+        };
+        const QString cut = touch(QStringLiteral("一二三四五六"));
+        ListedRecording r = findListedRecording(folder, QStringLiteral("abc"), entry);
+        QCOMPARE(r.path, cut);
+        QVERIFY(!r.underFullGloss);
+        const QString full = touch(entry.notes);
+        r = findListedRecording(folder, QStringLiteral("abc"), entry);
+        QCOMPARE(r.path, full);
+        QVERIFY(r.underFullGloss);
     }
 
     void replaceChangesOnlyListedEntries()
