@@ -482,6 +482,16 @@ constexpr InitialRow kInitialRows[] = {
 constexpr int kInitialRowsPublished = 381;  // one repeated row is not known
 constexpr int kInitialRowsReachable = 377;
 
+// The sizes are checked when the program is built; validatePhoneticTables()
+// checks the contents.
+static_assert(std::size(kVowelLetters) == 71);
+static_assert(std::size(kVowelDiacritics) == 24);
+static_assert(std::size(kPreInitialMarks) == 5);
+static_assert(std::size(kInitialModifiers) == 28);
+static_assert(std::size(kUnitInitials) == 43);
+static_assert(std::size(kVowelRows) == 74);
+static_assert(std::size(kInitialRows) == kInitialRowsPublished - 1);
+
 std::uint32_t foldedPair(QChar a, QChar b)
 {
     return (std::uint32_t(a.toCaseFolded().unicode()) << 16) | b.toCaseFolded().unicode();
