@@ -20,6 +20,13 @@ QString piece(QStringView s, qsizetype begin, qsizetype end)
     return begin < end ? s.mid(begin, end - begin).toString() : QString();
 }
 
+// The second half of a surrogate pair: it belongs to the character before it
+// and is never cut from it.
+bool continuesPair(QStringView s, qsizetype i)
+{
+    return i > 0 && s[i].isLowSurrogate() && s[i - 1].isHighSurrogate();
+}
+
 } // namespace
 
 bool IsVowelLetter(QChar c)
@@ -47,7 +54,7 @@ SyllablePositions locateSyllable(QStringView s)
             // still takes over.
             for (qsizetype j = i - 1; j >= 0; --j) {
                 if (!t.is(s[j], T::kVowelDiacritic)) {
-                    r.v = j;
+                    r.v = continuesPair(s, j) ? j - 1 : j;
                     r.found = true;
                     break;
                 }
@@ -95,6 +102,10 @@ InitialCut cutInitial(QStringView ini)
     qsizetype merged = -1;  // index of the component that received the last merge
     for (; i < n; ++i) {
         const QChar c = ini[i];
+        if (continuesPair(ini, i) && !comps.isEmpty() && comps.back().end == i) {
+            comps.back().end = i + 1;
+            continue;
+        }
         if (t.is(c, T::kInitialModifier)) {
             if (!comps.isEmpty())
                 comps.back().end = i + 1;
@@ -160,6 +171,10 @@ FinalCut cutFinal(QStringView fn)
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = fn[i];
         const std::uint8_t cls = t.classes(c);
+        if (continuesPair(fn, i) && !comps.isEmpty() && comps.back().end == i) {
+            comps.back().end = i + 1;
+            continue;
+        }
         if (cls & T::kVowelLetter) {
             comps.append(Comp{i, i + 1, Vowel});
             ++vowelCount;

@@ -164,6 +164,11 @@ private slots:
         row("trailing blank stays with the tone", u"ta\u2075\u2075 ", u"t", u"|t|", u"a", u"|a||", u"\u2075\u2075 ");
         row("ideographic space tone", u"ta55\u3000", u"t", u"|t|", u"a", u"|a||", u"55\u3000");
         row("combining low line", u"ta\u0332", u"t", u"|t|", u"a", u"|a||", u"\u0332");
+        // a character outside the basic plane is never cut in half
+        row("astral letter before a cluster", u"\U0001D400la", u"\U0001D400l", u"|\U0001D400|l", u"a",
+            u"|a||", u"");
+        row("astral letter after a stop", u"p\U0001D400a", u"p\U0001D400", u"p|\U0001D400|", u"a", u"|a||", u"");
+        row("astral coda", u"pa\U0001D400", u"p", u"|p|", u"a\U0001D400", u"|a||\U0001D400", u"");
     }
     void splitSyllable()
     {
