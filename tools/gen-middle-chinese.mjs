@@ -27,7 +27,7 @@ import { surveyValues, mandarinFit, VOCABULARY } from './lib/middle-chinese.mjs'
 const HERE = path.dirname(fileURLToPath(import.meta.url));
 const DATA = path.join(HERE, '..', 'data');
 const MAX_COMMON_READINGS = 4;
-const MIN_FIT = 4; // of 6: two of tone, initial and coda agree
+const MIN_FIT = 4; // of 7: at least two of tone, initial and coda agree
 const EXAMPLES_PER_ROW = 2;
 
 const pkgVersion = (name) => JSON.parse(fs.readFileSync(path.join(HERE, 'node_modules', name, 'package.json'), 'utf8')).version;
@@ -56,7 +56,7 @@ const guangyun = new Map();
 
 // ---- Unihan --------------------------------------------------------------
 const U = loadUnihan(['kMandarin', 'kHanyuPinlu', 'kXHC1983', 'kSimplifiedVariant', 'kTraditionalVariant',
-  'kFrequency', 'kZVariant', 'kSemanticVariant', 'kHanyuPinyin']);
+  'kFrequency', 'kZVariant', 'kSemanticVariant', 'kHanyuPinyin', 'kGradeLevel', 'kBigFive']);
 const field = (f, c) => U.get(f).get(c);
 const simplifiedOf = (c) => variantChars(field('kSimplifiedVariant', c)).filter((s) => s !== c);
 const traditionalOf = (c) => variantChars(field('kTraditionalVariant', c));
@@ -105,6 +105,10 @@ function mandarinReadings(c) {
 const pinluTotal = (c) => pinluOf(c).reduce((t, e) => t + e[1], 0);
 
 // ---- Common characters ---------------------------------------------------
+const commonInTraditionalScript = (c) => {
+  const big5 = parseInt(field('kBigFive', c) ?? '0', 16);
+  return Boolean(field('kGradeLevel', c)) || (big5 >= 0xa440 && big5 <= 0xc67e);
+};
 // The characters of the modern frequency counts (Unihan kHanyuPinlu) and of
 // the frequency grades (kFrequency 1-5), taken in their traditional forms. One absent from the Guangyun borrows the readings
 // of a variant that is present (群 from 羣, 峰 from 峯).
@@ -116,6 +120,11 @@ for (const m of new Set([...U.get('kHanyuPinlu').keys(), ...U.get('kFrequency').
   const forms = trads.length ? trads : [m];
   for (const t of forms) {
     if (!isHan(t)) continue;
+    // A simplified form that is also an old character of its own (种 beside
+    // 種, 后 beside 後) owes its counts to the simplified use; it is common in
+    // its own right only if traditional script counts it common too: taught in
+    // its schools (kGradeLevel) or among Big Five's frequent characters (A440-C67E).
+    if (traditionalOf(t).some((x) => x !== t) && !commonInTraditionalScript(t)) continue;
     if (!readingsSource.has(t)) {
       const variant = [...variantChars(field('kZVariant', t)), ...variantChars(field('kSemanticVariant', t))]
         .find((v) => guangyun.has(v));
@@ -321,13 +330,16 @@ fs.writeFileSync(path.join(DATA, 'middle_chinese.PROVENANCE'), `middle_chinese.t
 Sources: npm qieyun ${pkgVersion('qieyun')} (CC0-1.0): readings and positions.
          Debian unicode-data ${unicodeDataVersion()}, /usr/share/unicode/Unihan_*.txt.bz2 (Unicode License):
          kHanyuPinlu, kMandarin, kXHC1983 (order, common set, reading pairing),
-         kSimplifiedVariant/kTraditionalVariant, kZVariant/kSemanticVariant, kFrequency.
+         kSimplifiedVariant/kTraditionalVariant, kZVariant/kSemanticVariant, kFrequency,
+         kGradeLevel, kBigFive.
 Regenerate: cd tools && npm ci --ignore-scripts && node gen-middle-chinese.mjs
 Columns: character, initial, rhyme, group, tone, openness, division (header line first;\neach section opens with a marker line #common, #full or #simplified).
 ${counts}.
 
 Sections: (1) common characters = the traditional forms of the characters counted in
-kHanyuPinlu that the Guangyun has (or reaches through a Z/semantic variant), sorted by
+kHanyuPinlu or graded in kFrequency that the Guangyun has (or reaches through a Z/semantic
+variant); a simplified form that is also an old character (种 beside 種) only if it has a
+kGradeLevel or a kBigFive code among Big Five's frequent characters (A440-C67E); sorted by
 their most frequent Mandarin reading (letters, ü after u, then tone; ties: more frequent
 first, then code point); one row per Guangyun reading that a Mandarin reading of the
 character continues (at most ${MAX_COMMON_READINGS}), group empty. (2) every Guangyun character
@@ -337,7 +349,8 @@ readings of their traditional characters (common ones first), group filled.
 
 Value mapping (tools/lib/middle-chinese.mjs): rhyme named by its level-tone rhyme for
 level, rising and departing readings and by its entering rhyme for entering readings;
-寒/桓, 歌/戈, 真/諄 split by the Guangyun rhyme of the reading; divisions 三a/三b from
+寒/桓, 歌/戈, 真/諄 split by the Guangyun rhyme of the reading; rhyme group from the
+rhyme as the survey list files it (元 under 山, where the package has 臻); divisions 三a/三b from
 chongniu; initials 常→禪, 孃→娘, and 非敷奉微 for labials of division-III light-labial
 rhymes (東 鍾 微 虞 文 元 陽 尤 廢 凡; 明 of 東 and 尤 stays 明). Openness where the
 package gives none (labials, rhymes without the contrast) follows the survey list's

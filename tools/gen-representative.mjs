@@ -54,6 +54,7 @@ const candidates = common.filter((c) => firstFull.has(c)).map((c) => {
   return {
     c,
     freq: frequency(c),
+    sameInBothScripts: variantChars(U.get('kSimplifiedVariant').get(c)).every((s) => s === c),
     tiers: [
       [`i:${v.initial}`, `g:${v.group}`, `t:${toneClass}`],
       [`r:${v.rhyme}`, `god:${v.group}${v.openness}${v.division}`],
@@ -72,7 +73,9 @@ for (;;) {
   if (tier === undefined) break;
   // Coverage weighed against commonness: a character twice as useful may be
   // about ten times rarer.
-  const value = (e) => e.g[tier] * (1 + Math.log10(e.cand.freq + 1) / 3);
+  // A character written alike in both scripts is preferred a little: word
+  // lists in simplified characters find it as well.
+  const value = (e) => e.g[tier] * (1 + Math.log10(e.cand.freq + 1) / 3) * (e.cand.sameInBothScripts ? 1.25 : 1);
   let best = null;
   for (const e of gains) {
     if (e.g[tier] === 0) continue;
@@ -99,8 +102,9 @@ Regenerate: cd tools && node gen-representative.mjs   (after gen-middle-chinese.
 
 Rule: candidates are the common characters (section 1), each with the position of its
 first reading. Greedy picks: while a tier-1 feature is uncovered, the candidate with the
-largest (uncovered tier-1 features) × (1 + log10(frequency + 1) / 3); then the same for
-tier 2, then tier 3. Frequency: Unihan kHanyuPinlu count of the character or of the
+largest (uncovered tier-1 features) × (1 + log10(frequency + 1) / 3), × 1.25 for a
+character written alike in traditional and simplified script; then the same for tier 2,
+then tier 3. Frequency: Unihan kHanyuPinlu count of the character or of the
 simplified form that stands for it alone.
   tier 1: initial, rhyme group, tone class (平上去入 × voiceless/voiced initial);
   tier 2: rhyme; rhyme group × openness × division;
@@ -110,4 +114,7 @@ tier-1 features present among common characters; picking stops when no candidate
 Characters are in the traditional forms of the survey character list.
 `);
 console.log(`${picked.length} characters; tier-1 features ${tier1.size}, all covered within the first ${CORE_SIZE}`);
-console.log(picked.slice(0, CORE_SIZE).join(''));
+const core = picked.slice(0, CORE_SIZE);
+const neutral = core.filter((c) => variantChars(U.get('kSimplifiedVariant').get(c)).every((s) => s === c)).length;
+console.log(`first ${CORE_SIZE}: ${neutral} written alike in both scripts`);
+console.log(core.join(''));

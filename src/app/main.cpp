@@ -5,6 +5,7 @@
 // DIR is the program folder holding dialect_New.db, user.ini and data/
 // (default: the folder of the executable).
 
+#include "app/LauncherWiring.h"
 #include "app/core/AppCore.h"
 #include "app/core/ProgramFolder.h"
 #include "app/core/Startup.h"
@@ -50,6 +51,7 @@ int main(int argc, char** argv)
         return 1;
 
     app::TForm_DSWMain window(context);
+    app::wireLauncher(window, context);
     window.show();
     window.FormShow();
     const int rc = QApplication::exec();

@@ -8,6 +8,9 @@
 #include "app/core/ProgramFolder.h"
 #include "cli/CliOutput.h"
 #include "cli/CoreCommands.h"
+#include "cli/RefdataCommands.h"
+#include "cli/ShippedData.h"
+#include "cli/SitesCommands.h"
 
 #include <QCoreApplication>
 
@@ -20,7 +23,7 @@ namespace {
 QString helpText()
 {
     return QStringLiteral("usage: lirra-cli [--home DIR] COMMAND [ARGS...]\n\ncommands:\n")
-        + cli::coreCommandsHelp();
+        + cli::coreCommandsHelp() + cli::sitesCommandsHelp() + cli::refdataCommandsHelp();
 }
 
 } // namespace
@@ -41,7 +44,12 @@ int main(int argc, char** argv)
     }
     const QString home = app::resolveProgramFolder(homeOption);
 
+    cli::setShippedDataProvider(cli::shippedReferenceData);
     if (auto rc = cli::dispatchCoreCommand(home, args))
+        return *rc;
+    if (auto rc = cli::dispatchSitesCommand(home, args))
+        return *rc;
+    if (auto rc = cli::dispatchRefdataCommand(args))
         return *rc;
     return cli::usageError(QStringLiteral("unknown command: %1").arg(args.first()));
 }

@@ -43,6 +43,12 @@ Table loadTable()
         return s;
     };
 
+    // Generous guesses at the sizes spare rehashing and reallocation.
+    const size_t expectedRows = static_cast<size_t>(text.size() / 7);
+    t.rows.reserve(expectedRows);
+    t.firstRow.reserve(static_cast<qsizetype>(expectedRows));
+    interned.reserve(expectedRows);
+
     const std::u16string_view all(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
     size_t pos = all.find(u'\n');   // the header line
     pos = pos == std::u16string_view::npos ? all.size() : pos + 1;

@@ -7,8 +7,9 @@
 // rhyme is named by its level-tone rhyme for all four tones ("舉平以賅上去入"),
 // 寒/桓, 歌/戈 and 眞/諄 are merged and told apart by openness, labials and
 // rhymes without an openness contrast carry no openness, and the light labials
-// are not split from the heavy ones. The rule tables below undo exactly these
-// points; everything else is taken as the package gives it.
+// are not split from the heavy ones, and 元 is filed under 臻. The rule tables
+// below undo exactly these points; everything else is taken as the package
+// gives it.
 
 // Level-tone rhyme name -> entering-tone rhyme name, for the rhymes with a
 // stop coda. 痕 has no entering rhyme of its own in the survey list's
@@ -54,6 +55,16 @@ const LIGHT_LABIAL_RHYMES = new Set(['東', '鍾', '微', '虞', '文', '元', '
 const LIGHT_LABIAL = { 幫: '非', 滂: '敷', 並: '奉', 明: '微' };
 const NASAL_STAYS_BILABIAL = new Set(['東', '尤']);
 
+// Rhyme group (攝) of each level-tone rhyme, as the survey list files them.
+// The package files 元 under 臻 as the rhyme tables did; the survey list, and
+// dialectologists with it, file 元 under 山.
+const GROUP_MEMBERS = {
+  通: '東冬鍾', 江: '江', 止: '支脂之微', 遇: '魚虞模', 蟹: '齊佳皆灰咍祭泰夬廢',
+  臻: '真諄臻文欣魂痕', 山: '元寒桓删山先仙', 效: '蕭宵肴豪', 果: '歌戈', 假: '麻',
+  宕: '陽唐', 梗: '庚耕清青', 曾: '蒸登', 流: '尤侯幽', 深: '侵', 咸: '覃談鹽添咸銜嚴凡',
+};
+const GROUP_OF = Object.fromEntries(Object.entries(GROUP_MEMBERS).flatMap(([g, rs]) => [...rs].map((r) => [r, g])));
+
 export const VOCABULARY = {
   initial: new Set('見來匣影定溪曉以心明疑精幫並端章清羣透從澄日禪滂生書知奉云邪泥非徹莊昌初崇微敷娘群船雲俟'),
   rhyme: new Set('陽真尤支仙脂虞寒模麻東齊之豪唐魚宵歌先侯屋青庚鍾灰魂侵微肴咍元鹽蕭清鐸質文覃曷錫職祭屑删薛覺昔蒸佳耕陌皆泰藥緝談燭山登麥合江没葉月德咸帖添黠桓戈物銜盍洽冬殷沃幽諄鎋痕狎夬業嚴廢凡末迄術欣櫛乏臻'),
@@ -91,7 +102,9 @@ export function surveyValues(pos, originalRhyme) {
   if (!openness || ROUNDED_ALWAYS.has(level)) openness = ROUNDED_BY_DEFAULT.has(level) ? '合' : '開';
 
   const division = pos.等 === '三' && pos.重紐 ? '三' + pos.重紐.toLowerCase() : pos.等;
-  return { initial, rhyme, group: pos.攝, tone, openness, division, level };
+  const group = GROUP_OF[level];
+  if (!group) throw new Error(`no rhyme group for ${level}`);
+  return { initial, rhyme, group, tone, openness, division, level };
 }
 
 // ---- Prediction of the Standard Chinese reflex, used only to pair a
@@ -125,8 +138,30 @@ function expectedTones(v, voicing) {
   }
 }
 
+// The Mandarin finals that the readings of a rhyme group usually give
+// (non-entering / entering): a tie-breaker only, so a rough list will do.
+const GROUP_FINALS = {
+  通: ['ong iong eng', 'u v ou iou'],
+  江: ['ang iang uang', 'uo o ve ao iao'],
+  止: ['i ei uei er', ''],
+  遇: ['u v', ''],
+  蟹: ['ai ei uei i ie ua uai', ''],
+  臻: ['en in uen vn', 'i u v e o'],
+  山: ['an ian uan van', 'a e ie ve o uo'],
+  效: ['ao iao', ''],
+  果: ['e o uo ie ve a', ''],
+  假: ['a ia ua e ie', ''],
+  宕: ['ang iang uang', 'uo o e ve ao iao'],
+  梗: ['eng ing ong iong', 'i e o ai ei'],
+  曾: ['eng ing ong', 'e i ei o ai'],
+  流: ['ou iou u ao', ''],
+  深: ['en in', 'i e u'],
+  咸: ['an ian', 'a e ia ie'],
+};
+
 // How well the Mandarin syllable {initial, final, tone} fits the Guangyun
-// reading: 2 points each for tone, initial and coda. The neutral tone fits any.
+// reading: 2 points each for tone, initial and coda, and 1 for a final of the
+// kind the rhyme group usually gives. The neutral tone fits any.
 export function mandarinFit(v, voicing, syl) {
   let score = 0;
   if (syl.tone === 5 || expectedTones(v, voicing).includes(syl.tone)) score += 2;
@@ -136,5 +171,7 @@ export function mandarinFit(v, voicing, syl) {
   const coda = syl.final.endsWith('ng') ? 'ng' : syl.final.endsWith('n') ? 'n' : '';
   const want = v.tone === '入' ? '' : NG_GROUPS.has(v.group) ? 'ng' : N_GROUPS.has(v.group) ? 'n' : '';
   if (coda === want) score += 2;
+  const finals = (GROUP_FINALS[v.group] ?? ['', ''])[v.tone === '入' ? 1 : 0].split(' ');
+  if (finals.includes(syl.final)) score += 1;
   return score;
 }

@@ -37,7 +37,8 @@ export function cedictToNumbered(s) {
 
 const INITIALS = ['zh', 'ch', 'sh', 'b', 'p', 'm', 'f', 'd', 't', 'n', 'l', 'g', 'k', 'h', 'j', 'q', 'x', 'r', 'z', 'c', 's', 'y', 'w'];
 
-// "xing2" -> { initial: 'x', final: 'ing', tone: 2 }; y and w count as no initial.
+// "xing2" -> { initial: 'x', final: 'ing', tone: 2 }; y and w count as no
+// initial, and the final is written in full ("you2" -> final 'iou').
 export function splitNumbered(p) {
   const tone = Number(p.slice(-1));
   const syl = p.slice(0, -1);
@@ -48,7 +49,12 @@ export function splitNumbered(p) {
       break;
     }
   }
-  const final = syl.slice(initial.length);
+  let final = syl.slice(initial.length);
+  // Spell the final out in full: y/w carry the medial, j q x + u is ü.
+  if (initial === 'y') final = final.startsWith('i') ? final : final.startsWith('u') ? 'v' + final.slice(1) : 'i' + final;
+  else if (initial === 'w') final = final === 'u' ? 'u' : 'u' + final;
+  else if (['j', 'q', 'x'].includes(initial) && final.startsWith('u')) final = 'v' + final.slice(1);
+  final = { iu: 'iou', ui: 'uei', un: 'uen' }[final] ?? final;
   if (initial === 'y' || initial === 'w') initial = '';
   return { initial, final, tone };
 }

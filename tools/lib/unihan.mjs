@@ -26,7 +26,7 @@ const cpToChar = (u) => String.fromCodePoint(parseInt(u.slice(2), 16));
 export function loadUnihan(fields) {
   const wanted = new Set(fields);
   const out = new Map(fields.map((f) => [f, new Map()]));
-  for (const file of ['Readings', 'Variants', 'DictionaryLikeData']) {
+  for (const file of ['Readings', 'Variants', 'DictionaryLikeData', 'OtherMappings']) {
     for (const line of readBz2(file).split('\n')) {
       if (!line.startsWith('U+')) continue;
       const [cp, field, value] = line.split('\t');

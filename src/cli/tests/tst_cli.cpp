@@ -78,6 +78,52 @@ private slots:
         QVERIFY(bad.out.isEmpty());
     }
 
+    void siteLifeCycle()
+    {
+        QTemporaryDir dir;
+        const QStringList home = {QStringLiteral("--home"), dir.path()};
+        QCOMPARE(cli(home + QStringList{QStringLiteral("init")}).code, 0);
+        const QStringList speaker = {QStringLiteral("--province"), QStringLiteral("广东省"), QStringLiteral("--city"),
+                                     QStringLiteral("广州市"), QStringLiteral("--county"), QStringLiteral("荔湾区"),
+                                     QStringLiteral("--speaker"), QStringLiteral("张三"), QStringLiteral("--job"),
+                                     QStringLiteral("农民"), QStringLiteral("--education"), QStringLiteral("小学"),
+                                     QStringLiteral("--languages"), QStringLiteral("粤语"), QStringLiteral("--tel"),
+                                     QStringLiteral("13800000000"), QStringLiteral("--birthday"), QStringLiteral("1950-02-03")};
+        Run r = cli(home + QStringList{QStringLiteral("new-site"), QStringLiteral("西关")} + speaker);
+        QCOMPARE(r.code, 0);
+        QCOMPARE(json(r.out).value(QStringLiteral("ID")).toInt(), 1);
+        r = cli(home + QStringList{QStringLiteral("new-site"), QStringLiteral("3村")} + speaker);
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.err, QStringLiteral("语言点名称不能以 数字 开头，请修改命名！"));
+        r = cli(home + QStringList{QStringLiteral("new-site"), QStringLiteral("x")} + speaker.mid(0, 2));
+        QCOMPARE(r.err, QStringLiteral("发音人名称不能为空！"));
+        QVERIFY(cli(home + QStringList{QStringLiteral("sites")}).out.contains(QStringLiteral("1950/2/3")));
+
+        r = cli(home + QStringList{QStringLiteral("import"), QStringLiteral("西关"), QStringLiteral("--builtin"), QStringLiteral("survey")});
+        QCOMPARE(r.code, 0);
+        const int imported = json(r.out).value(QStringLiteral("imported")).toInt();
+        QVERIFY(imported > 3000);
+        r = cli(home + QStringList{QStringLiteral("entries"), QStringLiteral("西关")});
+        QCOMPARE(r.out.count(QLatin1Char('\n')) + 1, imported);
+        const QJsonObject first = json(r.out.section(QLatin1Char('\n'), 0, 0));
+        QCOMPARE(first.value(QStringLiteral("ID")).toInt(), 1);
+        QVERIFY(!first.value(QStringLiteral("MidIni")).toString().isEmpty());
+
+        r = cli(home + QStringList{QStringLiteral("add-entry"), QStringLiteral("西关"), QStringLiteral("--after"), QStringLiteral("1"),
+                                   QStringLiteral("--item"), QStringLiteral("云"), QStringLiteral("--gloss"), QStringLiteral("云彩")});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(json(r.out).value(QStringLiteral("ID")).toInt(), imported + 1);
+        QCOMPARE(json(r.out).value(QStringLiteral("RecNo")).toInt(), 2);
+
+        r = cli(home + QStringList{QStringLiteral("rename"), QStringLiteral("西关"), QStringLiteral("西-关")});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(json(r.out).value(QStringLiteral("new")).toString(), QStringLiteral("西_关"));
+        r = cli(home + QStringList{QStringLiteral("delete"), QStringLiteral("西_关")});
+        QCOMPARE(r.code, 1);   // the current site
+        QCOMPARE(r.err, QStringLiteral("不能删除当前正在处理的语言点！"));
+        QCOMPARE(cli(home + QStringList{QStringLiteral("entries"), QStringLiteral("nosuch")}).code, 1);
+    }
+
     void usageErrorsExitTwo_data()
     {
         QTest::addColumn<QStringList>("args");

@@ -1,6 +1,7 @@
 // lirra-cli mc: one JSON line for a match, nothing and exit 1 without one.
 
 #include "cli/RefdataCommands.h"
+#include "refdata/MiddleChineseTable.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -58,7 +59,7 @@ private slots:
         QCOMPARE(o.value("tone").toString(), QStringLiteral("平"));
         QCOMPARE(o.value("openness").toString(), QStringLiteral("合"));
         QCOMPARE(o.value("division").toString(), QStringLiteral("一"));
-        QVERIFY(o.value("row").toInt() >= 1);
+        QCOMPARE(o.value("row").toInt(), lirra::refdata::FindMiddleChineseRow(QStringLiteral("東")) + 1);
     }
 
     void noMatchExitsOneSilently_data()

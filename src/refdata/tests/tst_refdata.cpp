@@ -156,6 +156,7 @@ private slots:
         row("zhu pillar", "柱", "澄", "虞", "", "上", "合", "三");
         // Found only among the simplified forms: the group is filled.
         row("dong simplified", "东", "端", "東", "通", "平", "合", "一");
+        row("fa simplified: 元 rhymes in 山", "发", "非", "月", "山", "入", "合", "三");
         row("yan mole: simplified, chongniu A", "黡", "影", "鹽", "咸", "上", "開", "三a");
     }
     void sampleCharactersHaveTheirPositions()
@@ -212,6 +213,8 @@ private slots:
             const SurveyListRow& e = list[i];
             QCOMPARE(e.id, static_cast<int>(i) + 1);
             QCOMPARE(e.phrase, rows[i].character);
+            const int found = FindMiddleChineseRow(e.phrase);
+            QVERIFY(found >= 0 && found <= static_cast<int>(i));   // a common character is found in section 1
             QVERIFY2(e.notes.startsWith(e.phrase + QStringLiteral("：")) && e.notes.size() > e.phrase.size() + 1,
                      qPrintable(e.notes));
             // Notes become part of recording file names.
