@@ -8,6 +8,7 @@
 #include "app/core/ProgramFolder.h"
 #include "cli/CliOutput.h"
 #include "cli/CoreCommands.h"
+#include "cli/PhonologyCommands.h"
 #include "cli/RefdataCommands.h"
 #include "cli/ShippedData.h"
 #include "cli/SignalCommands.h"
@@ -24,7 +25,7 @@ namespace {
 QString helpText()
 {
     return QStringLiteral("usage: lirra-cli [--home DIR] COMMAND [ARGS...]\n\ncommands:\n")
-        + cli::coreCommandsHelp() + cli::sitesCommandsHelp() + cli::refdataCommandsHelp()
+        + cli::coreCommandsHelp() + cli::sitesCommandsHelp() + cli::phonologyCommandsHelp() + cli::refdataCommandsHelp()
         + QStringLiteral("  wav-info FILE                       rate, channels, bits, frames and seconds of a WAV file (JSON)\n"
                          "  wav-cut IN OUT --from-ms A --to-ms B\n"
                          "                                      save the part between A and B ms as 16-bit PCM\n");
@@ -52,6 +53,8 @@ int main(int argc, char** argv)
     if (auto rc = cli::dispatchCoreCommand(home, args))
         return *rc;
     if (auto rc = cli::dispatchSitesCommand(home, args))
+        return *rc;
+    if (auto rc = cli::dispatchPhonologyCommand(home, args))
         return *rc;
     if (auto rc = cli::dispatchRefdataCommand(args))
         return *rc;

@@ -1,0 +1,173 @@
+#include "cli/PhonologyCommands.h"
+
+#include "phonology/C_CheckCutSYD.h"
+#include "phonology/Segmentation.h"
+#include "phonology/Splitting.h"
+#include "store/Unit_DataModelAllUse.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cstdio>
+
+namespace lirra::cli {
+
+namespace {
+
+using namespace lirra::phonology;
+
+void print(QTextStream& out, const QJsonObject& o)
+{
+    out << QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)) << '\n';
+    out.flush();
+}
+
+int refuse(QTextStream& err, const QString& message)
+{
+    err << message << '\n';
+    err.flush();
+    return 1;
+}
+
+int usage(QTextStream& err, const char* text)
+{
+    err << "usage: lirra-cli " << text << '\n';
+    err.flush();
+    return 2;
+}
+
+int split(const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    if (args.size() != 2)
+        return usage(err, "split SYLLABLE");
+    const auto r = SplitSyllable(args[1]);
+    if (!r)
+        return refuse(err, QString::fromStdString(r.error()));
+    print(out, QJsonObject{
+                   {QStringLiteral("ini"), r->ini},
+                   {QStringLiteral("fn"), r->fn},
+                   {QStringLiteral("pt"), r->pt},
+                   {QStringLiteral("PreIni"), r->initial.PreIni},
+                   {QStringLiteral("BasicIni"), r->initial.BasicIni},
+                   {QStringLiteral("PostIni"), r->initial.PostIni},
+                   {QStringLiteral("GlideBefore"), r->final.GlideBefore},
+                   {QStringLiteral("MainVowel"), r->final.MainVowel},
+                   {QStringLiteral("GlideAfter"), r->final.GlideAfter},
+                   {QStringLiteral("TailVowel"), r->final.TailVowel},
+               });
+    return 0;
+}
+
+int segmentText(const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    if (args.size() != 2)
+        return usage(err, "segment-text TRANSCRIPTION");
+    const EntrySegmentation e = segmentEntry(args[1]);
+    static const char* const outcomes[] = {"blank", "chinese", "segmented", "too-wide"};
+    QJsonArray rows;
+    for (const SyllableRow& r : e.rows) {
+        QJsonObject o{{QStringLiteral("syid"), r.syid > 0 ? QJsonValue(r.syid) : QJsonValue()}};
+        if (r.split) {
+            const std::pair<const char*, const QString*> values[] = {
+                {"syllable", &r.syllable},     {"ini", &r.ini},
+                {"fn", &r.fn},                 {"pt", &r.pt},
+                {"inifn", &r.inifn},           {"PreIni", &r.PreIni},
+                {"BasicIni", &r.BasicIni},     {"PostIni", &r.PostIni},
+                {"GlideBefore", &r.GlideBefore}, {"MainVowel", &r.MainVowel},
+                {"GlideAfter", &r.GlideAfter}, {"tailVowel", &r.tailVowel},
+                {"MainGlideA", &r.MainGlideA}, {"TailGlideB", &r.TailGlideB},
+            };
+            for (const auto& [key, value] : values)
+                o.insert(QLatin1String(key), *value);
+        }
+        rows.append(o);
+    }
+    QJsonObject result{
+        {QStringLiteral("rows"), rows},
+        {QStringLiteral("ptList"), e.ptList.isNull() ? QJsonValue() : QJsonValue(e.ptList)},
+        {QStringLiteral("listed"), e.listed},
+        {QStringLiteral("outcome"), QLatin1String(outcomes[e.outcome])},
+    };
+    if (!e.tooWide.isEmpty())
+        result.insert(QStringLiteral("tooWide"), e.tooWide);
+    print(out, result);
+    return 0;
+}
+
+int segmentSite(const QString& home, const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    QString site;
+    bool onlyRepresentative = false;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--only-representative"))
+            onlyRepresentative = true;
+        else if (site.isNull() && !args[i].startsWith(QLatin1String("--")))
+            site = args[i];
+        else
+            return usage(err, "[--home DIR] segment SITE [--only-representative]");
+    }
+    if (site.isEmpty())
+        return usage(err, "[--home DIR] segment SITE [--only-representative]");
+
+    QElapsedTimer clock;
+    clock.start();
+    store::TDataModuleAllUse dm(QStringLiteral("lirra-cli-segment"));
+    if (auto r = dm.open(QDir(home).filePath(store::kDatabaseFileName)); !r)
+        return refuse(err, QString::fromStdString(r.error()));
+    if (auto r = dm.bindCurrentSite(site); !r)
+        return refuse(err, QString::fromStdString(r.error()));
+    CheckCutSYD cut(dm, site);
+    if (auto r = cut.prepare(); !r)
+        return refuse(err, QString::fromStdString(r.error()));
+    auto run = cut.segmentSite({onlyRepresentative, {}});
+    if (!run)
+        return refuse(err, QString::fromStdString(run.error()));
+    QJsonArray errors;
+    for (qint64 id : run->errors)
+        errors.append(id);
+    print(out, QJsonObject{
+                   {QStringLiteral("entries"), run->entries},
+                   {QStringLiteral("syllables"), run->syllables},
+                   {QStringLiteral("errors"), errors},
+                   {QStringLiteral("ms"), clock.elapsed()},
+               });
+    return 0;
+}
+
+} // namespace
+
+QString phonologyCommandsHelp()
+{
+    return QStringLiteral(
+        "  split SYLLABLE                      initial, final and tone of one syllable with their parts\n"
+        "  segment-text TRANSCRIPTION          the syllable rows and tone sequence of one transcription\n"
+        "  segment SITE [--only-representative]\n"
+        "                                      segment a site into its syllable table\n");
+}
+
+std::optional<int> dispatchPhonologyCommand(const QString& home, const QStringList& args, QTextStream& out,
+                                            QTextStream& err)
+{
+    if (args.isEmpty())
+        return std::nullopt;
+    const QString& command = args[0];
+    if (command == QLatin1String("split"))
+        return split(args, out, err);
+    if (command == QLatin1String("segment-text"))
+        return segmentText(args, out, err);
+    if (command == QLatin1String("segment"))
+        return segmentSite(home, args, out, err);
+    return std::nullopt;
+}
+
+std::optional<int> dispatchPhonologyCommand(const QString& home, const QStringList& args)
+{
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    return dispatchPhonologyCommand(home, args, out, err);
+}
+
+} // namespace lirra::cli
