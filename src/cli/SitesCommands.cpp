@@ -200,11 +200,7 @@ int cmdRename(const QString& home, const QStringList& args)
     if (!r)
         return error(text(r.error()));
     core->settings().writeInt(QStringLiteral("LastYYD"), core->state().LastSitePosition);
-    printJson(QJsonObject{{QStringLiteral("old"), args.at(1)},
-                          {QStringLiteral("new"), r->newName},
-                          {QStringLiteral("failedMoves"), QJsonArray::fromStringList(r->failedMoves)}});
-    if (!r->failedMoves.isEmpty())
-        return error(QStringLiteral("语言点已改名，但有文件夹未能改名，录音仍在原处：\n") + r->failedMoves.join(QLatin1Char('\n')));
+    printJson(QJsonObject{{QStringLiteral("old"), args.at(1)}, {QStringLiteral("new"), *r}});
     return kExitOk;
 }
 

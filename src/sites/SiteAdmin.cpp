@@ -221,7 +221,40 @@ Result<void> deleteSite(app::AppCore& core, const QString& site)
     return tx.commit();
 }
 
-Result<RenameOutcome> renameSite(app::AppCore& core, const QString& oldName, const QString& newName)
+namespace {
+
+// Folder renames done so far, undone in reverse order when a later step fails.
+class FolderMoves {
+public:
+    bool move(const QString& from, const QString& to)
+    {
+        if (!QDir().rename(from, to)) {
+            failed_ = QStringLiteral("无法把文件夹“%1”改名为“%2”").arg(from, to);
+            return false;
+        }
+        done_.append({from, to});
+        return true;
+    }
+    // Moves everything back; answers the folders that could not be restored.
+    QStringList undo()
+    {
+        QStringList stuck;
+        for (auto it = done_.crbegin(); it != done_.crend(); ++it)
+            if (!QDir().rename(it->second, it->first))
+                stuck << it->second + QStringLiteral(" → ") + it->first;
+        done_.clear();
+        return stuck;
+    }
+    const QString& failure() const { return failed_; }
+
+private:
+    QList<QPair<QString, QString>> done_;
+    QString failed_;
+};
+
+} // namespace
+
+Result<QString> renameSite(app::AppCore& core, const QString& oldName, const QString& newName)
 {
     if (comm::IsBlankText(newName))
         return fail(site_text::kRenameBlank.toStdString());
@@ -229,11 +262,9 @@ Result<RenameOutcome> renameSite(app::AppCore& core, const QString& oldName, con
     const QString from = data.storedTableName(oldName);
     if (from.isEmpty() || core.sitePosition(oldName) == 0)
         return fail(QStringLiteral("找不到语言点“%1”。").arg(oldName).toStdString());
-    RenameOutcome out;
-    out.newName = normalizeRenamedSiteName(newName);
-    const QString& to = out.newName;
+    const QString to = normalizeRenamedSiteName(newName);
     if (to == from)
-        return out;
+        return to;
     if (auto r = validateSiteName(data, to, from); !r)
         return fail(r.error());
     const QString home = core.state().ProgramFolder;
@@ -249,46 +280,48 @@ Result<RenameOutcome> renameSite(app::AppCore& core, const QString& oldName, con
     if (wasCurrent)
         if (auto r = core.notifyBeforeSwitch(); !r)
             return fail(r.error());
-    {
-        store::Transaction tx(data.database());
-        if (!tx.started())
-            return fail(tx.error().toStdString());
-        if (auto r = renameTable(data, from, to); !r)
+
+    store::Transaction tx(data.database());
+    if (!tx.started())
+        return fail(tx.error().toStdString());
+    if (auto r = renameTable(data, from, to); !r)
+        return fail(r.error());
+    const QString syFrom = data.storedTableName(QStringLiteral("sy") + from);
+    if (!syFrom.isEmpty())
+        if (auto r = renameTable(data, syFrom, QStringLiteral("sy") + to); !r)
             return fail(r.error());
-        const QString syFrom = data.storedTableName(QStringLiteral("sy") + from);
-        if (!syFrom.isEmpty())
-            if (auto r = renameTable(data, syFrom, QStringLiteral("sy") + to); !r)
-                return fail(r.error());
-        if (auto r = data.exec(QStringLiteral("UPDATE yuyandian SET YYDName = ? WHERE YYDName = ? COLLATE NOCASE"),
-                               {to, from});
-            !r)
-            return fail(r.error());
-        if (auto r = tx.commit(); !r)
-            return fail(r.error());
-    }
+    if (auto r = data.exec(QStringLiteral("UPDATE yuyandian SET YYDName = ? WHERE YYDName = ? COLLATE NOCASE"), {to, from});
+        !r)
+        return fail(r.error());
 
     // The recording buckets are named after the site: move each, then the folder.
+    FolderMoves moves;
+    auto giveUp = [&](const QString& why) -> Result<QString> {
+        tx.rollback();
+        QString text = why + QStringLiteral("，语言点未改名。请关闭正在使用这些文件夹的程序后再试。");
+        if (const QStringList stuck = moves.undo(); !stuck.isEmpty())
+            text += QStringLiteral("\n下列文件夹未能恢复原名，请手工改回：\n") + stuck.join(QLatin1Char('\n'));
+        return fail(text.toStdString());
+    };
     QDir old(oldFolder);
     if (old.exists()) {
         const QRegularExpression bucket(QStringLiteral("^%1(\\d+)$").arg(QRegularExpression::escape(from)));
         const QStringList subfolders = old.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
         for (const QString& sub : subfolders) {
             const auto m = bucket.match(sub);
-            if (!m.hasMatch())
-                continue;
-            const QString target = to + m.captured(1);
-            if (!old.rename(sub, target))
-                out.failedMoves << old.filePath(sub) + QStringLiteral(" → ") + old.filePath(target);
+            if (m.hasMatch() && !moves.move(old.filePath(sub), old.filePath(to + m.captured(1))))
+                return giveUp(moves.failure());
         }
-        if (!QDir().rename(oldFolder, newFolder))
-            out.failedMoves << oldFolder + QStringLiteral(" → ") + newFolder;
+        if (!moves.move(oldFolder, newFolder))
+            return giveUp(moves.failure());
     }
+    if (auto r = tx.commit(); !r)
+        return giveUp(QString::fromStdString(r.error()));
 
-    if (wasCurrent) {
+    if (wasCurrent)
         if (auto r = core.switchSite(to); !r)
             return fail(r.error());
-    }
-    return out;
+    return to;
 }
 
 } // namespace lirra::sites

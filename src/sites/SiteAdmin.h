@@ -56,12 +56,10 @@ Result<void> updateSpeakerData(app::AppCore& core, const QString& site, const Sp
 // syllable table. Its data folder with the recordings stays on disk.
 Result<void> deleteSite(app::AppCore& core, const QString& site);
 
-struct RenameOutcome {
-    QString newName;            // as stored (after "-" → "_")
-    QStringList failedMoves;    // "from → to" for every folder that could not be moved
-};
 // Renames a site's tables, registry row and folders (the site folder and its
-// recording buckets).
-Result<RenameOutcome> renameSite(app::AppCore& core, const QString& oldName, const QString& newName);
+// recording buckets) as one change: when a folder cannot be moved, the folders
+// already moved are moved back and the database is left as it was. Answers the
+// new name as stored (after "-" → "_").
+Result<QString> renameSite(app::AppCore& core, const QString& oldName, const QString& newName);
 
 } // namespace lirra::sites

@@ -150,8 +150,7 @@ private slots:
 
         auto r = renameSite(*f.core, QStringLiteral("a-b"), QStringLiteral("a-b2"));
         QVERIFY2(r, r ? "" : r.error().c_str());
-        QCOMPARE(r->newName, QStringLiteral("a_b2"));
-        QVERIFY(r->failedMoves.isEmpty());
+        QCOMPARE(*r, QStringLiteral("a_b2"));
         QVERIFY(dm.tablePresent(QStringLiteral("a_b2")));
         QVERIFY(dm.tablePresent(QStringLiteral("sya_b2")));
         QVERIFY(!dm.tablePresent(QStringLiteral("a-b")));
@@ -179,17 +178,26 @@ private slots:
         QCOMPARE(f.core->data().storedTableName(QStringLiteral("one")), QStringLiteral("ONE"));
     }
 
-    void renameReportsFolderMovesThatFail()
+    void renameThatCannotMoveAFolderChangesNothing()
     {
         SitesFixture f;
         f.create(QStringLiteral("src"));
         QDir().mkpath(f.home() + QStringLiteral("data/src/src01"));
-        QFile::setPermissions(f.home() + QStringLiteral("data/src"), QFile::ReadOwner | QFile::ExeOwner);
+        QDir().mkpath(f.home() + QStringLiteral("data/src/src02"));
+        // A file where the second bucket's new name belongs: that move fails.
+        QFile blocker(f.home() + QStringLiteral("data/src/dst02"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.write("x");
+        blocker.close();
         auto r = renameSite(*f.core, QStringLiteral("src"), QStringLiteral("dst"));
-        QFile::setPermissions(f.home() + QStringLiteral("data/src"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QVERIFY(r);
-        if (::geteuid() != 0)   // root ignores the permission bits
-            QVERIFY(!r->failedMoves.isEmpty());
+        QVERIFY(!r);
+        QVERIFY(QString::fromStdString(r.error()).contains(QStringLiteral("语言点未改名")));
+        QVERIFY(f.core->data().tablePresent(QStringLiteral("src")));
+        QVERIFY(!f.core->data().tablePresent(QStringLiteral("dst")));
+        QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM yuyandian WHERE YYDName = 'src'")), 1);
+        QVERIFY(QFileInfo(f.home() + QStringLiteral("data/src/src01")).isDir());   // moved back
+        QVERIFY(QFileInfo(f.home() + QStringLiteral("data/src/src02")).isDir());
+        QCOMPARE(f.core->state().CurrentSiteName, QStringLiteral("src"));
     }
 
     void areaCascade()

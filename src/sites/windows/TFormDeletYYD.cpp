@@ -99,13 +99,7 @@ void TFormDeletYYD::renameSelected(const QString& site)
         ctx_.dialogs.information(this, QString::fromStdString(r.error()));
         return;
     }
-    if (!r->failedMoves.isEmpty())
-        ctx_.dialogs.warning(this, QStringLiteral("语言点已改名为“%1”，但下列文件夹未能改名，其中的录音仍在原处，"
-                                                  "请关闭占用这些文件夹的程序后手工改名：\n")
-                                       .arg(r->newName)
-                                   + r->failedMoves.join(QLatin1Char('\n')));
-    else
-        ctx_.dialogs.information(this, site_text::renamed(site, r->newName));
+    ctx_.dialogs.information(this, site_text::renamed(site, *r));
     accept();
 }
 
