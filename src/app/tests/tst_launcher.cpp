@@ -1,0 +1,54 @@
+// The launcher as wired in the program: its buttons reach the windows and
+// actions of the other folders.
+
+#include "app/LauncherWiring.h"
+#include "app/core/Startup.h"
+#include "app/windows/testing/ScriptedDialogs.h"
+#include "sites/SiteAdmin.h"
+#include "sites/WordListImport.h"
+#include "store/ShippedDatabase.h"
+
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace lirra;
+using Launcher = app::TForm_DSWMain::Launcher;
+
+class LauncherTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void segmentButtonSegmentsTheCurrentSiteAndNamesFaultyEntries()
+    {
+        QTemporaryDir dir;
+        const QString home = dir.path() + QLatin1Char('/');
+        QVERIFY(store::createShippedDatabase(home + store::kDatabaseFileName, {}));
+        app::AppCore core(home);
+        QVERIFY(!app::runStartup(core).exitProgram);
+        sites::SpeakerData d;
+        d.siteName = QStringLiteral("点");
+        d.speaker = d.job = d.education = d.languages = d.province = d.city = d.county = QStringLiteral("x");
+        d.tel = QStringLiteral("1");
+        QVERIFY(sites::createSite(core, d));
+        const sites::SourceTable list{{QStringLiteral("id"), QStringLiteral("字项"), QStringLiteral("读音")},
+                                      {{"1", "天", "tʰin55"}, {"2", "地", "tei22"}, {"3", "人", "55"}}};
+        QVERIFY(sites::importWordList(core, list, {}));
+
+        testing::ScriptedDialogs dialogs;
+        testing::RecordingShell shell;
+        app::AppContext ctx{core, dialogs, shell};
+        app::TForm_DSWMain window(ctx);
+        app::wireLauncher(window, ctx);
+        QVERIFY(window.button(Launcher::Segment)->isEnabled());
+        window.button(Launcher::Segment)->click();
+        QVERIFY(core.data().tablePresent(QStringLiteral("sy点")));
+        QVERIFY(!core.state().BoolNewWordList);
+        QCOMPARE(dialogs.texts().size(), 1);
+        QVERIFY2(dialogs.texts().first().endsWith(QStringLiteral("3")), qPrintable(dialogs.texts().first()));
+        QCOMPARE(core.data().scalar(QStringLiteral("SELECT ptList FROM \"点\" WHERE ID = 1"))->toString(), QStringLiteral("55"));
+    }
+};
+
+QTEST_MAIN(LauncherTest)
+#include "tst_launcher.moc"
