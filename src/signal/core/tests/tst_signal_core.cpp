@@ -479,7 +479,7 @@ private slots:
         QTest::newRow("not WAVE") << q(Bytes{'R', 'I', 'F', 'F', 4, 0, 0, 0, 'A', 'V', 'I', ' '}) << int(WavProblem::NotRiff) << 0;
         QTest::newRow("header only") << q(riff({})) << int(WavProblem::NoFormat) << 0;
         QTest::newRow("truncated chunk head") << q([&] { Bytes b = riff({}); b.insert(b.end(), {'f', 'm', 't'}); return b; }()) << int(WavProblem::NoFormat) << 0;
-        QTest::newRow("truncated fmt body") << q([&] { Bytes b = riff({chunk("fmt ", fmt16)}); b.resize(b.size() - 5); return b; }()) << int(WavProblem::NoFormat) << 0;
+        QTest::newRow("truncated fmt body") << q([&] { Bytes b = riff({chunk("fmt ", fmt16)}); b.erase(b.end() - 5, b.end()); return b; }()) << int(WavProblem::NoFormat) << 0;
         QTest::newRow("data before fmt") << q(riff({chunk("data", four), chunk("fmt ", fmt16)})) << int(WavProblem::NoData) << 0;
         QTest::newRow("no data") << q(riff({chunk("fmt ", fmt16)})) << int(WavProblem::NoData) << 0;
         QTest::newRow("24-bit") << q(riff({chunk("fmt ", fmtBody(1, 1, 44100, 3, 24)), chunk("data", four)})) << int(WavProblem::UnsupportedFormat) << 0;
