@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QPainter>
+#include <QTimer>
 #include <QTest>
 
 #include <chrono>
@@ -526,6 +527,51 @@ private slots:
         Ref<IWaveImgR> img;
         ch.Get_wave(1)->GetWaveImgI(img);
         QCOMPARE(img->Get_msamp(), img->Get_nsamp());
+    }
+
+    void recordsIntoAPlotThroughPostedEventsAndRefusesWhilePlaying()
+    {
+        TWavePlot plot;
+        plot.resize(402, 100);
+        plot.show();
+        audio::ManualClock clock;
+        audio::FakeAudioBackend fake(clock);
+        fake.setCaptureSource(audio::FakeAudioBackend::sine(200, 12000));
+        plot.SetAudio({&fake, &clock, nullptr, nullptr});
+        audio::TmmRecord rec({&fake, &clock, plot.Poster(), nullptr});
+        rec.SetSampleHz(22050);
+        rec.SetBufSec(1);
+        rec.SetDispSec(0.5);
+        bool done = false;
+        rec.OnRecordDone = [&] { done = true; };
+        QVERIFY(*rec.RecordWave(&plot.Channels()));
+        TWaveChan* wnd = plot.ChannelWindow(1);
+        QCOMPARE(wnd->Get_wave()->Get_fscn(), 11025);
+        // Device time runs along with the event loop; the end arrives as a posted event.
+        QTimer ticks;
+        connect(&ticks, &QTimer::timeout, this, [&] { clock.advanceMs(20); });
+        ticks.start(2);
+        QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+        ticks.stop();
+        QVERIFY(!rec.IsRecording());
+        Ref<IWaveImgR> img;
+        wnd->Get_wave()->GetWaveImgI(img);
+        QCOMPARE(img->Get_nsamp(), 22050);
+        QCOMPARE(img->Get_msamp(), 22050);
+        // The screen followed the recording cursor past its first half second; the cursor is hidden again.
+        QVERIFY(wnd->Get_wave()->Get_iscn() > 0);
+        QCOMPARE(wnd->Get_wave()->Get_fscn() - wnd->Get_wave()->Get_iscn(), 11025);
+        QCOMPARE(wnd->Get_wave()->Get_pcur(), 22050);
+        QTRY_VERIFY(wnd->Complete());
+        // A plot that is playing refuses a recording: nothing is captured.
+        QVERIFY(*plot.PlayWave(true));
+        QVERIFY(plot.Playing());
+        QCOMPARE(*rec.RecordWave(&plot.Channels()), false);
+        QVERIFY(!rec.IsRecording());
+        wnd->Get_wave()->GetWaveImgI(img);
+        QCOMPARE(img->Get_msamp(), 22050);
+        plot.PlayStop();
+        QTRY_VERIFY(!plot.Playing());
     }
 
     void deviceThatCannotOpenStartsNothing()
