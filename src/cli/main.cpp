@@ -9,6 +9,7 @@
 #include "cli/CliOutput.h"
 #include "cli/CoreCommands.h"
 #include "cli/PhonologyCommands.h"
+#include "cli/PlotCommands.h"
 #include "cli/RefdataCommands.h"
 #include "cli/ShippedData.h"
 #include "cli/SignalCommands.h"
@@ -25,7 +26,7 @@ namespace {
 QString helpText()
 {
     return QStringLiteral("usage: lirra-cli [--home DIR] COMMAND [ARGS...]\n\ncommands:\n")
-        + cli::coreCommandsHelp() + cli::sitesCommandsHelp() + cli::phonologyCommandsHelp() + cli::refdataCommandsHelp()
+        + cli::coreCommandsHelp() + cli::sitesCommandsHelp() + cli::phonologyCommandsHelp() + cli::refdataCommandsHelp() + cli::plotCommandsHelp()
         + QStringLiteral("  wav-info FILE                       rate, channels, bits, frames and seconds of a WAV file (JSON)\n"
                          "  wav-cut IN OUT --from-ms A --to-ms B\n"
                          "                                      save the part between A and B ms as 16-bit PCM\n");
@@ -59,6 +60,8 @@ int main(int argc, char** argv)
     if (auto rc = cli::dispatchRefdataCommand(args))
         return *rc;
     if (auto rc = dispatchSignalCommand(args))
+        return *rc;
+    if (auto rc = cli::dispatchPlotCommand(args))
         return *rc;
     return cli::usageError(QStringLiteral("unknown command: %1").arg(args.first()));
 }
