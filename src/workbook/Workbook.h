@@ -26,8 +26,11 @@
 //   if (!book) return show(book.error());
 //   auto sheet = book->sheet(book->sheetNames().first());
 //
-// A Workbook is a cheap handle (copies share one open file) and is not meant to
-// be used from two threads at once.
+// FreeXL is not safe on damaged files, so an .xls is read in a forked child
+// process (see XlsBook.cpp): a crash there becomes a "damaged" message here.
+//
+// A Workbook is a cheap handle (copies share the sheet list); sheet() reads the
+// file again each time it is called.
 
 #include "common/Result.h"
 

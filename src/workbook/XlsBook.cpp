@@ -4,34 +4,312 @@
 // cell; it reports numbers as INT or DOUBLE, text already in UTF-8, and dates,
 // times and date-times as ISO text. It cannot tell a boolean from the numbers
 // 1 and 0, so booleans in an .xls read as "1" and "0".
+//
+// FreeXL 1.0.6 is not memory-safe on damaged files (a flipped byte can make it
+// overrun a stack buffer or free a wild pointer), so it never runs in this
+// process: each open and each sheet read forks a child that runs FreeXL and
+// sends back what it read through a pipe. A child that crashes, hangs past
+// kChildTimeoutMs or says too much is ended and the file reported damaged.
+//
+// The stream from the child (native byte order, it is the same machine):
+//   for open:  u32 status (a Status), u32 count, count x string (sheet names)
+//   for sheet: cells, each u32 row, u32 column, u32 id, and when id is new
+//              (== number of strings so far) a string; then u32 0xFFFFFFFF and
+//              the status (the cells are void unless it is Ok)
+//   string = u32 byte length + UTF-8 bytes
+// A cell's id names its text; FreeXL hands out one pointer per shared string,
+// so a string used by many cells crosses once and is shared in this process.
 
 #include "workbook/BookInternals.h"
 
 #include <freexl.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
-#include <mutex>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace lirra::workbook::detail {
 
 namespace {
+
+constexpr unsigned int kMaxBiffRows = 65'536;     // the most any BIFF version allows
+constexpr unsigned int kMaxBiffColumns = 256;
+constexpr int kChildTimeoutMs = 60'000;           // reading the largest possible sheet takes seconds
+constexpr quint32 kEndOfCells = 0xFFFFFFFF;
+
+enum Status : quint32 { Ok, NotWorkbook, Encrypted, Corrupt, TooLarge };
+
+// --- child side ---------------------------------------------------------------
+
+class ChildWriter {
+public:
+    explicit ChildWriter(int fd) : fd_(fd) {}
+    ~ChildWriter() { flush(); }
+    void u32(quint32 v) { buffer_.append(reinterpret_cast<const char*>(&v), sizeof v); maybeFlush(); }
+    void string(const QByteArray& utf8)
+    {
+        u32(static_cast<quint32>(utf8.size()));
+        buffer_.append(utf8.constData(), static_cast<size_t>(utf8.size()));
+        maybeFlush();
+    }
+    void flush()
+    {
+        const char* p = buffer_.data();
+        size_t left = buffer_.size();
+        while (left > 0) {
+            const ssize_t n = ::write(fd_, p, left);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                _exit(3);  // the parent gave up on us
+            p += n;
+            left -= static_cast<size_t>(n);
+        }
+        buffer_.clear();
+    }
+
+private:
+    void maybeFlush()
+    {
+        if (buffer_.size() >= (1u << 16))
+            flush();
+    }
+    int fd_;
+    std::string buffer_;
+};
 
 struct FreeXlClose {
     void operator()(const void* handle) const { freexl_close(handle); }
 };
 using FreeXlHandle = std::unique_ptr<const void, FreeXlClose>;
 
+// Opens the workbook (infoOnly: names and properties, no cell values); on
+// failure sets *status and returns null.
+FreeXlHandle childOpen(const QByteArray& path, bool infoOnly, Status* status)
+{
+    const void* raw = nullptr;
+    const int rc = infoOnly ? freexl_open_info(path.constData(), &raw) : freexl_open(path.constData(), &raw);
+    FreeXlHandle handle(raw);
+    unsigned int password = 0;
+    if (raw && freexl_get_info(raw, FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK
+        && password == FREEXL_BIFF_OBFUSCATED) {
+        *status = Encrypted;
+        return nullptr;
+    }
+    if (rc != FREEXL_OK) {
+        // Another kind of OLE2 document (.doc, .ppt, an encrypted .xlsx) has no workbook stream.
+        *status = rc == FREEXL_BIFF_WORKBOOK_NOT_FOUND ? NotWorkbook : Corrupt;
+        return nullptr;
+    }
+    return handle;
+}
+
+void childListSheets(const QByteArray& path, ChildWriter& out)
+{
+    Status status = Ok;
+    const FreeXlHandle handle = childOpen(path, true, &status);
+    if (!handle)
+        return out.u32(status);
+    unsigned int count = 0;
+    if (freexl_get_info(handle.get(), FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK || count > 0xFFFF) {
+        out.u32(Corrupt);
+        return;
+    }
+    QList<QByteArray> names;
+    for (unsigned int i = 0; i < count; ++i) {
+        const char* name = nullptr;
+        if (freexl_get_worksheet_name(handle.get(), static_cast<unsigned short>(i), &name) != FREEXL_OK
+            || !name) {
+            out.u32(Corrupt);
+            return;
+        }
+        names.append(QByteArray(name));
+    }
+    out.u32(Ok);
+    out.u32(static_cast<quint32>(names.size()));
+    for (const QByteArray& name : names)
+        out.string(name);
+}
+
+void childReadSheet(const QByteArray& path, int index, qint64 maxCells, ChildWriter& out)
+{
+    // Cells go out as they are read; the status comes last, after the end mark.
+    auto finish = [&out](Status status) {
+        out.u32(kEndOfCells);
+        out.u32(status);
+    };
+    Status status = Ok;
+    const FreeXlHandle handle = childOpen(path, false, &status);
+    if (!handle)
+        return finish(status);
+    const void* h = handle.get();
+    unsigned int rows = 0;
+    unsigned short columns = 0;
+    // A damaged DIMENSIONS record can claim billions of rows.
+    if (freexl_select_active_worksheet(h, static_cast<unsigned short>(index)) != FREEXL_OK
+        || freexl_worksheet_dimensions(h, &rows, &columns) != FREEXL_OK || rows > kMaxBiffRows
+        || columns > kMaxBiffColumns)
+        return finish(Corrupt);
+
+    QHash<const void*, quint32> sent;  // shared strings already sent, by FreeXL's pointer
+    quint32 next = 0;
+    qint64 count = 0;
+    for (unsigned int r = 0; r < rows; ++r) {
+        for (unsigned short c = 0; c < columns; ++c) {
+            FreeXL_CellValue v;
+            if (freexl_get_cell_value(h, r, c, &v) != FREEXL_OK)
+                return finish(Corrupt);
+            QByteArray text;
+            switch (v.type) {
+            case FREEXL_CELL_INT:
+                text = QByteArray::number(v.value.int_value);
+                break;
+            case FREEXL_CELL_DOUBLE:
+                text = numberText(v.value.double_value).toUtf8();
+                break;
+            case FREEXL_CELL_TEXT:
+            case FREEXL_CELL_SST_TEXT:
+                text = QByteArray(v.value.text_value);
+                break;
+            case FREEXL_CELL_DATE:
+            case FREEXL_CELL_DATETIME:
+            case FREEXL_CELL_TIME:
+                text = isoDateText(QString::fromLatin1(v.value.text_value)).toUtf8();
+                break;
+            default:
+                break;
+            }
+            if (text.isEmpty())
+                continue;
+            if (++count > maxCells)
+                return finish(TooLarge);
+            out.u32(r);
+            out.u32(c);
+            if (v.type == FREEXL_CELL_SST_TEXT) {
+                const auto known = sent.constFind(v.value.text_value);
+                if (known != sent.constEnd()) {
+                    out.u32(*known);
+                    continue;
+                }
+                sent.insert(v.value.text_value, next);
+            }
+            out.u32(next++);
+            out.string(text);
+        }
+    }
+    finish(Ok);
+}
+
+// --- parent side --------------------------------------------------------------
+
+// Runs work in a forked child and returns all it wrote, or nothing when the
+// child crashed, ran past the timeout or wrote more than maxBytes.
+std::optional<QByteArray> runInChild(const std::function<void(ChildWriter&)>& work, qint64 maxBytes)
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return std::nullopt;
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return std::nullopt;
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        {
+            ChildWriter out(fds[1]);
+            work(out);
+        }
+        _exit(0);  // no destructors, no atexit handlers of the parent's objects
+    }
+    ::close(fds[1]);
+
+    QByteArray data;
+    bool complete = true;
+    QElapsedTimer clock;
+    clock.start();
+    char buffer[1 << 16];
+    for (;;) {
+        const qint64 left = kChildTimeoutMs - clock.elapsed();
+        pollfd p{fds[0], POLLIN, 0};
+        const int ready = left > 0 ? ::poll(&p, 1, static_cast<int>(left)) : 0;
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0) {
+            complete = false;  // timed out
+            break;
+        }
+        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        if (data.size() + n > maxBytes) {
+            complete = false;
+            break;
+        }
+        data.append(buffer, n);
+    }
+    ::close(fds[0]);
+    if (!complete)
+        ::kill(pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!complete || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return data;
+}
+
+class StreamReader {
+public:
+    explicit StreamReader(QByteArray data) : data_(std::move(data)) {}
+    bool u32(quint32* v)
+    {
+        if (data_.size() - pos_ < static_cast<qsizetype>(sizeof *v))
+            return false;
+        std::memcpy(v, data_.constData() + pos_, sizeof *v);
+        pos_ += sizeof *v;
+        return true;
+    }
+    bool string(QString* s)
+    {
+        quint32 n = 0;
+        if (!u32(&n) || data_.size() - pos_ < static_cast<qsizetype>(n))
+            return false;
+        *s = QString::fromUtf8(data_.constData() + pos_, n);
+        pos_ += n;
+        return true;
+    }
+
+private:
+    QByteArray data_;  // shared, not copied
+    qsizetype pos_ = 0;
+};
+
 // An encrypted .xlsx is an OLE2 file too, holding the package in a stream named
-// EncryptedPackage beside its EncryptionInfo; FreeXL finds no workbook in it.
+// EncryptedPackage beside its EncryptionInfo.
 bool looksLikeEncryptedPackage(const QString& path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray name = QByteArray::fromRawData(
-        reinterpret_cast<const char*>(u"EncryptionInfo"), 14 * 2);
+    const QByteArray name = QByteArray::fromRawData(reinterpret_cast<const char*>(u"EncryptionInfo"), 14 * 2);
     // Directory entries may sit anywhere; read in overlapping chunks.
     QByteArray tail;
     while (!f.atEnd()) {
@@ -45,113 +323,95 @@ bool looksLikeEncryptedPackage(const QString& path)
 
 class XlsBook final : public Book {
 public:
-    XlsBook(FreeXlHandle handle, QStringList names, QString file)
-        : handle_(std::move(handle)), names_(std::move(names)), file_(std::move(file)) {}
+    XlsBook(QStringList names, QString file) : names_(std::move(names)), file_(std::move(file)) {}
 
     Workbook::Format format() const override { return Workbook::Format::Xls; }
     QStringList sheetNames() const override { return names_; }
 
     Result<Grid> readSheet(int index) const override
     {
-        // FreeXL reads from one "active" sheet at a time.
-        std::lock_guard lock(mutex_);
-        const void* h = handle_.get();
-        unsigned int rows = 0;
-        unsigned short columns = 0;
-        if (freexl_select_active_worksheet(h, static_cast<unsigned short>(index)) != FREEXL_OK
-            || freexl_worksheet_dimensions(h, &rows, &columns) != FREEXL_OK)
-            return fail(msg::corruptSheet(file_, names_[index]));
-
+        const QString& name = names_[index];
+        const QByteArray nativePath = QFile::encodeName(path);
+        const qint64 maxCells = limits.maxCells;
+        const auto data = runInChild(
+            [&](ChildWriter& out) { childReadSheet(nativePath, index, maxCells, out); }, limits.maxPartBytes);
+        if (!data)
+            return fail(msg::corruptSheet(file_, name));
+        StreamReader in(*data);
+        auto failure = [&](quint32 status) {
+            if (status == TooLarge)
+                return fail(msg::tooLarge(name, limits.maxCells));
+            if (status == Encrypted)
+                return fail(msg::encrypted(file_));
+            return fail(msg::corruptSheet(file_, name));
+        };
         Grid grid;
-        grid.resize(rows);
-        qint64 cells = 0;
-        for (unsigned int r = 0; r < rows; ++r) {
-            QStringList& row = grid[r];
-            for (unsigned short c = 0; c < columns; ++c) {
-                FreeXL_CellValue v;
-                if (freexl_get_cell_value(h, r, c, &v) != FREEXL_OK)
-                    return fail(msg::corruptSheet(file_, names_[index]));
+        QStringList texts;
+        for (;;) {
+            quint32 row = 0, column = 0, id = 0;
+            if (!in.u32(&row))
+                return failure(Corrupt);
+            if (row == kEndOfCells)
+                break;
+            if (!in.u32(&column) || !in.u32(&id) || row >= kMaxBiffRows || column >= kMaxBiffColumns
+                || id > static_cast<quint32>(texts.size()))
+                return failure(Corrupt);
+            if (id == static_cast<quint32>(texts.size())) {
                 QString text;
-                switch (v.type) {
-                case FREEXL_CELL_INT:
-                    text = QString::number(v.value.int_value);
-                    break;
-                case FREEXL_CELL_DOUBLE:
-                    text = numberText(v.value.double_value);
-                    break;
-                case FREEXL_CELL_TEXT:
-                case FREEXL_CELL_SST_TEXT:
-                    text = QString::fromUtf8(v.value.text_value);
-                    break;
-                case FREEXL_CELL_DATE:
-                case FREEXL_CELL_DATETIME:
-                case FREEXL_CELL_TIME:
-                    text = isoDateText(QString::fromLatin1(v.value.text_value));
-                    break;
-                default:
-                    break;
-                }
-                if (text.isEmpty())
-                    continue;
-                if (++cells > limits.maxCells)
-                    return fail(msg::tooLarge(names_[index], limits.maxCells));
-                if (row.size() <= c)
-                    row.resize(c + 1);
-                row[c] = std::move(text);
+                if (!in.string(&text))
+                    return failure(Corrupt);
+                texts.append(text);
             }
+            if (grid.size() <= static_cast<qsizetype>(row))
+                grid.resize(row + 1);
+            QStringList& cells = grid[row];
+            if (cells.size() <= static_cast<qsizetype>(column))
+                cells.resize(column + 1);
+            cells[column] = texts[id];
         }
+        quint32 status = Corrupt;
+        if (!in.u32(&status) || status != Ok)
+            return failure(status);
         return grid;
     }
 
 private:
-    FreeXlHandle handle_;
     QStringList names_;
     QString file_;
-    mutable std::mutex mutex_;
 };
 
 } // namespace
 
-std::unique_ptr<Book> openXls(const QString& path, const Limits&, std::string* error)
+std::unique_ptr<Book> openXls(const QString& path, const Limits& limits, std::string* error)
 {
     const QString file = QFileInfo(path).fileName();
-    const void* raw = nullptr;
-    const int rc = freexl_open(QFile::encodeName(path).constData(), &raw);
-    FreeXlHandle handle(raw);
-
-    unsigned int password = 0;
-    const bool obfuscated = raw
-                            && freexl_get_info(raw, FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK
-                            && password == FREEXL_BIFF_OBFUSCATED;
-    if (obfuscated) {
+    const QByteArray nativePath = QFile::encodeName(path);
+    const auto data = runInChild([&](ChildWriter& out) { childListSheets(nativePath, out); }, limits.maxPartBytes);
+    StreamReader in(data.value_or(QByteArray()));
+    quint32 status = Corrupt;
+    if (data && !in.u32(&status))
+        status = Corrupt;
+    if (status == Encrypted || (status != Ok && looksLikeEncryptedPackage(path))) {
         *error = msg::encrypted(file);
         return nullptr;
     }
-    if (rc != FREEXL_OK) {
-        if (looksLikeEncryptedPackage(path))
-            *error = msg::encrypted(file);
-        else if (rc == FREEXL_BIFF_WORKBOOK_NOT_FOUND)
-            *error = msg::notWorkbook(file);  // another kind of OLE2 document (.doc, .ppt)
-        else
-            *error = msg::corrupt(file);
+    if (status != Ok) {
+        *error = status == NotWorkbook ? msg::notWorkbook(file) : msg::corrupt(file);
         return nullptr;
     }
-
-    unsigned int count = 0;
-    if (freexl_get_info(raw, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK) {
+    quint32 count = 0;
+    QStringList names;
+    bool ok = in.u32(&count);
+    for (quint32 i = 0; ok && i < count; ++i) {
+        QString name;
+        ok = in.string(&name);
+        names.append(name);
+    }
+    if (!ok) {
         *error = msg::corrupt(file);
         return nullptr;
     }
-    QStringList names;
-    for (unsigned int i = 0; i < count && i <= 0xFFFF; ++i) {
-        const char* name = nullptr;
-        if (freexl_get_worksheet_name(raw, static_cast<unsigned short>(i), &name) != FREEXL_OK || !name) {
-            *error = msg::corrupt(file);
-            return nullptr;
-        }
-        names.append(QString::fromUtf8(name));
-    }
-    return std::make_unique<XlsBook>(std::move(handle), std::move(names), file);
+    return std::make_unique<XlsBook>(std::move(names), file);
 }
 
 } // namespace lirra::workbook::detail
