@@ -6,16 +6,18 @@
 // 1 and 0, so booleans in an .xls read as "1" and "0".
 //
 // FreeXL 1.0.6 is not memory-safe on damaged files (a flipped byte can make it
-// overrun a stack buffer or free a wild pointer), so it never runs in this
-// process: each open and each sheet read forks a child that runs FreeXL and
-// sends back what it read through a pipe. A child that crashes, hangs past
-// kChildTimeoutMs or says too much is ended and the file reported damaged.
+// dereference or free a wild pointer, or overrun a stack buffer), so it never
+// runs in this process: opening forks a child that runs FreeXL over the whole
+// workbook and sends back every sheet through a pipe. A child that crashes,
+// runs past kChildTimeoutMs or says more than Limits::maxPartBytes is ended and
+// the file reported damaged (or too large). The child puts back the default
+// action of fatal signals, so a crash handler of the program does not run there.
 //
 // The stream from the child (native byte order, it is the same machine):
-//   for open:  u32 status (a Status), u32 count, count x string (sheet names)
-//   for sheet: cells, each u32 row, u32 column, u32 id, and when id is new
-//              (== number of strings so far) a string; then u32 0xFFFFFFFF and
-//              the status (the cells are void unless it is Ok)
+//   u32 status (a Status); when Ok, u32 count, count x string (sheet names),
+//   then per sheet: cells, each u32 row, u32 column, u32 id and, when id is new
+//   (== number of strings so far), a string; u32 0xFFFFFFFF; the sheet's status
+//   (its cells are void unless it is Ok).
 //   string = u32 byte length + UTF-8 bytes
 // A cell's id names its text; FreeXL hands out one pointer per shared string,
 // so a string used by many cells crosses once and is shared in this process.
@@ -38,7 +40,6 @@
 
 #include <cstring>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -97,82 +98,28 @@ struct FreeXlClose {
 };
 using FreeXlHandle = std::unique_ptr<const void, FreeXlClose>;
 
-// Opens the workbook (infoOnly: names and properties, no cell values); on
-// failure sets *status and returns null.
-FreeXlHandle childOpen(const QByteArray& path, bool infoOnly, Status* status)
+// Writes the cells of one sheet and the end mark; returns the sheet's status.
+Status childReadSheet(const void* h, unsigned int index, qint64 maxCells, QHash<const void*, quint32>& sent,
+                      quint32& next, ChildWriter& out)
 {
-    const void* raw = nullptr;
-    const int rc = infoOnly ? freexl_open_info(path.constData(), &raw) : freexl_open(path.constData(), &raw);
-    FreeXlHandle handle(raw);
-    unsigned int password = 0;
-    if (raw && freexl_get_info(raw, FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK
-        && password == FREEXL_BIFF_OBFUSCATED) {
-        *status = Encrypted;
-        return nullptr;
-    }
-    if (rc != FREEXL_OK) {
-        // Another kind of OLE2 document (.doc, .ppt, an encrypted .xlsx) has no workbook stream.
-        *status = rc == FREEXL_BIFF_WORKBOOK_NOT_FOUND ? NotWorkbook : Corrupt;
-        return nullptr;
-    }
-    return handle;
-}
-
-void childListSheets(const QByteArray& path, ChildWriter& out)
-{
-    Status status = Ok;
-    const FreeXlHandle handle = childOpen(path, true, &status);
-    if (!handle)
-        return out.u32(status);
-    unsigned int count = 0;
-    if (freexl_get_info(handle.get(), FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK || count > 0xFFFF) {
-        out.u32(Corrupt);
-        return;
-    }
-    QList<QByteArray> names;
-    for (unsigned int i = 0; i < count; ++i) {
-        const char* name = nullptr;
-        if (freexl_get_worksheet_name(handle.get(), static_cast<unsigned short>(i), &name) != FREEXL_OK
-            || !name) {
-            out.u32(Corrupt);
-            return;
-        }
-        names.append(QByteArray(name));
-    }
-    out.u32(Ok);
-    out.u32(static_cast<quint32>(names.size()));
-    for (const QByteArray& name : names)
-        out.string(name);
-}
-
-void childReadSheet(const QByteArray& path, int index, qint64 maxCells, ChildWriter& out)
-{
-    // Cells go out as they are read; the status comes last, after the end mark.
-    auto finish = [&out](Status status) {
-        out.u32(kEndOfCells);
-        out.u32(status);
-    };
-    Status status = Ok;
-    const FreeXlHandle handle = childOpen(path, false, &status);
-    if (!handle)
-        return finish(status);
-    const void* h = handle.get();
+    struct EndMark {
+        ChildWriter& out;
+        ~EndMark() { out.u32(kEndOfCells); }
+    } endMark{out};
     unsigned int rows = 0;
     unsigned short columns = 0;
     // A damaged DIMENSIONS record can claim billions of rows.
     if (freexl_select_active_worksheet(h, static_cast<unsigned short>(index)) != FREEXL_OK
         || freexl_worksheet_dimensions(h, &rows, &columns) != FREEXL_OK || rows > kMaxBiffRows
         || columns > kMaxBiffColumns)
-        return finish(Corrupt);
+        return Corrupt;
 
-    QHash<const void*, quint32> sent;  // shared strings already sent, by FreeXL's pointer
-    quint32 next = 0;
     qint64 count = 0;
     for (unsigned int r = 0; r < rows; ++r) {
         for (unsigned short c = 0; c < columns; ++c) {
             FreeXL_CellValue v;
             if (freexl_get_cell_value(h, r, c, &v) != FREEXL_OK)
-                return finish(Corrupt);
+                return Corrupt;
             QByteArray text;
             switch (v.type) {
             case FREEXL_CELL_INT:
@@ -196,7 +143,7 @@ void childReadSheet(const QByteArray& path, int index, qint64 maxCells, ChildWri
             if (text.isEmpty())
                 continue;
             if (++count > maxCells)
-                return finish(TooLarge);
+                return TooLarge;
             out.u32(r);
             out.u32(c);
             if (v.type == FREEXL_CELL_SST_TEXT) {
@@ -211,35 +158,78 @@ void childReadSheet(const QByteArray& path, int index, qint64 maxCells, ChildWri
             out.string(text);
         }
     }
-    finish(Ok);
+    return Ok;
+}
+
+// Reads the whole workbook and writes it out (see the stream above).
+void childReadWorkbook(const QByteArray& path, qint64 maxCells, ChildWriter& out)
+{
+    const void* raw = nullptr;
+    const int rc = freexl_open(path.constData(), &raw);
+    const FreeXlHandle handle(raw);
+    unsigned int password = 0;
+    if (raw && freexl_get_info(raw, FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK
+        && password == FREEXL_BIFF_OBFUSCATED)
+        return out.u32(Encrypted);
+    if (rc != FREEXL_OK)  // another kind of OLE2 document (.doc, an encrypted .xlsx) has no workbook
+        return out.u32(rc == FREEXL_BIFF_WORKBOOK_NOT_FOUND ? NotWorkbook : Corrupt);
+
+    unsigned int count = 0;
+    if (freexl_get_info(raw, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK || count > 0xFFFF)
+        return out.u32(Corrupt);
+    QList<QByteArray> names;
+    for (unsigned int i = 0; i < count; ++i) {
+        const char* name = nullptr;
+        if (freexl_get_worksheet_name(raw, static_cast<unsigned short>(i), &name) != FREEXL_OK || !name)
+            return out.u32(Corrupt);
+        names.append(QByteArray(name));
+    }
+    out.u32(Ok);
+    out.u32(static_cast<quint32>(names.size()));
+    for (const QByteArray& name : names)
+        out.string(name);
+
+    QHash<const void*, quint32> sent;  // shared strings already sent, by FreeXL's pointer
+    quint32 next = 0;
+    for (unsigned int i = 0; i < count; ++i)
+        out.u32(childReadSheet(raw, i, maxCells, sent, next, out));
 }
 
 // --- parent side --------------------------------------------------------------
 
-// Runs work in a forked child and returns all it wrote, or nothing when the
-// child crashed, ran past the timeout or wrote more than maxBytes.
-std::optional<QByteArray> runInChild(const std::function<void(ChildWriter&)>& work, qint64 maxBytes)
+struct ChildOutput {
+    enum { Complete, Failed, TooMuch } outcome = Failed;
+    QByteArray data;
+};
+
+// Runs work in a forked child and returns all it wrote; Failed when the child
+// crashed or ran past the timeout, TooMuch when it wrote more than maxBytes.
+ChildOutput runInChild(const std::function<void(ChildWriter&)>& work, qint64 maxBytes)
 {
+    ChildOutput result;
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
-        return std::nullopt;
+        return result;
     const pid_t pid = ::fork();
     if (pid < 0) {
         ::close(fds[0]);
         ::close(fds[1]);
-        return std::nullopt;
+        return result;
     }
     if (pid == 0) {
         ::close(fds[0]);
-        {
+        for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP})
+            ::signal(sig, SIG_DFL);
+        try {
             ChildWriter out(fds[1]);
             work(out);
+        } catch (...) {
+            _exit(2);  // an exception must never unwind into the parent's frames
         }
         _exit(0);  // no destructors, no atexit handlers of the parent's objects
     }
     ::close(fds[1]);
 
-    QByteArray data;
     bool complete = true;
     QElapsedTimer clock;
     clock.start();
@@ -259,11 +249,12 @@ std::optional<QByteArray> runInChild(const std::function<void(ChildWriter&)>& wo
             continue;
         if (n <= 0)
             break;
-        if (data.size() + n > maxBytes) {
+        if (result.data.size() + n > maxBytes) {
             complete = false;
+            result.outcome = ChildOutput::TooMuch;
             break;
         }
-        data.append(buffer, n);
+        result.data.append(buffer, n);
     }
     ::close(fds[0]);
     if (!complete)
@@ -271,9 +262,11 @@ std::optional<QByteArray> runInChild(const std::function<void(ChildWriter&)>& wo
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    if (!complete || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return std::nullopt;
-    return data;
+    if (complete && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        result.outcome = ChildOutput::Complete;
+    else
+        result.data.clear();
+    return result;
 }
 
 class StreamReader {
@@ -323,62 +316,52 @@ bool looksLikeEncryptedPackage(const QString& path)
 
 class XlsBook final : public Book {
 public:
-    XlsBook(QStringList names, QString file) : names_(std::move(names)), file_(std::move(file)) {}
-
     Workbook::Format format() const override { return Workbook::Format::Xls; }
-    QStringList sheetNames() const override { return names_; }
+    QStringList sheetNames() const override { return names; }
+    Result<Grid> readSheet(int index) const override { return sheets[static_cast<size_t>(index)]; }
 
-    Result<Grid> readSheet(int index) const override
-    {
-        const QString& name = names_[index];
-        const QByteArray nativePath = QFile::encodeName(path);
-        const qint64 maxCells = limits.maxCells;
-        const auto data = runInChild(
-            [&](ChildWriter& out) { childReadSheet(nativePath, index, maxCells, out); }, limits.maxPartBytes);
-        if (!data)
-            return fail(msg::corruptSheet(file_, name));
-        StreamReader in(*data);
-        auto failure = [&](quint32 status) {
-            if (status == TooLarge)
-                return fail(msg::tooLarge(name, limits.maxCells));
-            if (status == Encrypted)
-                return fail(msg::encrypted(file_));
-            return fail(msg::corruptSheet(file_, name));
-        };
-        Grid grid;
-        QStringList texts;
-        for (;;) {
-            quint32 row = 0, column = 0, id = 0;
-            if (!in.u32(&row))
-                return failure(Corrupt);
-            if (row == kEndOfCells)
-                break;
-            if (!in.u32(&column) || !in.u32(&id) || row >= kMaxBiffRows || column >= kMaxBiffColumns
-                || id > static_cast<quint32>(texts.size()))
-                return failure(Corrupt);
-            if (id == static_cast<quint32>(texts.size())) {
-                QString text;
-                if (!in.string(&text))
-                    return failure(Corrupt);
-                texts.append(text);
-            }
-            if (grid.size() <= static_cast<qsizetype>(row))
-                grid.resize(row + 1);
-            QStringList& cells = grid[row];
-            if (cells.size() <= static_cast<qsizetype>(column))
-                cells.resize(column + 1);
-            cells[column] = texts[id];
-        }
-        quint32 status = Corrupt;
-        if (!in.u32(&status) || status != Ok)
-            return failure(status);
-        return grid;
-    }
-
-private:
-    QStringList names_;
-    QString file_;
+    QStringList names;
+    std::vector<Result<Grid>> sheets;  // read when the workbook was opened
 };
+
+// Reads one sheet's cells up to its end mark, and its status.
+Result<Grid> readSheetStream(StreamReader& in, QStringList& texts, const QString& file, const QString& name,
+                             const Limits& limits, bool* streamOk)
+{
+    *streamOk = false;
+    Grid grid;
+    for (;;) {
+        quint32 row = 0, column = 0, id = 0;
+        if (!in.u32(&row))
+            return fail(msg::corruptSheet(file, name));
+        if (row == kEndOfCells)
+            break;
+        if (!in.u32(&column) || !in.u32(&id) || row >= kMaxBiffRows || column >= kMaxBiffColumns
+            || id > static_cast<quint32>(texts.size()))
+            return fail(msg::corruptSheet(file, name));
+        if (id == static_cast<quint32>(texts.size())) {
+            QString text;
+            if (!in.string(&text))
+                return fail(msg::corruptSheet(file, name));
+            texts.append(text);
+        }
+        if (grid.size() <= static_cast<qsizetype>(row))
+            grid.resize(row + 1);
+        QStringList& cells = grid[row];
+        if (cells.size() <= static_cast<qsizetype>(column))
+            cells.resize(column + 1);
+        cells[column] = texts[id];
+    }
+    quint32 status = Corrupt;
+    if (!in.u32(&status))
+        return fail(msg::corruptSheet(file, name));
+    *streamOk = true;
+    if (status == TooLarge)
+        return fail(msg::tooLarge(name, limits.maxCells));
+    if (status != Ok)
+        return fail(msg::corruptSheet(file, name));
+    return grid;
+}
 
 } // namespace
 
@@ -386,10 +369,15 @@ std::unique_ptr<Book> openXls(const QString& path, const Limits& limits, std::st
 {
     const QString file = QFileInfo(path).fileName();
     const QByteArray nativePath = QFile::encodeName(path);
-    const auto data = runInChild([&](ChildWriter& out) { childListSheets(nativePath, out); }, limits.maxPartBytes);
-    StreamReader in(data.value_or(QByteArray()));
+    const ChildOutput child = runInChild(
+        [&](ChildWriter& out) { childReadWorkbook(nativePath, limits.maxCells, out); }, limits.maxPartBytes);
+    if (child.outcome == ChildOutput::TooMuch) {
+        *error = msg::partTooLarge(file, limits.maxPartBytes);
+        return nullptr;
+    }
+    StreamReader in(child.data);
     quint32 status = Corrupt;
-    if (data && !in.u32(&status))
+    if (child.outcome != ChildOutput::Complete || !in.u32(&status))
         status = Corrupt;
     if (status == Encrypted || (status != Ok && looksLikeEncryptedPackage(path))) {
         *error = msg::encrypted(file);
@@ -399,19 +387,23 @@ std::unique_ptr<Book> openXls(const QString& path, const Limits& limits, std::st
         *error = status == NotWorkbook ? msg::notWorkbook(file) : msg::corrupt(file);
         return nullptr;
     }
+
+    auto book = std::make_unique<XlsBook>();
     quint32 count = 0;
-    QStringList names;
     bool ok = in.u32(&count);
     for (quint32 i = 0; ok && i < count; ++i) {
         QString name;
         ok = in.string(&name);
-        names.append(name);
+        book->names.append(name);
     }
+    QStringList texts;
+    for (quint32 i = 0; ok && i < count; ++i)
+        book->sheets.push_back(readSheetStream(in, texts, file, book->names[i], limits, &ok));
     if (!ok) {
         *error = msg::corrupt(file);
         return nullptr;
     }
-    return std::make_unique<XlsBook>(std::move(names), file);
+    return book;
 }
 
 } // namespace lirra::workbook::detail
