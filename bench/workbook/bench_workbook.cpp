@@ -2,7 +2,8 @@
 // sheet of ROWS records by 8 columns, as .xlsx (text inline, as openpyxl writes
 // it, and in the shared-string table, as Excel writes it) and as .xls. Prints
 // the median and the fastest of RUNS reads, in wall-clock time and in the
-// process's CPU time (which a busy machine does not inflate).
+// CPU time of the process and its children (which a busy machine does not
+// inflate).
 //
 //   bench_workbook [ROWS] [RUNS]      (defaults 10000 and 9)
 
@@ -14,18 +15,23 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <ctime>
+#include <sys/resource.h>
 #include <cstdio>
 #include <vector>
 
 using namespace lirra::workbook;
 
 namespace {
+// CPU time of this process and of its finished children (the .xls reader's).
 double cpuMs()
 {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+    double ms = 0;
+    for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage u{};
+        getrusage(who, &u);
+        ms += (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+    }
+    return ms;
 }
 } // namespace
 

@@ -26,8 +26,12 @@
 //   if (!book) return show(book.error());
 //   auto sheet = book->sheet(book->sheetNames().first());
 //
-// A Workbook is a cheap handle (copies share one open file) and is not meant to
-// be used from two threads at once.
+// An .xls is read whole when it is opened, in a forked child process, because
+// FreeXL is not safe on damaged files (see XlsBook.cpp): a crash there becomes
+// a "damaged" message here. An .xlsx sheet is read from the file each time
+// sheet() asks for it.
+//
+// A Workbook is a cheap handle: copies share what was read.
 
 #include "common/Result.h"
 
@@ -58,8 +62,8 @@ class Workbook {
 public:
     enum class Format { Xls, Xlsx };
 
-    // Opens .xls or .xlsx by content, and lists its worksheets. Sheets are read
-    // by sheet(), so a broken sheet is reported when it is chosen.
+    // Opens .xls or .xlsx by content, and lists its worksheets. A broken sheet
+    // is reported by sheet(), when it is chosen.
     static Result<Workbook> open(const QString& path, const Limits& limits = {});
 
     QString path() const;

@@ -59,6 +59,7 @@ private slots:
         QVERIFY(python.waitForFinished(120000));
         QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
         QVERIFY(QFile::copy(at("words.xlsx"), at("xlsx-named.xls")));
+        QVERIFY(QFile::copy(QStringLiteral(LIRRA_WORKBOOK_FIXTURES "/freexl-segfault.xls"), at("segfault.xls")));
         QVERIFY(QDir(dir_.path()).mkdir(QStringLiteral("语料 目录")));
         QVERIFY(QFile::copy(at("words.xls"), at("语料 目录/字表.xls")));
         QVERIFY(QFile::copy(at("words.xlsx"), at("语料 目录/字表.xlsx")));
@@ -163,6 +164,9 @@ private slots:
         QTest::newRow("encrypted xlsx") << "encrypted.xlsx" << "" << "设有密码保护";
         QTest::newRow("truncated xls") << "truncated.xls" << "" << "工作簿“truncated.xls”已损坏";
         QTest::newRow("truncated xlsx") << "truncated.xlsx" << "" << "已损坏";
+        // A damaged list on which FreeXL dereferences a wild pointer: the reader
+        // must survive it.
+        QTest::newRow("xls that crashes FreeXL") << "segfault.xls" << "" << "工作簿“segfault.xls”已损坏";
         QTest::newRow("damaged sheet data") << "damaged.xlsx" << "词表" << "工作表“词表”已损坏";
         QTest::newRow("no sheets") << "nosheets.xlsx" << "" << "没有工作表";
         QTest::newRow("no such sheet") << "words.xlsx" << "Nope" << "没有名为“Nope”的工作表";
