@@ -14,7 +14,3 @@ lirra_add_test(NAME cli_plot_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/tst_plot_commands.cpp
   LIBS lirra_cli_plot)
 target_include_directories(cli_plot_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../signal/core/tests)
-
-# A stand-alone lirra-cli plot for pictures before the lead wires the command into lirra-cli.
-add_executable(lirra-plot ${CMAKE_CURRENT_LIST_DIR}/tests/plot_main.cpp)
-target_link_libraries(lirra-plot PRIVATE lirra_cli_plot)
