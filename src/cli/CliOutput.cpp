@@ -1,6 +1,8 @@
 #include "cli/CliOutput.h"
 
 #include <QJsonDocument>
+#include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <cstdio>
 
@@ -28,6 +30,17 @@ void printJson(const QJsonArray& array)
 void printLine(const QString& text)
 {
     writeOut(text.toUtf8(), stdout);
+}
+
+void printRows(QSqlQuery& query)
+{
+    while (query.next()) {
+        const QSqlRecord rec = query.record();
+        QJsonObject o;
+        for (int i = 0; i < rec.count(); ++i)
+            o.insert(rec.fieldName(i), QJsonValue::fromVariant(rec.value(i)));
+        printJson(o);
+    }
 }
 
 int error(const QString& message)

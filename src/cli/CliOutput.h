@@ -7,6 +7,8 @@
 #include <QJsonObject>
 #include <QString>
 
+class QSqlQuery;
+
 namespace lirra::cli {
 
 inline constexpr int kExitOk = 0;
@@ -16,6 +18,8 @@ inline constexpr int kExitUsage = 2;
 void printJson(const QJsonObject& object);
 void printJson(const QJsonArray& array);
 void printLine(const QString& text);
+// Every remaining row of the query as one JSON object per line, keyed by column.
+void printRows(QSqlQuery& query);
 int error(const QString& message);          // prints on stderr, answers kExitError
 int usageError(const QString& message);     // prints on stderr, answers kExitUsage
 

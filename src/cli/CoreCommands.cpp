@@ -61,13 +61,7 @@ int cmdSites(const QString& home)
     auto q = dm.query(QStringLiteral("SELECT * FROM yuyandian ORDER BY rowid"));
     if (!q)
         return error(QString::fromStdString(q.error()));
-    while (q->next()) {
-        const QSqlRecord rec = q->record();
-        QJsonObject o;
-        for (int i = 0; i < rec.count(); ++i)
-            o.insert(rec.fieldName(i), QJsonValue::fromVariant(rec.value(i)));
-        printJson(o);
-    }
+    printRows(*q);
     return kExitOk;
 }
 

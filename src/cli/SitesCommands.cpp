@@ -255,13 +255,7 @@ int cmdEntries(const QString& home, const QStringList& args)
                                     .arg(store::quoteIdent(table)));
     if (!q)
         return error(text(q.error()));
-    while (q->next()) {
-        const QSqlRecord rec = q->record();
-        QJsonObject o;
-        for (int i = 0; i < rec.count(); ++i)
-            o.insert(rec.fieldName(i), QJsonValue::fromVariant(rec.value(i)));
-        printJson(o);
-    }
+    printRows(*q);
     return kExitOk;
 }
 
