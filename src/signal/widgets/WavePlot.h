@@ -1,0 +1,151 @@
+#pragma once
+// The waveform plot that windows place on their forms: a channel container
+// (TMultiCh) whose channels are drawn one under the other by TWaveChan
+// windows, with the selection cursors moved by the mouse and the play and
+// recording cursors. Windows open a file by setting FileName, play with
+// PlayWave/PlayStop, record through TmmRecord (Channels()), and follow the
+// plot through its signals. Later plots (pitch, time-frequency) bind to a
+// plot and view its channel 1 wave.
+//
+//     auto* plot = new TWavePlot(form);
+//     plot->SetAudio({&backend, &clock, nullptr, SharedVBlank()});
+//     if (!plot->SetFileName("/path/x.wav")) ...   // LastError() says why
+//     connect(plot, &TWavePlot::cursorsChanged, ...);
+//
+// GUI thread only. The container's update list posts its turns to the plot.
+
+#include "QtServices.h"
+#include "WaveWnd.h"
+
+#include "signal/audio/PlayMCh.h"
+#include "signal/core/MultiCh.h"
+
+#include <QFrame>
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+#include <vector>
+
+namespace lirra::sig {
+
+class TWavePlot;
+
+// One channel's window: a sunken frame drawing a TWaveWnd.
+class TWaveChan final : public QFrame, public TWaveWnd {
+    Q_OBJECT
+public:
+    explicit TWaveChan(TWavePlot* plot);
+    ~TWaveChan() override;
+
+    void Set_ch(int ch) { wave_ch = ch; }
+    int Get_ch() const { return wave_ch; }
+    float ytic() const { return Get_wave() ? Get_wave()->Get_ytic() : 0.0f; }
+    void setYtic(float v) { if (Get_wave()) Get_wave()->Set_ytic(v); }
+    IPoster* Poster() override { return poster; }
+
+    // Popup menu entries, also reachable from code.
+    void ScaleUp() { if (Get_wave()) Get_wave()->Set_yexp(Get_wave()->Get_yexp() - 1); }
+    void ScaleDown() { if (Get_wave()) Get_wave()->Set_yexp(Get_wave()->Get_yexp() + 1); }
+
+signals:
+    void waveDialogRequested(int ch);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void leaveEvent(QEvent* e) override;
+
+    void InvalidateColumns(int x0, int x1) override;
+    void InvalidateAll() override { update(); }
+    void ScrollContents(int sx) override;
+    void StartReadoutTimer(bool restart) override;
+    void StopReadoutTimer() override { readout_timer.stop(); }
+    QSize MeasureText(const QString& s) const override;
+    void DrawText(QPainter& p, const QString& s) const override;
+
+private:
+    int ClientX(const QMouseEvent* e) const;
+    void ShowMenu(const QPoint& global);
+
+    TEventPoster* poster;
+    QTimer readout_timer;   // id 1 of the spec'd window: 200 ms after a cursor move
+    int wave_ch = -1;
+    bool l_button_down = false;
+};
+
+class TWavePlot final : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(int NChan READ NChan WRITE SetNChan)
+    Q_PROPERTY(QString FileName READ FileName)
+    Q_PROPERTY(bool Playing READ Playing)
+public:
+    static constexpr int kMaxWindows = 32;
+
+    explicit TWavePlot(QWidget* parent = nullptr);
+    ~TWavePlot() override;
+
+    // Playback (and the player's cursor) through this audio device.
+    void SetAudio(const audio::PlayServices& services);
+
+    QString FileName() const { return file_name; }
+    // Empty: shows nothing (one silent channel). Otherwise opens the file and
+    // keeps the name only when that succeeded; false with LastError() otherwise.
+    bool SetFileName(const QString& fname);
+    QString LastError() const { return last_error; }
+    int NChan();
+    // 1 or 2, and only while no file is shown; other calls are ignored.
+    void SetNChan(int n);
+
+    bool Playing() const { return channels->Playing(); }
+    Result<bool> PlayWave(bool to_end) { return channels->PlayWave(to_end); }
+    void PlayStop() { channels->PlayStop(); }
+    bool CanClose() { return channels->CanClose(); }
+
+    TMultiCh& Channels() { return *channels; }
+    IMultiWaveObj* Get_multi_wave() { return channels->Get_multi_wave(); }
+    IMultiWaveObjUpd* Get_wave_upd() { return channels->Get_wave_upd(); }
+    IRecPreset* Get_rec_preset() { return channels->Get_rec_preset(); }
+    // Channel ch's window (1-based); nullptr outside.
+    TWaveChan* ChannelWindow(int ch) const;
+    int WindowCount() const { return static_cast<int>(windows.size()); }
+    // The poster that runs the update list's turns.
+    IPoster* Poster() { return poster; }
+
+signals:
+    void opened();
+    void noSelect(const QString& fname);
+    void playDone();
+    // Channel 1's screen range or cursors changed.
+    void screenChanged();
+    void cursorsChanged();
+    void playCursorMoved();
+    void waveDialogRequested(int ch);
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    class Router;
+    class View;
+    friend class Router;
+    friend class View;
+    void CreateWindow(int ch);
+    void RemoveWindow(int ch);
+    void LayoutWindows();
+    void WatchPrimary();
+
+    std::unique_ptr<Router> router;
+    std::unique_ptr<View> view;
+    TEventPoster* poster;
+    std::unique_ptr<TMultiCh> channels;
+    std::vector<TWaveChan*> windows;
+    Ref<IWaveObj> watched;
+    QString file_name;
+    QString last_error;
+};
+
+} // namespace lirra::sig

@@ -1,0 +1,548 @@
+// Waveform window, zoom and scroll controls, and the recorder driving a plot.
+// Drawing is checked against sums computed here; recording runs on the fake
+// device whose clock the test advances.
+
+#include "signal/audio/FakeAudio.h"
+#include "signal/audio/RecVCtl.h"
+#include "signal/core/MultiCh.h"
+#include "signal/widgets/WavePlot.h"
+#include "signal/widgets/WaveVCtl.h"
+#include "signal/widgets/WaveWnd.h"
+
+#include <QDir>
+#include <QPainter>
+#include <QTest>
+
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <thread>
+
+using namespace lirra;
+using namespace lirra::sig;
+
+namespace {
+
+// Loads codes into channel 1 of a container as one complete image.
+TWaveObj* loadCodes(TMultiCh& ch, const std::vector<int16_t>& codes, double ms, int res = 15)
+{
+    if (ch.Get_nchan() == 0)
+        ch.NewWaveObj();
+    auto img = makeRef<TWaveImg>();
+    img->AllocSamp(static_cast<int>(codes.size()));
+    img->SetSmallintLst(codes.data(), 1, 0, static_cast<int>(codes.size()));
+    img->Set_nsamp(static_cast<int>(codes.size()));
+    img->Set_res(res);
+    img->Set_sample_ms(ms);
+    TWaveObj* w = ch.Get_wave(1);
+    w->SetWaveImg(img.get(), true);
+    return w;
+}
+
+int pump(TMultiCh& ch, int max_turns = 100000)
+{
+    int n = 0;
+    while (ch.Get_upd().Get_nUpdate() > 0 && n < max_turns) {
+        ch.Get_upd().UpdateCmd();
+        ++n;
+    }
+    return n;
+}
+
+QImage compose(const TWaveWnd& wnd)
+{
+    QImage img(wnd.ClientSize(), QImage::Format_RGB32);
+    QPainter p(&img);
+    wnd.Compose(p, img.rect());
+    return img;
+}
+
+std::vector<int16_t> noise(int n, unsigned seed)
+{
+    std::vector<int16_t> v(static_cast<size_t>(n));
+    uint32_t x = seed;
+    for (auto& s : v) {
+        x = x * 1664525u + 1013904223u;
+        s = static_cast<int16_t>(static_cast<int>(x >> 17) - 16384);   // 15-bit codes
+    }
+    return v;
+}
+
+template <typename F>
+bool waitFor(F cond, int ms = 5000)
+{
+    for (int i = 0; i < ms; ++i) {
+        if (cond())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return cond();
+}
+
+int threadCount()
+{
+    return static_cast<int>(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+} // namespace
+
+class SignalWidgetsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void envelopeMatchesDirectFoldColumnByColumn_data()
+    {
+        QTest::addColumn<int>("samples");
+        QTest::addColumn<int>("width");
+        QTest::newRow("1000 samples in 500 columns") << 1000 << 500;   // fscn-iscn = 999
+        QTest::newRow("1001 samples in 500 columns") << 1001 << 500;   // exactly 2 per column plus boundary
+        QTest::newRow("fewer samples than columns") << 300 << 500;
+        QTest::newRow("long wave over 1280 of 1500 pixels") << 100003 << 1500;
+    }
+    void envelopeMatchesDirectFoldColumnByColumn()
+    {
+        QFETCH(int, samples);
+        QFETCH(int, width);
+        TMultiCh ch;
+        const auto codes = noise(samples, 7);
+        TWaveObj* w = loadCodes(ch, codes, 1000.0 / 44100);
+        w->Set_yexp(13);   // 15-bit full scale fills the window
+        TWaveWnd wnd;
+        wnd.Attach(w);
+        wnd.SetClientSize(width, 101);
+        pump(ch);
+        const int mx = std::min(width, 1280);
+        QCOMPARE(wnd.Get_mx(), mx);
+        QVERIFY(wnd.Complete());
+        // The table: xs[0] = 0, xs[mx] = last, Bresenham in between.
+        const int span = samples - 1, q = span / mx, r = span % mx;
+        int e = -mx, xs = 0;
+        const QImage img = compose(wnd);
+        const QRgb green = QColor(0, 128, 0).rgb();
+        for (int x = 0; x < mx; ++x) {
+            int next = xs + q;
+            if (e + 2 * r > 0) {
+                ++next;
+                e += 2 * r - 2 * mx;
+            } else {
+                e += 2 * r;
+            }
+            QCOMPARE(wnd.WavePix().ISamp(x), xs);
+            int lo = INT_MAX, hi = INT_MIN;
+            for (int i = xs; i <= next; ++i) {
+                lo = std::min<int>(lo, codes[static_cast<size_t>(i)]);
+                hi = std::max<int>(hi, codes[static_cast<size_t>(i)]);
+            }
+            int glo = 0, ghi = 0;
+            wnd.ColumnMinMax(x, glo, ghi);
+            QCOMPARE(glo, lo);
+            QCOMPARE(ghi, hi);
+            // The column is painted from the row of the maximum down to the row of the minimum.
+            const int top = std::clamp(wnd.RawRow(hi), 0, 100), bot = std::clamp(wnd.RawRow(lo), 0, 100);
+            QVERIFY2(img.pixel(x, top) == green, qPrintable(QStringLiteral("x=%1 top=%2 bot=%3 lo=%4 hi=%5").arg(x).arg(top).arg(bot).arg(lo).arg(hi)));
+            QCOMPARE(img.pixel(x, bot), green);
+            if (top > 0 && top - 1 != wnd.ZeroRow())
+                QVERIFY(img.pixel(x, top - 1) != green);
+            xs = next;
+        }
+        QCOMPARE(xs, samples - 1);
+        if (width > mx)   // beyond 1280 columns nothing but background
+            QCOMPARE(img.pixel(mx + 5, 50), TWaveWnd::BackgroundColor().rgb());
+    }
+
+    void rowMappingFillsTheWindowAtTheTopExponent()
+    {
+        // 16-bit codes at yexp 14: full scale reaches the top and bottom rows; at 12 it runs off.
+        TMultiCh ch;
+        std::vector<int16_t> codes(2000);
+        for (size_t i = 0; i < codes.size(); ++i)
+            codes[i] = static_cast<int16_t>(std::lrint(32767.0 * std::sin(2 * M_PI * i / 100.0)));
+        codes[25] = 32767;
+        codes[75] = -32768;
+        TWaveObj* w = loadCodes(ch, codes, 0.05, 16);
+        w->Set_yexp(14);
+        TWaveWnd wnd;
+        wnd.Attach(w);
+        wnd.SetClientSize(200, 101);
+        pump(ch);
+        QCOMPARE(wnd.RawRow(32767), 0);
+        QCOMPARE(wnd.RawRow(-32768), 100);
+        QCOMPARE(wnd.ZeroRow(), 50);
+        w->Set_yexp(12);
+        QVERIFY(wnd.RawRow(8192) <= 0 && wnd.RawRow(-8192) >= 100);
+        QVERIFY(wnd.RawRow(32767) < -100);
+        // The scale is kept within 3..14.
+        w->Set_yexp(15);
+        QCOMPARE(w->Get_yexp(), 12);
+    }
+
+    void scrollThenDrawEqualsFullRedraw_data()
+    {
+        QTest::addColumn<int>("shift");   // > 0 right (later samples), < 0 left
+        QTest::addColumn<int>("width");   // screen samples - 1
+        QTest::newRow("right 137, remainder") << 137 << 4999;
+        QTest::newRow("left 53, remainder") << -53 << 4999;
+        QTest::newRow("right 1, remainder") << 1 << 4321;
+        QTest::newRow("right 200, exact") << 200 << 5000;
+        QTest::newRow("left 499, exact") << -499 << 5000;
+    }
+    void scrollThenDrawEqualsFullRedraw()
+    {
+        QFETCH(int, shift);
+        QFETCH(int, width);
+        const auto codes = noise(40000, 11);
+        TMultiCh ch;
+        TWaveObj* w = loadCodes(ch, codes, 1000.0 / 22050);
+        w->Set_yexp(13);
+        TWaveWnd wnd;
+        wnd.Attach(w);
+        wnd.SetClientSize(500, 81);
+        w->SetScreen(15000, 15000 + width, 15000, 15000 + width);
+        pump(ch);
+        QVERIFY(wnd.Complete());
+        if (shift > 0)
+            wnd.ScrollRight(shift);
+        else
+            wnd.ScrollLeft(-shift);
+        QVERIFY(wnd.Get_x_ref() != 0);   // the ring turned: no full replot
+        QVERIFY(w->Get_iscn() != 15000);
+        pump(ch);
+        QVERIFY(wnd.Complete());
+        const QImage scrolled = compose(wnd);
+        // The same table, every column recomputed.
+        wnd.WaveImgSet(false);
+        pump(ch);
+        QCOMPARE(compose(wnd), scrolled);
+        if (width % 500 == 0) {
+            // With an exact distribution the shifted table equals a fresh one.
+            TMultiCh ch2;
+            TWaveObj* w2 = loadCodes(ch2, codes, 1000.0 / 22050);
+            w2->Set_yexp(13);
+            TWaveWnd fresh;
+            fresh.Attach(w2);
+            fresh.SetClientSize(500, 81);
+            w2->SetScreen(w->Get_iscn(), w->Get_fscn(), w->Get_iscn(), w->Get_fscn());
+            pump(ch2);
+            QCOMPARE(compose(fresh), scrolled);
+        }
+    }
+
+    void mouseCursorPlacementAndGrabZones()
+    {
+        TMultiCh ch;
+        TWaveObj* w = loadCodes(ch, noise(10000, 3), 0.05);
+        TWaveWnd wnd;
+        wnd.Attach(w);
+        wnd.SetClientSize(500, 50);
+        pump(ch);
+        TWavePix& pix = wnd.WavePix();
+        // Both cursors on the screen edges: first click places the initial cursor, the second the final.
+        pix.InitlFirst(true);
+        pix.PlaceCursor(100);
+        QCOMPARE(w->Get_icur(), pix.ISamp(100));
+        pix.PlaceCursor(300);
+        QCOMPARE(w->Get_fcur(), pix.ISamp(300));
+        // Both on screen: a click outside the zones changes nothing.
+        pix.PlaceCursor(200);
+        QCOMPARE(w->Get_icur(), pix.ISamp(100));
+        QCOMPARE(w->Get_fcur(), pix.ISamp(300));
+        // Grabbing the final cursor 10 columns to its right and dragging.
+        pix.PlaceCursor(310);
+        QVERIFY(pix.FinalZone());
+        pix.DragCursor(410);
+        QCOMPARE(w->Get_fcur(), pix.ISamp(400));
+        // The initial cursor put right of the final one sends the final one to the screen end.
+        w->Set_icur(pix.ISamp(450));
+        QCOMPARE(w->Get_fcur(), w->Get_fscn());
+    }
+
+    void zoomTenLevelsAndBackToTheStart()
+    {
+        TWavePlot plot;
+        plot.resize(600, 120);
+        loadCodes(plot.Channels(), noise(200000, 5), 0.05);
+        TWaveZoom zoom;
+        zoom.SetWavePlot(&plot);
+        IWaveObj* w = zoom.Wave();
+        QVERIFY(w);
+        QCOMPARE(w->Get_iscn(), 0);
+        QCOMPARE(w->Get_fscn(), 199999);
+        for (int level = 1; level <= 10; ++level) {
+            const int a = w->Get_iscn(), b = w->Get_fscn();
+            w->Set_icur(a + (b - a) / 4);
+            w->Set_fcur(b - (b - a) / 4);
+            QVERIFY2(zoom.ZoomIn(), qPrintable(QString::number(level)));
+            QCOMPARE(zoom.Depth(), level);
+        }
+        const int a = w->Get_iscn(), b = w->Get_fscn();
+        w->Set_icur(a + 1);
+        QVERIFY(!zoom.ZoomIn());   // an eleventh level is refused
+        QCOMPARE(w->Get_iscn(), a);
+        QCOMPARE(w->Get_fscn(), b);
+        for (int level = 10; level >= 1; --level)
+            QVERIFY(zoom.ZoomOut());
+        QCOMPARE(zoom.Depth(), 0);
+        QCOMPARE(w->Get_iscn(), 0);
+        QCOMPARE(w->Get_fscn(), 199999);
+        // Scrolled only: zooming out returns to the whole wave.
+        w->SetScreen(50000, 59999, 50000, 59999);
+        QCOMPARE(zoom.Depth(), 1);
+        zoom.ZoomOut();
+        QCOMPARE(w->Get_iscn(), 0);
+        QCOMPARE(w->Get_fscn(), 199999);
+    }
+
+    void zoomReadout_data()
+    {
+        QTest::addColumn<int>("icur");
+        QTest::addColumn<int>("fcur");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("inside the screen") << 1000 << 1100 << QStringLiteral(" t=5.000 ms  F0=200.0 Hz");
+        QTest::newRow("initial on the screen edge") << 0 << 100 << QStringLiteral(" t=5.000 ms");
+        QTest::newRow("final on the screen edge") << 9899 << 9999 << QStringLiteral(" t=5.000 ms");
+    }
+    void zoomReadout()
+    {
+        QFETCH(int, icur);
+        QFETCH(int, fcur);
+        QFETCH(QString, text);
+        TWavePlot plot;
+        plot.resize(400, 100);
+        loadCodes(plot.Channels(), noise(10000, 2), 0.05);   // 20 kHz: 100 samples = 5 ms
+        TWaveZoom zoom;
+        zoom.SetWavePlot(&plot);
+        zoom.Wave()->Set_fcur(fcur);
+        zoom.Wave()->Set_icur(icur);
+        QTRY_COMPARE(zoom.ReadoutText(), text);   // through the 200 ms timer
+    }
+
+    void scrollStepsFollowElapsedTimeAndStopAtTheEnd()
+    {
+        TWavePlot plot;
+        plot.resize(502, 100);   // a 500-column client inside the sunken frame
+        plot.show();
+        loadCodes(plot.Channels(), noise(20000, 9), 0.05);
+        QCOMPARE(plot.ChannelWindow(1)->Get_mx(), 500);
+        TWaveScroll bar;
+        audio::ManualClock clock;
+        bar.SetClock(&clock);
+        bar.SetVBlank(nullptr);
+        bar.SetWavePlot(&plot);
+        IWaveObj* w = bar.Wave();
+        w->SetScreen(0, 5000, 0, 5000);   // 10 samples per column in 500 columns
+        QVERIFY(bar.BarVisible());
+        bar.Hold(+1);
+        QVERIFY(bar.Scrolling());
+        // 10 ms per turn is 4 px; after two start-up turns the step grows by at most 1 px.
+        // The carried fraction makes up the distance held back: 7 turns of 10 ms move 28 px.
+        const int expected[] = {4, 4, 1, 2, 3, 4, 5, 6, 7, 4, 4};
+        for (int s : expected) {
+            const int before = w->Get_iscn();
+            clock.advanceMs(10);
+            bar.ScrollTurn();
+            QVERIFY2(w->Get_iscn() - before == 10 * s, qPrintable(QStringLiteral("%1 %2 %3").arg(before).arg(w->Get_iscn()).arg(s)));
+        }
+        // Held on: the screen stops at the last sample, the thumb against the right button.
+        for (int i = 0; i < 2000; ++i) {
+            clock.advanceMs(10);
+            bar.ScrollTurn();
+        }
+        QCOMPARE(w->Get_fscn(), 19999);
+        QCOMPARE(w->Get_fscn() - w->Get_iscn(), 5000);
+        QCOMPARE(bar.ThumbRect().right() + 1, bar.width() - TWaveScrollCtl::kButtonWidth);
+        bar.Hold(0);
+        QVERIFY(!bar.Scrolling());
+        // Dragging the thumb to the left end returns to sample 0, width kept.
+        bar.DragThumbTo(0);
+        QCOMPARE(w->Get_iscn(), 0);
+        QCOMPARE(w->Get_fscn(), 5000);
+        QCOMPARE(MulDiv(10, 3, 0), 0);   // a whole-wave screen divides by zero samples
+    }
+
+    void recorderSettingsRules()
+    {
+        audio::ManualClock clock;
+        audio::FakeAudioBackend fake(clock);
+        audio::TmmRecord rec({&fake, &clock, nullptr, nullptr});
+        rec.SetSampleHz(8000);
+        QCOMPARE(rec.SampleHz(), 22050.0);
+        rec.SetSampleHz(50000);
+        QCOMPARE(rec.SampleHz(), 22050.0);
+        rec.SetSampleHz(11000);
+        QCOMPARE(rec.SampleHz(), 11000.0);
+        rec.SetSampleHz(48000);
+        QCOMPARE(rec.SampleHz(), 48000.0);
+        rec.SetBufSec(5);
+        rec.SetDispSec(5);
+        rec.SetBufSec(0.1);
+        QCOMPARE(rec.BufSec(), 5.0);
+        rec.SetBufSec(3);
+        QCOMPARE(rec.DispSec(), 3.0);
+        rec.SetDispSec(8);
+        QCOMPARE(rec.BufSec(), 8.0);
+        rec.SetNChan(3);
+        QCOMPARE(rec.NChan(), 1);
+        rec.SetNChan(2);
+        QCOMPARE(rec.NChan(), 2);
+    }
+
+    void recordingForAKnownTimeKeepsWhatTheDeviceProduced()
+    {
+        audio::ManualClock clock;
+        audio::FakeAudioBackend fake(clock);
+        auto source = [](int16_t* dst, int64_t first, int n, const audio::StreamFormat& fmt) {
+            for (int i = 0; i < n; ++i) {
+                const int64_t k = first + i;
+                const int16_t v = k == 0 ? -32768 : k == 1 ? 32767 : static_cast<int16_t>((k * 37) % 60000 - 30000);
+                for (int c = 0; c < fmt.channels; ++c)
+                    dst[static_cast<size_t>(i) * fmt.channels + c] = static_cast<int16_t>(c == 0 ? v : -v / 2);
+            }
+        };
+        fake.setCaptureSource(source);
+        QueuedPoster poster;
+        TMultiCh ch;
+        ch.NewWavePlot();
+        TWaveWnd wnd;
+        wnd.Attach(ch.Get_wave(1));
+        wnd.SetClientSize(400, 60);
+        audio::TmmRecord rec({&fake, &clock, &poster, nullptr});
+        rec.SetSampleHz(44100);
+        rec.SetBufSec(5);
+        rec.SetDispSec(2);
+        int done = 0;
+        rec.OnRecordDone = [&] { ++done; };
+        auto r = rec.RecordWave(&ch);
+        QVERIFY(r && *r);
+        QVERIFY(rec.IsRecording());
+        QCOMPARE(rec.Recording()->Get_buf_nsamp(), 882);
+        QCOMPARE(rec.Recording()->Get_mscan_rec(), 220500);
+        TWaveObj* w = ch.Get_wave(1);
+        QCOMPARE(w->Get_fscn(), 88200);   // the first two seconds on screen
+        Ref<IWaveImgR> img;
+        w->GetWaveImgI(img);
+        QCOMPARE(img->Get_msamp(), 220500);
+        // Replacing the images while recording is refused.
+        QVERIFY(!ch.OpenWaveFile("/nonexistent.wav"));
+        QVERIFY(!ch.NewWavePlot());
+        QCOMPARE(ch.LastVeto(), std::string("Still recording"));
+        // 1.3 s of device time, while the display draws and the cursor follows.
+        for (int i = 0; i < 130; ++i) {
+            clock.advanceMs(10);
+            ch.Get_upd().UpdateCmd();
+            ch.Get_upd().UpdateCmd();
+        }
+        QVERIFY(waitFor([&] { return img->Get_nsamp() == 57330; }));
+        QVERIFY(w->Get_pcur() > 0 && w->Get_pcur() <= 57330);
+        rec.StopRecording();
+        QVERIFY(waitFor([&] { return poster.pending() > 0; }));
+        poster.runPending();
+        QCOMPARE(done, 1);
+        QVERIFY(!rec.IsRecording());
+        w->GetWaveImgI(img);
+        QCOMPARE(img->Get_nsamp(), 57330);
+        QCOMPARE(img->Get_msamp(), 57330);   // trimmed to what was captured
+        std::vector<int16_t> got(57330);
+        img->GetSmallintLst(got.data(), 1, 0, 57330);
+        QCOMPARE(got[0], int16_t(-16384));
+        QCOMPARE(got[1], int16_t(16383));
+        std::vector<int16_t> want(57330);
+        source(want.data(), 0, 57330, {44100, 1, 882});
+        for (size_t i = 0; i < want.size(); ++i)
+            if (got[i] != static_cast<int16_t>(want[i] >> 1))
+                QFAIL(qPrintable(QStringLiteral("sample %1").arg(i)));
+        pump(ch);
+        QVERIFY(wnd.Complete());
+    }
+
+    void stereoRecordingDeinterleaves()
+    {
+        audio::ManualClock clock;
+        audio::FakeAudioBackend fake(clock);
+        fake.setCaptureSource([](int16_t* dst, int64_t first, int n, const audio::StreamFormat& fmt) {
+            for (int i = 0; i < n; ++i)
+                for (int c = 0; c < fmt.channels; ++c)
+                    dst[static_cast<size_t>(i) * fmt.channels + c] = static_cast<int16_t>((c ? -2 : 2) * ((first + i) % 1000));
+        });
+        QueuedPoster poster;
+        TMultiCh ch;
+        audio::TmmRecord rec({&fake, &clock, &poster, nullptr});
+        rec.SetSampleHz(44100);
+        rec.SetNChan(2);
+        rec.SetBufSec(0.5);
+        QVERIFY(*rec.RecordWave(&ch));
+        QCOMPARE(rec.Recording()->Get_buf_nsamp(), 3528);
+        QCOMPARE(ch.Get_nchan(), 2);
+        clock.advanceMs(600);
+        QVERIFY(waitFor([&] { return poster.pending() > 0; }));   // the buffer is full: it ends by itself
+        poster.runPending();
+        QVERIFY(!rec.IsRecording());
+        for (int c = 1; c <= 2; ++c) {
+            Ref<IWaveImgR> img;
+            ch.Get_wave(c)->GetWaveImgI(img);
+            QCOMPARE(img->Get_nsamp(), 22050);
+            QCOMPARE(img->Get_msamp(), 22050);
+            int16_t v = 0;
+            img->GetSmallintLst(&v, 1, 1234, 1);
+            QCOMPARE(int(v), (c == 1 ? 1 : -1) * 234);
+        }
+        QCOMPARE(ch.Get_wave(2)->Get_viewed_wave(), static_cast<IWaveObj*>(ch.Get_wave(1)));
+    }
+
+    void startStopLoopsLeaveNoThread()
+    {
+        audio::ManualClock clock;
+        audio::FakeAudioBackend fake(clock);
+        fake.setCaptureSource(audio::FakeAudioBackend::sine(440, 8000));
+        QueuedPoster poster;
+        TMultiCh ch;
+        TWaveWnd wnd;
+        ch.NewWavePlot();
+        wnd.Attach(ch.Get_wave(1));
+        wnd.SetClientSize(300, 40);
+        const int threads = threadCount();
+        {
+            audio::TmmRecord rec({&fake, &clock, &poster, nullptr});
+            rec.SetSampleHz(16000);
+            int done = 0;
+            rec.OnRecordDone = [&] { ++done; };
+            for (int i = 0; i < 40; ++i) {
+                QVERIFY(*rec.RecordWave(&ch));
+                QCOMPARE(rec.Recording()->Get_buf_nsamp(), 320);
+                clock.advanceMs(25);
+                ch.Get_upd().UpdateCmd();
+                rec.StopRecording();
+                QVERIFY(waitFor([&] { return poster.pending() > 0; }));
+                while (poster.runPending() > 0) {}
+                QCOMPARE(done, i + 1);
+                QVERIFY(!rec.IsRecording());
+            }
+            QCOMPARE(threadCount(), threads);
+            // Destroyed while recording: the thread is joined, the end never arrives.
+            QVERIFY(*rec.RecordWave(&ch));
+            clock.advanceMs(30);
+        }
+        QCOMPARE(threadCount(), threads);
+        while (poster.runPending() > 0) {}
+        Ref<IWaveImgR> img;
+        ch.Get_wave(1)->GetWaveImgI(img);
+        QCOMPARE(img->Get_msamp(), img->Get_nsamp());
+    }
+
+    void deviceThatCannotOpenStartsNothing()
+    {
+        audio::ManualClock clock;
+        audio::FakeAudioBackend fake(clock);
+        fake.setFailOpen(true);
+        QueuedPoster poster;
+        TMultiCh ch;
+        audio::TmmRecord rec({&fake, &clock, &poster, nullptr});
+        auto r = rec.RecordWave(&ch);
+        QVERIFY(!r);
+        QCOMPARE(r.error(), std::string("Cannot open audio device"));
+        QVERIFY(!rec.IsRecording());
+        QCOMPARE(*rec.RecordWave(nullptr), false);
+    }
+};
+
+QTEST_MAIN(SignalWidgetsTest)
+#include "tst_signal_widgets.moc"
