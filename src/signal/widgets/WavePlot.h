@@ -77,6 +77,14 @@ private:
     bool l_button_down = false;
 };
 
+// Answers formant queries for analysers that need formants (the
+// time-frequency pane registers itself with its plot). Time in ms, kHz out.
+class IFormantSource {
+public:
+    virtual ~IFormantSource() = default;
+    virtual bool GetFormants(double time, float& F1, float& F2, float& F3) = 0;
+};
+
 class TWavePlot final : public QWidget {
     Q_OBJECT
     Q_PROPERTY(int NChan READ NChan WRITE SetNChan)
@@ -112,6 +120,14 @@ public:
     // Channel ch's window (1-based); nullptr outside.
     TWaveChan* ChannelWindow(int ch) const;
     int WindowCount() const { return static_cast<int>(windows.size()); }
+    // The formant source; not owned: a source clears itself (nullptr) before it dies.
+    void SetFormantSrc(IFormantSource* src) { formant_src = src; }
+    IFormantSource* FormantSrc() const { return formant_src; }
+    // Forwards to the formant source; false without one.
+    bool GetFormants(double time, float& F1, float& F2, float& F3)
+    {
+        return formant_src && formant_src->GetFormants(time, F1, F2, F3);
+    }
     // The poster that runs the update list's turns.
     IPoster* Poster() { return poster; }
 
@@ -146,6 +162,7 @@ private:
     Ref<IWaveObj> watched;
     QString file_name;
     QString last_error;
+    IFormantSource* formant_src = nullptr;
 };
 
 } // namespace lirra::sig

@@ -40,7 +40,9 @@ void TWaveWnd::Attach(TWaveObj* wave)
         return;
     wave_model = wave;
     wave_pix.Set_viewed_wave(wave);
-    plot_to_zero = true;
+    Ref<IWaveImgR> img;
+    wave->GetWaveImgI(img);
+    plot_to_zero = img->Get_cname() != "F0";
     wave->WaveWndCreated(this);
     Resize();
 }

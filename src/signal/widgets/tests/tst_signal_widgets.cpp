@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QPainter>
+#include <QTimer>
 #include <QTest>
 
 #include <chrono>
@@ -174,6 +175,58 @@ private slots:
         // The scale is kept within 3..14.
         w->Set_yexp(15);
         QCOMPARE(w->Get_yexp(), 12);
+    }
+
+    void pitchChannelDrawsNoLineToTheUnvoicedFloor()
+    {
+        // Columns of 10 samples: unvoiced only, mixed, voiced only.
+        std::vector<int16_t> codes(31, -32768);
+        for (int i = 11; i <= 15; ++i)
+            codes[static_cast<size_t>(i)] = 1000;
+        for (int i = 20; i <= 30; ++i)
+            codes[static_cast<size_t>(i)] = static_cast<int16_t>(2000 + 100 * (i - 20));
+        TMultiCh ch;
+        ch.NewWaveObj();
+        auto img = makeRef<TWaveImg>();
+        img->AllocSamp(31);
+        img->SetSmallintLst(codes.data(), 1, 0, 31);
+        img->Set_nsamp(31);
+        img->Set_res(16);
+        img->Set_sample_ms(10.0);
+        img->Set_cname("F0");
+        TWaveObj* w = ch.Get_wave(1);
+        w->SetWaveImg(img.get(), true);
+        w->Set_center(-32768);
+        TWaveWnd wnd;
+        wnd.Attach(w);
+        wnd.SetClientSize(3, 101);
+        pump(ch);
+        QCOMPARE(wnd.ZeroRow(), 100);   // value 0 on the bottom row
+        const QImage pic = compose(wnd);
+        const QRgb green = QColor(0, 128, 0).rgb();
+        auto painted = [&](int x) {
+            int n = 0;
+            for (int y = 0; y <= 100; ++y)
+                n += pic.pixel(x, y) == green;
+            return n;
+        };
+        QCOMPARE(painted(1), 0);          // 1000 Hz code next to unvoiced frames: nothing
+        const int top = wnd.RawRow(3000), bot = wnd.RawRow(2000);
+        QCOMPARE(painted(2), bot - top + 1);   // voiced only: its range
+    }
+
+    void readoutTextIsCutAndDrawnOnOneLine()
+    {
+        TMultiCh ch;
+        TWaveWnd wnd;
+        wnd.Attach(loadCodes(ch, noise(100, 1), 0.05));
+        QString s = QStringLiteral("F (Hz)\tInitl\r\n");
+        while (s.size() < 300)
+            s += QLatin1Char('x');
+        wnd.SetText(s);
+        QCOMPARE(wnd.Text().size(), 255);
+        QVERIFY(!wnd.Text().contains(u'\t') && !wnd.Text().contains(u'\n') && !wnd.Text().contains(u'\r'));
+        QVERIFY(wnd.Text().startsWith(QStringLiteral("F (Hz) Initl  ")));
     }
 
     void scrollThenDrawEqualsFullRedraw_data()
@@ -526,6 +579,51 @@ private slots:
         Ref<IWaveImgR> img;
         ch.Get_wave(1)->GetWaveImgI(img);
         QCOMPARE(img->Get_msamp(), img->Get_nsamp());
+    }
+
+    void recordsIntoAPlotThroughPostedEventsAndRefusesWhilePlaying()
+    {
+        TWavePlot plot;
+        plot.resize(402, 100);
+        plot.show();
+        audio::ManualClock clock;
+        audio::FakeAudioBackend fake(clock);
+        fake.setCaptureSource(audio::FakeAudioBackend::sine(200, 12000));
+        plot.SetAudio({&fake, &clock, nullptr, nullptr});
+        audio::TmmRecord rec({&fake, &clock, plot.Poster(), nullptr});
+        rec.SetSampleHz(22050);
+        rec.SetBufSec(1);
+        rec.SetDispSec(0.5);
+        bool done = false;
+        rec.OnRecordDone = [&] { done = true; };
+        QVERIFY(*rec.RecordWave(&plot.Channels()));
+        TWaveChan* wnd = plot.ChannelWindow(1);
+        QCOMPARE(wnd->Get_wave()->Get_fscn(), 11025);
+        // Device time runs along with the event loop; the end arrives as a posted event.
+        QTimer ticks;
+        connect(&ticks, &QTimer::timeout, this, [&] { clock.advanceMs(20); });
+        ticks.start(2);
+        QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+        ticks.stop();
+        QVERIFY(!rec.IsRecording());
+        Ref<IWaveImgR> img;
+        wnd->Get_wave()->GetWaveImgI(img);
+        QCOMPARE(img->Get_nsamp(), 22050);
+        QCOMPARE(img->Get_msamp(), 22050);
+        // The screen followed the recording cursor past its first half second; the cursor is hidden again.
+        QVERIFY(wnd->Get_wave()->Get_iscn() > 0);
+        QCOMPARE(wnd->Get_wave()->Get_fscn() - wnd->Get_wave()->Get_iscn(), 11025);
+        QCOMPARE(wnd->Get_wave()->Get_pcur(), 22050);
+        QTRY_VERIFY(wnd->Complete());
+        // A plot that is playing refuses a recording: nothing is captured.
+        QVERIFY(*plot.PlayWave(true));
+        QVERIFY(plot.Playing());
+        QCOMPARE(*rec.RecordWave(&plot.Channels()), false);
+        QVERIFY(!rec.IsRecording());
+        wnd->Get_wave()->GetWaveImgI(img);
+        QCOMPARE(img->Get_msamp(), 22050);
+        plot.PlayStop();
+        QTRY_VERIFY(!plot.Playing());
     }
 
     void deviceThatCannotOpenStartsNothing()

@@ -1,0 +1,29 @@
+#pragma once
+// lirra-cli commands that draw signals into pictures.
+//
+//   plot FILE.wav -o OUT.png [--width W] [--height H] [--from-ms A] [--to-ms B] [--yexp N]
+//
+// Renders the waveform plot of every channel of FILE (one pane per channel,
+// under them a time axis) as a PNG of W x H pixels (default 1200 x 360),
+// showing A..B ms of the file (default all of it). The envelope is the plot
+// window's own: the same column table and per-column minima and maxima the
+// widget computes, drawn by its vector rendering (dark grey on white, grid
+// and zero line) for printing. N is the vertical scale exponent (3..14, as
+// the plot's "Scale up"/"Scale down"); by default the smallest that keeps
+// the loudest sample of the shown range inside the pane.
+//
+// The command line runs under a QCoreApplication, with no display and no
+// font database: the picture is drawn with QPainter into a QImage, and its
+// labels (digits and a few letters) with a small stroke font of our own.
+
+#include <QStringList>
+
+#include <optional>
+
+namespace lirra::cli {
+
+// args[0] is the command; nullopt when the command is not one of these.
+std::optional<int> dispatchPlotCommand(const QStringList& args);
+QString plotCommandsHelp();
+
+} // namespace lirra::cli

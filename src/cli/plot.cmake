@@ -1,0 +1,20 @@
+# lirra_cli_plot: the lirra-cli commands that draw signals into pictures
+# (plot), reached through dispatchPlotCommand() in PlotCommands.h. Included
+# from src/cli/CMakeLists.txt; the guard lets it be included once.
+include_guard(GLOBAL)
+
+add_library(lirra_cli_plot STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/PlotCommands.h
+  ${CMAKE_CURRENT_LIST_DIR}/PlotCommands.cpp)
+target_include_directories(lirra_cli_plot PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(lirra_cli_plot PUBLIC Qt6::Core Qt6::Gui lirra_signal_wavedraw)
+set_target_properties(lirra_cli_plot PROPERTIES AUTOMOC OFF)
+
+lirra_add_test(NAME cli_plot_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/tst_plot_commands.cpp
+  LIBS lirra_cli_plot)
+target_include_directories(cli_plot_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../signal/core/tests)
+
+# A stand-alone lirra-cli plot for pictures before the lead wires the command into lirra-cli.
+add_executable(lirra-plot ${CMAKE_CURRENT_LIST_DIR}/tests/plot_main.cpp)
+target_link_libraries(lirra-plot PRIVATE lirra_cli_plot)
