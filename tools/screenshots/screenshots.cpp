@@ -133,10 +133,16 @@ int main(int argc, char** argv)
             clock.advanceMs(10);
             QApplication::processEvents();
         }
-        QApplication::processEvents();
+        // Wait for the capture thread to hand over all 1.2 s before stopping.
+        sig::Ref<sig::IWaveImgR> img;
+        w.WavePlot1->Channels().Get_wave(1)->GetWaveImgI(img);
+        for (int i = 0; i < 500 && img->Get_nsamp() < 52920; ++i)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
         w.BtnStopClick();
+        w.DBMemoPH->setPlainText(QStringLiteral("ŋɔi⁵⁵"));
         w.GoToRow(w.cxGridWordList->currentIndex().row() + 1);
         w.GoToRow(w.cxGridWordList->currentIndex().row() - 1);
+        w.LoadMidClick();
         save(w, out + QStringLiteral("/recording.png"));
     }
     return 0;

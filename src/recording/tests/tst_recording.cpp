@@ -1,6 +1,7 @@
 // The recording window's logic: search, Middle Chinese fill, backup, saving
 // a take under its owner, moving and deleting an entry's recording files.
 
+#include "recording/AudioSetup.h"
 #include "recording/RecordingFiles.h"
 #include "recording/WordList.h"
 
@@ -15,6 +16,7 @@
 #include "workbook/Workbook.h"
 
 #include <QFile>
+#include <QSettings>
 #include <QTest>
 
 using namespace lirra;
@@ -251,6 +253,36 @@ private slots:
         QVERIFY(!isAcceptablePraat(make(QStringLiteral("praat-notexec"), false)));
         QVERIFY(!isAcceptablePraat(dir.path() + QStringLiteral("/praat-missing")));
         QCOMPARE(praatArguments(QStringLiteral("/x/a b.wav")), (QStringList{QStringLiteral("--open"), QStringLiteral("/x/a b.wav")}));
+    }
+
+    void userIniSelectsTheFakeMicrophoneWithAWavFile()
+    {
+        QTemporaryDir home;
+        const QString h = home.path() + QLatin1Char('/');
+        auto ch = waves(home.path(), 4410);   // writes src.wav: a ramp of 15-bit codes
+        {
+            QSettings ini(h + QStringLiteral("user.ini"), QSettings::IniFormat);
+            ini.setValue(QStringLiteral("UserData/PraatPath"), QStringLiteral("/usr/bin/praat"));
+        }
+        QVERIFY(!AudioSetup::fromUserIni(h)->isFake());
+        {
+            QSettings ini(h + QStringLiteral("user.ini"), QSettings::IniFormat);
+            ini.setValue(QStringLiteral("UserData/AudioDevice"), QStringLiteral("fake"));
+            ini.setValue(QStringLiteral("UserData/FakeMicrophone"), home.path() + QStringLiteral("/src.wav"));
+        }
+        auto setup = AudioSetup::fromUserIni(h);
+        QVERIFY(setup->isFake());
+        auto stream = setup->audio().backend->open(audio::Direction::Capture, {44100, 1, 882});
+        QVERIFY(stream);
+        QVERIFY((*stream)->start());
+        std::vector<int16_t> got(882);
+        auto n = (*stream)->read(got.data(), 882);   // the clock follows real time: about 20 ms
+        QVERIFY(n);
+        QCOMPARE(*n, 882);
+        for (int i = 0; i < 882; ++i)
+            QCOMPARE(got[static_cast<size_t>(i)], static_cast<int16_t>(((i * 7) % 16000 - 8000) * 2));
+        (*stream)->stop();
+        (*stream)->close();
     }
 };
 

@@ -295,6 +295,7 @@ void TFormREC::buildLayout()
     }
     labels->addStretch(1);
     WaveZoom1 = new sig::TWaveZoom(right);
+    WaveZoom1->setFixedSize(180, 22);
     labels->addWidget(WaveZoom1);
     r->addLayout(labels);
     WavePlot1 = new sig::TWavePlot(right);
