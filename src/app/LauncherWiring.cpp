@@ -2,9 +2,15 @@
 
 #include "app/windows/TFormProgress.h"
 #include "phonology/C_CheckCutSYD.h"
+#include "recording/AudioSetup.h"
+#include "recording/windows/TFormREC.h"
 #include "sites/windows/TFormDeletYYD.h"
 #include "sites/windows/TFormNewYYD.h"
 #include "sites/windows/TFormOpenYYD.h"
+
+#include <QPointer>
+
+#include <memory>
 
 namespace lirra::app {
 
@@ -46,6 +52,13 @@ void segmentCurrentSite(QWidget* parent, AppContext& ctx)
         ctx.dialogs.information(parent, phonology::kMsgSegmentErrors + QStringLiteral("\n\n有错误的词条（序号）：")
                                             + cut.errors().joined());
 }
+// The recording window is kept between showings and freed by a site switch;
+// the sound device it uses lives as long as the program.
+struct KeptRecording {
+    std::unique_ptr<recording::AudioSetup> audio;
+    QPointer<recording::TFormREC> window;
+    ~KeptRecording() { delete window.data(); }
+};
 
 } // namespace
 
@@ -71,6 +84,26 @@ void wireLauncher(TForm_DSWMain& window, AppContext& ctx)
     window.setAction(Launcher::RenameSite, [=] { deleteWindow(sites::TFormDeletYYD::Mode::Rename); });
     window.setAction(Launcher::DeleteSite, [=] { deleteWindow(sites::TFormDeletYYD::Mode::Delete); });
     window.setAction(Launcher::Segment, [parent, &ctx] { segmentCurrentSite(parent, ctx); });
+
+    auto kept = std::make_shared<KeptRecording>();
+    ctx.core.addSwitchListener(
+        [kept]() -> Result<void> {
+            // The pending take is saved under its owner while its site is still current.
+            return kept->window ? kept->window->ReleaseTake() : Result<void>();
+        },
+        [kept] { delete kept->window.data(); });
+    window.setAction(Launcher::StartRecording, [kept, parent, &ctx] {
+        if (!kept->audio)
+            kept->audio = recording::AudioSetup::fromUserIni(ctx.core.state().ProgramFolder);
+        if (!kept->window) {
+            kept->window = new recording::TFormREC(ctx, kept->audio->audio(), parent);
+            kept->window->onBackToVerify = [parent] {
+                QMetaObject::invokeMethod(parent, [parent] { parent->trigger(Launcher::Verify); }, Qt::QueuedConnection);
+            };
+        }
+        kept->window->setWindowState(kept->window->windowState() | Qt::WindowMaximized);
+        kept->window->exec();
+    });
 }
 
 } // namespace lirra::app

@@ -15,14 +15,23 @@
 #include "sites/windows/TFormDeletYYD.h"
 #include "sites/windows/TFormNewYYD.h"
 #include "sites/windows/TFormOpenYYD.h"
+#include "recording/windows/TFormREC.h"
+#include "signal/audio/FakeAudio.h"
+#include "signal/audio/RecVCtl.h"
+#include "signal/widgets/WavePlot.h"
+#include "sites/BuiltinLists.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTableView>
+
+#include <cmath>
 
 #include <cstdio>
 
@@ -90,6 +99,51 @@ int main(int argc, char** argv)
     {
         sites::TFormDeletYYD w(ctx, sites::TFormDeletYYD::Mode::Rename);
         save(w, out + QStringLiteral("/rename-site.png"));
+    }
+    {
+        // The recording window on the imported survey list, with a take saved
+        // and loaded back: a fake microphone speaking a vowel-like sound.
+        if (!sites::ensureBuiltinTables(core.data(), sites::builtinListData()))
+            return 1;
+        auto source = sites::readBuiltinTable(core.data(), sites::kCharacterTable);
+        if (!source || !sites::importWordList(core, *source, {}))
+            return 1;
+        audio::ManualClock clock;
+        audio::FakeAudioBackend fake(clock);
+        fake.setCaptureSource([](int16_t* dst, int64_t first, int n, const audio::StreamFormat& fmt) {
+            for (int i = 0; i < n; ++i) {
+                const double t = double(first + i) / fmt.rate;
+                const double env = t < 0.15 || t > 1.05 ? 0.0 : std::sin(M_PI * (t - 0.15) / 0.9);
+                const double f0 = 220.0 - 60.0 * t;
+                double v = 0;
+                for (int h = 1; h <= 8; ++h)
+                    v += std::sin(2 * M_PI * f0 * h * t) / h * (h == 3 || h == 4 ? 2.0 : 1.0);
+                for (int c = 0; c < fmt.channels; ++c)
+                    dst[i * fmt.channels + c] = static_cast<int16_t>(6000.0 * env * v);
+            }
+        });
+        core.state().LastEntryId = 3;
+        recording::TFormREC w(ctx, recording::RecordingAudio{&fake, &clock});
+        w.resize(1400, 860);
+        w.show();
+        w.ChBoxSurveyREC->setChecked(true);
+        w.ChBoxSurveyRECClick();
+        w.BtnRECClick();
+        for (int i = 0; i < 120; ++i) {
+            clock.advanceMs(10);
+            QApplication::processEvents();
+        }
+        // Wait for the capture thread to hand over all 1.2 s before stopping.
+        sig::Ref<sig::IWaveImgR> img;
+        w.WavePlot1->Channels().Get_wave(1)->GetWaveImgI(img);
+        for (int i = 0; i < 500 && img->Get_nsamp() < 52920; ++i)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        w.BtnStopClick();
+        w.DBMemoPH->setPlainText(QStringLiteral("ŋɔi⁵⁵"));
+        w.GoToRow(w.cxGridWordList->currentIndex().row() + 1);
+        w.GoToRow(w.cxGridWordList->currentIndex().row() - 1);
+        w.LoadMidClick();
+        save(w, out + QStringLiteral("/recording.png"));
     }
     return 0;
 }

@@ -1,0 +1,1149 @@
+#include "recording/windows/TFormREC.h"
+
+#include "app/comm/RecordingPaths.h"
+#include "app/windows/Fonts.h"
+#include "app/windows/TFormProgress.h"
+#include "recording/windows/WordListModel.h"
+#include "signal/audio/RecVCtl.h"
+#include "signal/widgets/QtServices.h"
+#include "signal/widgets/WavePlot.h"
+#include "signal/widgets/WaveVCtl.h"
+#include "sites/windows/TFormAddWord.h"
+#include "store/SqlText.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTableView>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace lirra::recording {
+
+namespace {
+
+// Where "帮 助" leads: the recording chapter of the program's help.
+const char* const kHelpAddress = "https://lirra.org/help/recording";
+
+constexpr int kWaitMs = 3000;   // longest wait for the recorder or the player to stop
+
+QString num(double v) { return QString::number(v, 'g', 15); }
+
+} // namespace
+
+// Asks the window before the list's current row changes, so that a move
+// that would lose a take never happens (and selection follows the current row).
+class GuardedSelection final : public QItemSelectionModel {
+public:
+    GuardedSelection(QAbstractItemModel* model, std::function<bool(int, int)> before, QObject* parent)
+        : QItemSelectionModel(model, parent), before_(std::move(before)) {}
+
+    bool bypass = false;
+
+    void setCurrentIndex(const QModelIndex& index, QItemSelectionModel::SelectionFlags command) override
+    {
+        const int from = currentIndex().isValid() ? currentIndex().row() : -1;
+        if (!bypass && index.isValid() && from >= 0 && index.row() != from && !before_(from, index.row()))
+            return;
+        QItemSelectionModel::setCurrentIndex(index, command);
+    }
+    void select(const QItemSelection& selection, QItemSelectionModel::SelectionFlags command) override
+    {
+        // A refused move must not leave another row highlighted.
+        if (!bypass && currentIndex().isValid() && !selection.isEmpty()
+            && !selection.contains(currentIndex().siblingAtColumn(0)) && !selection.contains(currentIndex()))
+            return;
+        QItemSelectionModel::select(selection, command);
+    }
+    using QItemSelectionModel::select;
+
+private:
+    std::function<bool(int, int)> before_;
+};
+
+TFormREC::TFormREC(app::AppContext& context, const RecordingAudio& audio, QWidget* parent)
+    : QDialog(parent), ctx_(context), audio_(audio)
+{
+    setObjectName(QStringLiteral("TFormREC"));
+    setWindowTitle(QStringLiteral("Lirra——Quennet   录音   "));
+    setWindowFlag(Qt::WindowMaximizeButtonHint);
+    poster_ = new sig::TEventPoster(this);
+    recorder_ = std::make_unique<audio::TmmRecord>(
+        audio::RecServices{audio_.backend, audio_.clock, poster_, nullptr});
+    const app::RecorderSettings& rs = ctx_.core.state().recorder;
+    recorder_->SetSampleHz(rs.samplesPerSecond);
+    recorder_->SetNChan(rs.channels);
+    recorder_->SetBufSec(rs.bufferSeconds);
+    recorder_->SetDispSec(rs.displaySeconds);
+    // A recording that ends on its own (full buffer) runs the Stop action.
+    recorder_->OnRecordDone = [this] { BtnStopClick(); };
+
+    model_ = new WordListModel(
+        [this](qint64 rowid, Field f, const QVariant& v) { return setField(ctx_.core.data(), site(), rowid, f, v); },
+        this);
+    buildLayout();
+    connectActions();
+    // At creation
+    BtnSave->setEnabled(false);
+    ChBoxShowPH->setChecked(true);
+    for (QPushButton* b : {BtnFirst, BtnPrior, BtnNext, BtnLast})
+        b->setEnabled(false);
+    ChBoxSurveyREC->setChecked(false);
+}
+
+TFormREC::~TFormREC()
+{
+    recorder_->OnRecordDone = nullptr;
+    if (recorder_->IsRecording())
+        waitRecorderStopped();
+    if (WavePlot1 && WavePlot1->Playing())
+        WavePlot1->PlayStop();
+}
+
+QString TFormREC::site() const { return ctx_.core.state().CurrentSiteName; }
+QString TFormREC::programFolder() const { return ctx_.core.state().ProgramFolder; }
+
+const Entry* TFormREC::CurrentEntry() const
+{
+    const QModelIndex i = selection_->currentIndex();
+    return i.isValid() && i.row() < model_->rowCount() ? &model_->entry(i.row()) : nullptr;
+}
+
+void TFormREC::buildLayout()
+{
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(4, 4, 4, 4);
+
+    // --- Toolbar ----------------------------------------------------------
+    auto* bar = new QHBoxLayout;
+    auto button = [this, bar](const QString& caption, const char* name) {
+        auto* b = new QPushButton(caption, this);
+        b->setObjectName(QLatin1String(name));
+        bar->addWidget(b);
+        return b;
+    };
+    BtnPlay = button(QStringLiteral("播 放"), "BtnPlay");
+    BtnStop = button(QStringLiteral("停 止"), "BtnStop");
+    BtnREC = button(QStringLiteral("录 音"), "BtnREC");
+    BtnPause = button(QStringLiteral("暂 停"), "BtnPause");
+    BtnPause->hide();
+    BtnSave = button(QStringLiteral("保 存"), "BtnSave");
+    BtnSave->hide();
+    BtnFindREC = button(QStringLiteral("自动检查录音"), "BtnFindREC");
+    BtnFindREC->setEnabled(false);
+    BtnFindREC->setToolTip(QStringLiteral("录音检查尚未提供"));
+    BtnBacktoSYD = button(QStringLiteral("回校音界面"), "BtnBacktoSYD");
+    BtnHelp = button(QStringLiteral("帮 助"), "BtnHelp");
+    ChBoxSurveyREC = new QCheckBox(QStringLiteral("调查录音"), this);
+    ChBoxSurveyREC->setObjectName(QStringLiteral("ChBoxSurveyREC"));
+    bar->addWidget(ChBoxSurveyREC);
+    ChBoxShowNationChar = new QCheckBox(QStringLiteral("显示民族文字"), this);
+    bar->addWidget(ChBoxShowNationChar);
+    BtnNotes = button(QStringLiteral("调查笔记"), "BtnNotes");
+    BtnStandardization = button(QStringLiteral("规范记音"), "BtnStandardization");
+    BtnBackup = button(QStringLiteral("备份此词表"), "BtnBackup");
+    BtnRecSet = button(QStringLiteral("录音设置"), "BtnRecSet");
+    BtnRecSet->setEnabled(false);
+    BtnRecSet->setToolTip(QStringLiteral("录音设置窗口尚未提供"));
+    BtnEdit = button(QStringLiteral("输入法设定"), "BtnEdit");
+    BtnEdit->setEnabled(false);
+    BtnEdit->setToolTip(QStringLiteral("输入法设定窗口尚未提供"));
+    LabelFonts = new QLabel(QStringLiteral("选择民族文字的字体："), this);
+    ComBoxFonts = new QComboBox(this);
+    ComBoxFonts->setObjectName(QStringLiteral("ComBoxFonts"));
+    ChBoxRotate = new QCheckBox(QStringLiteral("旋转民族文字"), this);
+    bar->addWidget(LabelFonts);
+    bar->addWidget(ComBoxFonts);
+    bar->addWidget(ChBoxRotate);
+    bar->addStretch(1);
+    root->addLayout(bar);
+
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    root->addWidget(split, 1);
+
+    // --- Left half ---------------------------------------------------------
+    auto* left = new QWidget(split);
+    auto* l = new QVBoxLayout(left);
+    l->setContentsMargins(0, 0, 0, 0);
+    auto* boxes = new QHBoxLayout;
+    auto memoBox = [&](const QString& title, QPlainTextEdit*& memo, const QFont& font) {
+        auto* g = new QGroupBox(title, left);
+        auto* gl = new QVBoxLayout(g);
+        memo = new QPlainTextEdit(g);
+        memo->setFont(font);
+        memo->setMaximumHeight(90);
+        gl->addWidget(memo);
+        boxes->addWidget(g, 1);
+        return g;
+    };
+    memoBox(QStringLiteral("调查项"), DBMemoWord, app::chineseFont(24, true));
+    DBMemoWord->setReadOnly(true);
+    memoBox(QStringLiteral("义项"), DBMemoMeaning, app::chineseFont(12));
+    DBMemoMeaning->setObjectName(QStringLiteral("DBMemoMeaning"));
+    BoxNationChar = memoBox(QStringLiteral("民族文字"), DBMemoNationChar, app::chineseFont(16));
+    ImgNationChr = new QLabel(BoxNationChar);
+    ImgNationChr->setMinimumSize(120, 90);
+    ImgNationChr->hide();
+    BoxNationChar->layout()->addWidget(ImgNationChr);
+    BoxNationChar->hide();
+    l->addLayout(boxes);
+
+    auto* listBox = new QGroupBox(QStringLiteral("词表"), left);
+    auto* lb = new QVBoxLayout(listBox);
+    auto* tools = new QHBoxLayout;
+    auto small = [&](const QString& caption, const char* name) {
+        auto* b = new QPushButton(caption, listBox);
+        b->setObjectName(QLatin1String(name));
+        tools->addWidget(b);
+        return b;
+    };
+    BtnAddWord = small(QStringLiteral("添加词条"), "BtnAddWord");
+    BtnDeleteWord = small(QStringLiteral("删除词条"), "BtnDeleteWord");
+    BtnFirst = small(QStringLiteral("|<"), "BtnFirst");
+    BtnPrior = small(QStringLiteral("<"), "BtnPrior");
+    BtnNext = small(QStringLiteral(">"), "BtnNext");
+    BtnLast = small(QStringLiteral(">|"), "BtnLast");
+    for (QPushButton* b : {BtnFirst, BtnPrior, BtnNext, BtnLast})
+        b->setMaximumWidth(32);
+    EditSearchKey = new QLineEdit(listBox);
+    EditSearchKey->setObjectName(QStringLiteral("EditSearchKey"));
+    EditSearchKey->setFont(app::ipaFont(11));
+    tools->addWidget(EditSearchKey, 1);
+    ComBoxSearchKind = new QComboBox(listBox);
+    ComBoxSearchKind->addItems(searchKindNames());
+    tools->addWidget(ComBoxSearchKind);
+    BtnSearch = small(QStringLiteral("搜 索"), "BtnSearch");
+    BtnEndSearch = small(QStringLiteral("结束搜索"), "BtnEndSearch");
+    lb->addLayout(tools);
+
+    cxGridWordList = new QTableView(listBox);
+    cxGridWordList->setObjectName(QStringLiteral("cxGridWordList"));
+    cxGridWordList->setModel(model_);
+    selection_ = new GuardedSelection(model_, [this](int from, int to) { return beforeMove(from, to); }, this);
+    cxGridWordList->setSelectionModel(selection_);
+    cxGridWordList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    cxGridWordList->setSelectionMode(QAbstractItemView::SingleSelection);
+    cxGridWordList->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    cxGridWordList->setFont(app::ipaFont(11));
+    cxGridWordList->setSortingEnabled(true);
+    cxGridWordList->sortByColumn(-1, Qt::AscendingOrder);
+    cxGridWordList->verticalHeader()->hide();
+    cxGridWordList->verticalHeader()->setDefaultSectionSize(22);
+    cxGridWordList->horizontalHeader()->setDefaultSectionSize(52);
+    cxGridWordList->horizontalHeader()->setStretchLastSection(true);
+    cxGridWordList->setToolTip(QStringLiteral("点击标题，可以对应排序！快试试！"));
+    cxGridWordList->setContextMenuPolicy(Qt::CustomContextMenu);
+    lb->addWidget(cxGridWordList, 1);
+    lb->addWidget(new QLabel(QStringLiteral("1.点击标题，可对应排序；  2. 还有右键更多功能！"), listBox));
+    auto* under = new QHBoxLayout;
+    ChBoxShowPH = new QCheckBox(QStringLiteral("显示读音"), listBox);
+    ChBoxNeedConfirm = new QCheckBox(QStringLiteral("筛选需核对词条"), listBox);
+    ChBoxOrderByYX = new QCheckBox(QStringLiteral("音系代表字提前排序"), listBox);
+    ChBoxNotREC = new QCheckBox(QStringLiteral("查看未录音词条"), listBox);
+    ChBoxBadREC = new QCheckBox(QStringLiteral("筛选不合格录音"), listBox);
+    ChBoxBadREC->hide();
+    BtnMoreTips = new QPushButton(QStringLiteral("更多 快捷方法！"), listBox);
+    for (QWidget* w : std::initializer_list<QWidget*>{ChBoxShowPH, ChBoxNeedConfirm, ChBoxOrderByYX, ChBoxNotREC,
+                                                     ChBoxBadREC, BtnMoreTips})
+        under->addWidget(w);
+    under->addStretch(1);
+    lb->addLayout(under);
+    l->addWidget(listBox, 1);
+
+    auto* remark = new QGroupBox(QStringLiteral("备  注"), left);
+    auto* rl = new QHBoxLayout(remark);
+    RzDBMemoRemark = new QPlainTextEdit(remark);
+    RzDBMemoRemark->setMaximumHeight(48);
+    rl->addWidget(RzDBMemoRemark, 1);
+    ChBoxAutoPlay = new QCheckBox(QStringLiteral("自动放音"), remark);
+    ChBoxEditMid = new QCheckBox(QStringLiteral("编辑中古音"), remark);
+    LoadMid = new QPushButton(QStringLiteral("加入中古音"), remark);
+    LoadMid->setObjectName(QStringLiteral("LoadMid"));
+    rl->addWidget(ChBoxAutoPlay);
+    rl->addWidget(ChBoxEditMid);
+    rl->addWidget(LoadMid);
+    l->addWidget(remark);
+
+    // --- Right half --------------------------------------------------------
+    auto* right = new QWidget(split);
+    auto* r = new QVBoxLayout(right);
+    r->setContentsMargins(0, 0, 0, 0);
+    auto* labels = new QHBoxLayout;
+    for (QToolButton** b : {&LabelChannels, &LabelBufSec, &LabelDispSec, &LabelSampleHz}) {
+        *b = new QToolButton(right);
+        (*b)->setAutoRaise(true);
+        labels->addWidget(*b);
+    }
+    labels->addStretch(1);
+    WaveZoom1 = new sig::TWaveZoom(right);
+    WaveZoom1->setFixedSize(180, 22);
+    labels->addWidget(WaveZoom1);
+    r->addLayout(labels);
+    WavePlot1 = new sig::TWavePlot(right);
+    WavePlot1->setObjectName(QStringLiteral("WavePlot1"));
+    WavePlot1->SetAudio({audio_.backend, audio_.clock, nullptr, sig::SharedVBlank()});
+    WavePlot1->setMinimumHeight(160);
+    r->addWidget(WavePlot1, 2);
+    WaveScroll1 = new sig::TWaveScroll(right);
+    WaveScroll1->setFixedHeight(22);
+    r->addWidget(WaveScroll1);
+    WaveZoom1->SetWavePlot(WavePlot1);
+    WaveScroll1->SetWavePlot(WavePlot1);
+    // The spectrogram (TTFPlot1) and the pitch plot (F0Plot1) take this area.
+    AnalysisArea = new QGroupBox(QStringLiteral("语图 / 基频（TFPlot1、F0Plot1 的位置）"), right);
+    AnalysisArea->setObjectName(QStringLiteral("AnalysisArea"));
+    new QVBoxLayout(AnalysisArea);
+    r->addWidget(AnalysisArea, 3);
+    split->addWidget(left);
+    split->addWidget(right);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 1);
+
+    // --- Bottom ------------------------------------------------------------
+    DBMemoPH = new QPlainTextEdit(this);
+    DBMemoPH->setObjectName(QStringLiteral("DBMemoPH"));
+    DBMemoPH->setFont(app::ipaFont(20));
+    DBMemoPH->setFixedHeight(60);
+    root->addWidget(DBMemoPH);
+    StatusBar1 = new QLabel(this);
+    StatusBar1->setFrameShape(QFrame::StyledPanel);
+    root->addWidget(StatusBar1);
+
+    PopupMenu1 = new QMenu(this);
+    resize(1280, 800);
+}
+
+void TFormREC::connectActions()
+{
+    connect(BtnPlay, &QPushButton::clicked, this, [this] { BtnPlayClick(); });
+    connect(BtnStop, &QPushButton::clicked, this, [this] { BtnStopClick(); });
+    connect(BtnREC, &QPushButton::clicked, this, [this] { BtnRECClick(); });
+    connect(ChBoxSurveyREC, &QCheckBox::clicked, this, [this] { ChBoxSurveyRECClick(); });
+    connect(BtnBacktoSYD, &QPushButton::clicked, this, [this] { BtnBacktoSYDClick(); });
+    connect(BtnHelp, &QPushButton::clicked, this, [this] { BtnHelpClick(); });
+    connect(BtnNotes, &QPushButton::clicked, this, [this] { BtnNotesClick(); });
+    connect(BtnBackup, &QPushButton::clicked, this, [this] { BtnBackupClick(); });
+    connect(BtnAddWord, &QPushButton::clicked, this, [this] { BtnAddWordClick(); });
+    connect(BtnDeleteWord, &QPushButton::clicked, this, [this] { BtnDeleteWordClick(); });
+    connect(BtnSearch, &QPushButton::clicked, this, [this] { BtnSearchClick(); });
+    connect(EditSearchKey, &QLineEdit::returnPressed, this, [this] { BtnSearchClick(); });
+    connect(BtnEndSearch, &QPushButton::clicked, this, [this] { BtnEndSearchClick(); });
+    connect(BtnFirst, &QPushButton::clicked, this, [this] { StepSearch(0); });
+    connect(BtnPrior, &QPushButton::clicked, this, [this] { StepSearch(1); });
+    connect(BtnNext, &QPushButton::clicked, this, [this] { StepSearch(2); });
+    connect(BtnLast, &QPushButton::clicked, this, [this] { StepSearch(3); });
+    connect(BtnMoreTips, &QPushButton::clicked, this, [this] { BtnMoreTipsClick(); });
+    connect(LoadMid, &QPushButton::clicked, this, [this] { LoadMidClick(); });
+    connect(ChBoxShowPH, &QCheckBox::toggled, this,
+            [this](bool on) { cxGridWordList->setColumnHidden(WordListModel::ColPh, !on); });
+    connect(ChBoxNeedConfirm, &QCheckBox::clicked, this, [this](bool on) {
+        // The two filter boxes share one filter: the one clicked last decides.
+        options_.filter = on ? ListFilter::NeedConfirm : ListFilter::None;
+        ReloadList();
+    });
+    connect(ChBoxNotREC, &QCheckBox::clicked, this, [this](bool on) {
+        options_.filter = on ? ListFilter::NotRecorded : ListFilter::None;
+        ReloadList();
+    });
+    connect(ChBoxOrderByYX, &QCheckBox::clicked, this, [this](bool on) {
+        options_.representativeFirst = on;
+        ReloadList();
+    });
+    auto midClick = [this] { model_->setMidEditable(ChBoxEditMid->isChecked()); };
+    connect(ChBoxEditMid, &QCheckBox::clicked, this, midClick);
+    connect(ChBoxAutoPlay, &QCheckBox::clicked, this, midClick);
+    connect(ChBoxShowNationChar, &QCheckBox::toggled, this, [this](bool on) {
+        BoxNationChar->setVisible(on);
+        LabelFonts->setVisible(on);
+        ComBoxFonts->setVisible(on);
+        ChBoxRotate->setVisible(on);
+    });
+    LabelFonts->hide();
+    ComBoxFonts->hide();
+    ChBoxRotate->hide();
+    connect(ComBoxFonts, &QComboBox::currentTextChanged, this, [this](const QString& family) {
+        QFont f = DBMemoNationChar->font();
+        f.setFamily(family);
+        DBMemoNationChar->setFont(f);
+        RedrawNationChar();
+    });
+    connect(ChBoxRotate, &QCheckBox::toggled, this, [this](bool on) {
+        DBMemoNationChar->setVisible(!on);
+        ImgNationChr->setVisible(on);
+        RedrawNationChar();
+    });
+    connect(DBMemoNationChar, &QPlainTextEdit::textChanged, this, [this] {
+        if (ChBoxRotate->isChecked())
+            RedrawNationChar();
+    });
+    connect(selection_, &QItemSelectionModel::currentRowChanged, this, [this] { afterMove(); });
+    connect(cxGridWordList, &QTableView::customContextMenuRequested, this, [this](const QPoint& p) {
+        PopupMenu1->clear();
+        PopupMenu1->addAction(QStringLiteral("打开本词条所在录音"), this, [this] { OpenInFileManager(); });
+        PopupMenu1->addAction(QStringLiteral("直接用 Praat 打开"), this, [this] { OpenWithPraat(); });
+        const QString cell = cxGridWordList->currentIndex().data().toString();
+        PopupMenu1->addAction(QStringLiteral("复制： ") + cell + QStringLiteral(" (也可直接按Ctrl复制)"), this,
+                              [this] { CopyCell(); });
+        PopupMenu1->popup(cxGridWordList->viewport()->mapToGlobal(p));
+    });
+    cxGridWordList->installEventFilter(this);
+    DBMemoPH->installEventFilter(this);
+    DBMemoMeaning->installEventFilter(this);
+    RzDBMemoRemark->installEventFilter(this);
+}
+
+void TFormREC::setRecorderLabels()
+{
+    LabelChannels->setText(recorder_->NChan() == 1 ? QStringLiteral("当前是 单声道模式")
+                                                   : QStringLiteral("当前是 双声道模式"));
+    LabelBufSec->setText(QStringLiteral("最大录音长度：") + num(recorder_->BufSec()) + QStringLiteral("秒"));
+    LabelDispSec->setText(QStringLiteral("波长显示长度：") + num(recorder_->DispSec()) + QStringLiteral("秒"));
+    LabelSampleHz->setText(QStringLiteral("采样频率：") + num(recorder_->SampleHz()) + QStringLiteral("Hz"));
+}
+
+void TFormREC::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    FormShow();
+}
+
+void TFormREC::FormShow()
+{
+    StatusBar1->setText(QStringLiteral("当前语言点：") + site());
+    BtnREC->setEnabled(false);
+    BtnStop->setEnabled(false);
+    if (ComBoxFonts->count() == 0) {
+        const QSignalBlocker block(ComBoxFonts);
+        ComBoxFonts->addItems(QFontDatabase::families());
+    }
+    setRecorderLabels();
+    ReloadList();
+    // A take left pending by an earlier showing keeps its owner: the list goes
+    // there, not to the last entry, so nothing is saved in between.
+    qint64 target = ctx_.core.state().LastEntryId;
+    if (pending_ && pending_->site == site()) {
+        const int row = model_->rowOfRowid(pending_->rowid);
+        if (row >= 0)
+            target = model_->entry(row).id;
+    }
+    GoToId(target);
+    ready_ = true;
+    ctx_.core.state().RecordingWindowReady = true;
+    showEntryFields();
+    ConnectToFile();
+}
+
+void TFormREC::ReloadList()
+{
+    const Entry* cur = CurrentEntry();
+    const qint64 keep = cur ? cur->rowid : 0;
+    // A reload may drop the current row (a filter): settle the take first.
+    if (pending_) {
+        if (auto r = ReleaseTake(); !r) {
+            ctx_.dialogs.warning(this, QString::fromStdString(r.error()));
+            return;
+        }
+    }
+    auto rows = loadEntries(ctx_.core.data(), site(), options_);
+    if (!rows) {
+        ctx_.dialogs.error(this, QString::fromStdString(rows.error()));
+        return;
+    }
+    selection_->bypass = true;
+    model_->setEntries(*rows);
+    int row = model_->rowOfRowid(keep);
+    if (row < 0 && model_->rowCount() > 0)
+        row = 0;
+    if (row >= 0)
+        selection_->setCurrentIndex(model_->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    selection_->bypass = false;
+    cxGridWordList->setColumnHidden(WordListModel::ColPh, !ChBoxShowPH->isChecked());
+    if (row >= 0)
+        cxGridWordList->scrollTo(model_->index(row, 0));
+    else
+        afterMove();   // an empty list: clear the fields and the plot
+}
+
+bool TFormREC::GoToRow(int row)
+{
+    if (row < 0 || row >= model_->rowCount())
+        return false;
+    selection_->setCurrentIndex(model_->index(row, cxGridWordList->currentIndex().isValid()
+                                                        ? cxGridWordList->currentIndex().column()
+                                                        : 0),
+                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    const bool moved = selection_->currentIndex().row() == row;
+    if (moved)
+        cxGridWordList->scrollTo(selection_->currentIndex());
+    return moved;
+}
+
+bool TFormREC::GoToId(qint64 id) { return GoToRow(model_->rowOfId(id)); }
+
+bool TFormREC::beforeMove(int fromRow, int /*toRow*/)
+{
+    if (fromRow < 0 || fromRow >= model_->rowCount())
+        return true;
+    postEdits();
+    if (recorder_->IsRecording())
+        waitRecorderStopped();
+    if (pending_ && !saveTake())
+        return false;
+    if (ready_) {
+        auto e = loadEntry(ctx_.core.data(), site(), model_->entry(fromRow).rowid);
+        PreviousTranscription = e ? e->ph : model_->entry(fromRow).ph;
+    }
+    return true;
+}
+
+void TFormREC::afterMove()
+{
+    showEntryFields();
+    ConnectToFile();
+}
+
+void TFormREC::showEntryFields()
+{
+    const Entry* e = CurrentEntry();
+    shownRowid_ = e ? e->rowid : 0;
+    const QSignalBlocker b1(DBMemoWord), b2(DBMemoMeaning), b3(DBMemoPH), b4(RzDBMemoRemark);
+    DBMemoWord->setPlainText(e ? e->phrase : QString());
+    DBMemoMeaning->setPlainText(e ? e->notes : QString());
+    DBMemoPH->setPlainText(e ? e->ph : QString());
+    RzDBMemoRemark->setPlainText(e ? e->beizhu : QString());
+    DBMemoNationChar->setPlainText(e ? e->zx : QString());
+    glossOnEnter_ = e ? e->notes : QString();
+}
+
+void TFormREC::refreshEntry(qint64 rowid)
+{
+    if (auto e = loadEntry(ctx_.core.data(), site(), rowid))
+        model_->updateEntry(*e);
+}
+
+void TFormREC::postEdits()
+{
+    const int row = model_->rowOfRowid(shownRowid_);
+    if (row < 0)
+        return;
+    const Entry& e = model_->entry(row);
+    bool changed = false;
+    if (DBMemoPH->toPlainText() != e.ph) {
+        (void)setField(ctx_.core.data(), site(), e.rowid, Field::PH, DBMemoPH->toPlainText());
+        changed = true;
+    }
+    QString remark = RzDBMemoRemark->toPlainText();
+    remark.remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
+    if (remark != e.beizhu) {
+        (void)setField(ctx_.core.data(), site(), e.rowid, Field::BeiZhu, remark);
+        changed = true;
+    }
+    if (DBMemoNationChar->toPlainText() != e.zx) {
+        (void)setField(ctx_.core.data(), site(), e.rowid, Field::Zx, DBMemoNationChar->toPlainText());
+        changed = true;
+    }
+    if (changed)
+        refreshEntry(e.rowid);
+}
+
+void TFormREC::postTranscription(const QString& text)
+{
+    const int row = model_->rowOfRowid(shownRowid_);
+    if (row < 0)
+        return;
+    if (auto r = setField(ctx_.core.data(), site(), shownRowid_, Field::PH, text); !r) {
+        ctx_.dialogs.error(this, QString::fromStdString(r.error()));
+        return;
+    }
+    refreshEntry(shownRowid_);
+}
+
+void TFormREC::ChBoxSurveyRECClick()
+{
+    BtnREC->setEnabled(ChBoxSurveyREC->isChecked());
+    BtnStop->setEnabled(ChBoxSurveyREC->isChecked());
+}
+
+void TFormREC::stopPlayback()
+{
+    if (!WavePlot1->Playing())
+        return;
+    WavePlot1->PlayStop();
+    QElapsedTimer t;
+    t.start();
+    while (WavePlot1->Playing() && t.elapsed() < kWaitMs)
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+}
+
+void TFormREC::waitRecorderStopped()
+{
+    // Pumps without user input, so a click cannot start another move meanwhile.
+    QElapsedTimer t;
+    t.start();
+    while (recorder_->IsRecording() && t.elapsed() < kWaitMs) {
+        recorder_->StopRecording();
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+    }
+}
+
+void TFormREC::BtnRECClick()
+{
+    const Entry* e = CurrentEntry();
+    if (!e || recorder_->IsRecording())
+        return;
+    stopPlayback();
+    BtnREC->setEnabled(false);
+    BtnPlay->setEnabled(false);
+    BtnPause->setEnabled(false);
+    const TakeOwner owner{site(), e->rowid, e->id};
+    auto r = recorder_->RecordWave(&WavePlot1->Channels());
+    if (!r) {
+        ctx_.dialogs.warning(this, QString::fromStdString(r.error()));
+        BtnPlay->setEnabled(true);
+        return;   // "录 音" stays disabled until "停 止"
+    }
+    if (*r && recorder_->IsRecording()) {
+        pending_ = owner;
+    } else {
+        BtnREC->setEnabled(true);
+        BtnPlay->setEnabled(true);
+    }
+}
+
+void TFormREC::BtnStopClick()
+{
+    stopPlayback();
+    BtnPlay->setEnabled(true);
+    BtnSave->setEnabled(pending_.has_value());
+    if (recorder_->IsRecording())
+        waitRecorderStopped();
+    BtnREC->setEnabled(ChBoxSurveyREC->isChecked());
+    BtnPause->setEnabled(true);
+}
+
+void TFormREC::BtnPlayClick()
+{
+    if (recorder_->IsRecording())
+        return;
+    WavePlot1->SetNChan(1);
+    auto r = WavePlot1->PlayWave(false);
+    if (!r)
+        ctx_.dialogs.warning(this, QString::fromStdString(r.error()));
+}
+
+bool TFormREC::saveTake()
+{
+    if (!pending_)
+        return true;
+    auto r = recording::saveTake(ctx_.core.data(), programFolder(), *pending_, WavePlot1->Get_multi_wave());
+    if (!r) {
+        ctx_.dialogs.warning(this, QString::fromStdString(r.error()));
+        refreshEntry(pending_->rowid);   // the cleaned gloss may have been stored
+        return false;
+    }
+    const qint64 rowid = pending_->rowid;
+    pending_.reset();
+    BtnSave->setEnabled(false);
+    refreshEntry(rowid);
+    return true;
+}
+
+Result<void> TFormREC::ReleaseTake()
+{
+    if (recorder_->IsRecording())
+        waitRecorderStopped();
+    if (!pending_)
+        return {};
+    auto r = recording::saveTake(ctx_.core.data(), programFolder(), *pending_, WavePlot1->Get_multi_wave());
+    if (!r)
+        return fail(r.error());
+    const qint64 rowid = pending_->rowid;
+    pending_.reset();
+    BtnSave->setEnabled(false);
+    refreshEntry(rowid);
+    return {};
+}
+
+void TFormREC::ConnectToFile()
+{
+    if (!ready_)
+        return;
+    if (WavePlot1->Playing() || recorder_->IsRecording())
+        BtnStopClick();
+    if (pending_) {
+        // Only reached when the take's owner is still in focus (a move away
+        // saves first): save it there; a failure keeps it in the plot.
+        const Entry* e = CurrentEntry();
+        if (e && e->rowid == pending_->rowid)
+            return;
+        if (!saveTake())
+            return;
+    }
+    WavePlot1->SetFileName(QString());
+    const Entry* e = CurrentEntry();
+    if (!e)
+        return;
+    const QString file = comm::findRecording(programFolder(), site(), e->notes, e->id);
+    if (file.isEmpty())
+        return;
+    if (!WavePlot1->SetFileName(file)) {
+        ctx_.dialogs.warning(this, WavePlot1->LastError());
+        return;
+    }
+    if (ChBoxAutoPlay->isChecked()) {
+        stopPlayback();
+        WavePlot1->SetNChan(1);
+        (void)WavePlot1->PlayWave(false);
+    }
+}
+
+void TFormREC::GlossEdited()
+{
+    const int row = model_->rowOfRowid(shownRowid_);
+    if (row < 0)
+        return;
+    const Entry e = model_->entry(row);
+    const QString newGloss = DBMemoMeaning->toPlainText();
+    if (newGloss == glossOnEnter_)
+        return;
+    // The new gloss names the file: check it before anything moves.
+    auto moved = moveRecordingForGloss(programFolder(), site(), e.id, glossOnEnter_, newGloss);
+    if (!moved) {
+        ctx_.dialogs.warning(this, QString::fromStdString(moved.error()));
+        const QSignalBlocker b(DBMemoMeaning);
+        DBMemoMeaning->setPlainText(glossOnEnter_);
+        return;
+    }
+    if (auto r = setField(ctx_.core.data(), site(), e.rowid, Field::Notes, newGloss); !r) {
+        ctx_.dialogs.error(this, QString::fromStdString(r.error()));
+        return;
+    }
+    glossOnEnter_ = newGloss;
+    refreshEntry(e.rowid);
+    // A pending take stays in the plot: only an idle plot shows the moved file.
+    if (!moved->isEmpty() && !pending_ && !recorder_->IsRecording()) {
+        stopPlayback();
+        WavePlot1->SetFileName(*moved);
+    }
+}
+
+void TFormREC::BtnDeleteWordClick()
+{
+    auto count = ctx_.core.data().scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(store::quoteIdent(site())));
+    const Entry* cur = CurrentEntry();
+    if (!count || count->toInt() == 0 || !cur) {
+        ctx_.dialogs.information(this, QStringLiteral("词表为空，没有可删除词条！"));
+        return;
+    }
+    const Entry e = *cur;
+    if (!ctx_.dialogs.question(this, QStringLiteral("您确定要删除词条 ") + QString::number(e.id) + e.notes
+                                         + QStringLiteral(" 吗？删除后不可恢复！")))
+        return;
+    // A take of this entry goes with it.
+    if (pending_ && pending_->rowid == e.rowid) {
+        if (recorder_->IsRecording())
+            waitRecorderStopped();
+        pending_.reset();
+    }
+    stopPlayback();
+    WavePlot1->SetFileName(QString());
+    if (auto r = deleteEntry(ctx_.core.data(), site(), e.rowid); !r) {
+        ctx_.dialogs.error(this, QString::fromStdString(r.error()));
+        return;
+    }
+    if (auto r = deleteRecordingFiles(programFolder(), site(), e.id, e.notes); !r)
+        ctx_.dialogs.warning(this, QString::fromStdString(r.error()));
+    const int row = model_->rowOfRowid(e.rowid);
+    qint64 nextRowid = 0;
+    if (row + 1 < model_->rowCount())
+        nextRowid = model_->entry(row + 1).rowid;
+    else if (row > 0)
+        nextRowid = model_->entry(row - 1).rowid;
+    auto rows = loadEntries(ctx_.core.data(), site(), options_);
+    if (!rows)
+        return;
+    selection_->bypass = true;
+    model_->setEntries(*rows);
+    const int to = model_->rowOfRowid(nextRowid);
+    if (to >= 0)
+        selection_->setCurrentIndex(model_->index(to, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    selection_->bypass = false;
+    if (to < 0)
+        afterMove();
+}
+
+void TFormREC::BtnAddWordClick()
+{
+    const Entry* cur = CurrentEntry();
+    const qint64 currentId = cur ? cur->id : 0;
+    {
+        sites::TFormAddWord w(ctx_, currentId, this);
+        w.exec();
+    }
+    ReloadList();
+    GoToId(currentId);
+}
+
+void TFormREC::BtnSearchClick()
+{
+    const QString key = EditSearchKey->text();
+    auto found = searchEntries(ctx_.core.data(), site(), static_cast<SearchKind>(ComBoxSearchKind->currentIndex()), key);
+    if (!found) {
+        ctx_.dialogs.error(this, QString::fromStdString(found.error()));
+        return;
+    }
+    if (found->isEmpty()) {
+        ctx_.dialogs.information(this, QStringLiteral("未 找 到 所 搜 索 词 条 ！"));
+        return;
+    }
+    results_ = *found;
+    resultPos_ = 1;
+    EditSearchKey->setEnabled(false);
+    GoToId(results_.first());
+    setSearchButtons();
+}
+
+void TFormREC::setSearchButtons()
+{
+    const int n = results_.size();
+    BtnSearch->setText(QString::number(results_.value(resultPos_ - 1)) + QStringLiteral("(")
+                       + QString::number(resultPos_) + QStringLiteral("/") + QString::number(n) + QStringLiteral(")"));
+    if (n <= 1) {
+        for (QPushButton* b : {BtnFirst, BtnPrior, BtnNext, BtnLast})
+            b->setEnabled(false);
+        return;
+    }
+    const bool atEnd = resultPos_ >= n, atStart = resultPos_ <= 1;
+    BtnNext->setEnabled(!atEnd);
+    BtnLast->setEnabled(!atEnd);
+    BtnFirst->setEnabled(!atStart);
+    BtnPrior->setEnabled(!atStart);
+}
+
+void TFormREC::StepSearch(int which)
+{
+    if (results_.isEmpty())
+        return;
+    int pos = resultPos_;
+    switch (which) {
+    case 0: pos = 1; break;
+    case 1: pos = std::max(1, pos - 1); break;
+    case 2: pos = std::min(int(results_.size()), pos + 1); break;
+    default: pos = int(results_.size()); break;
+    }
+    // A result hidden by the list's filter cannot be shown; the step still counts.
+    const int row = model_->rowOfId(results_[pos - 1]);
+    if (row >= 0 && !GoToRow(row))
+        return;   // the take could not be saved: stay
+    resultPos_ = pos;
+    setSearchButtons();
+}
+
+void TFormREC::BtnEndSearchClick()
+{
+    for (QPushButton* b : {BtnFirst, BtnPrior, BtnNext, BtnLast})
+        b->setEnabled(false);
+    results_.clear();
+    resultPos_ = 0;
+    EditSearchKey->setEnabled(true);
+    EditSearchKey->setFocus();
+    BtnSearch->setText(QStringLiteral("搜 索"));
+}
+
+void TFormREC::LoadMidClick()
+{
+    postEdits();
+    app::TFormProgress progress(this);
+    progress.setText(QStringLiteral("正在自动加入中古音，请耐心等候... ..."));
+    progress.setPercent(0);
+    progress.show();
+    auto r = fillMiddleChinese(ctx_.core.data(), site(), [&progress](int p) { progress.setPercent(p); });
+    progress.hide();
+    if (!r) {
+        ctx_.dialogs.error(this, QString::fromStdString(r.error()));
+        return;
+    }
+    ReloadList();
+    ctx_.dialogs.information(this, QStringLiteral(" 中古音添加完毕！"));
+}
+
+void TFormREC::BtnBackupClick()
+{
+    const QString folder = ctx_.dialogs.chooseFolder(this, QStringLiteral("备份此词表"));
+    if (folder.isEmpty())
+        return;
+    postEdits();
+    auto r = backupWordList(ctx_.core.data(), site(), folder);
+    if (!r) {
+        ctx_.dialogs.warning(this, QString::fromStdString(r.error()));
+        return;
+    }
+    ctx_.dialogs.information(this, QStringLiteral(" 本词表备份完毕！"));
+}
+
+void TFormREC::BtnNotesClick()
+{
+    const QString doc = programFolder() + QStringLiteral("data/") + site() + QStringLiteral(".doc");
+    if (!QFileInfo::exists(doc) || !ctx_.shell.openUrl(QUrl::fromLocalFile(doc)))
+        ctx_.dialogs.information(this, QStringLiteral("无法打开调查笔记：") + doc);
+}
+
+void TFormREC::BtnMoreTipsClick()
+{
+    const QString cr = QStringLiteral("\r");
+    ctx_.dialogs.information(
+        this, QStringLiteral("1.   记音时，按下 F1 可以自动复制上一条记音；") + cr
+                  + QStringLiteral("2.   录音后，直接按 Alt 可以跳到记音栏开始记音；记音时也可以按下 Alt 跳到词表栏开始录音；")
+                  + cr + QStringLiteral("3.   在词表上点击 右键，可以添加图片、找到录音、用 Praat 直接打开录音声波；") + cr
+                  + QStringLiteral("4.   点击列标题，可以任意排序，旁边的小三角符号还可以筛选；") + cr
+                  + QStringLiteral("5.   录音快捷键：Alt + x，或者 Enter；  播放快捷键：Alt + c。按一下开始，第二下停止。") + cr
+                  + cr + QStringLiteral("还有其他小功能，不断更新中，欢迎提出宝贵意见！"));
+}
+
+void TFormREC::BtnBacktoSYDClick()
+{
+    if (const Entry* e = CurrentEntry())
+        ctx_.core.state().LastEntryId = static_cast<int>(e->id);
+    close();
+    if (onBackToVerify)
+        onBackToVerify();
+}
+
+void TFormREC::BtnHelpClick() { ctx_.shell.openUrl(QUrl(QString::fromLatin1(kHelpAddress))); }
+
+void TFormREC::OpenInFileManager()
+{
+    const QString file = WavePlot1->FileName();
+    if (file.isEmpty() || !QFileInfo::exists(file)) {
+        ctx_.dialogs.information(this, QStringLiteral(" 该词条没有录音！"));
+        return;
+    }
+    ctx_.shell.showInFileManager(file);
+}
+
+void TFormREC::OpenWithPraat()
+{
+    const QString file = WavePlot1->FileName();
+    if (file.isEmpty() || !QFileInfo::exists(file)) {
+        ctx_.dialogs.information(this, QStringLiteral(" 该词条没有录音！"));
+        return;
+    }
+    const QString prompt = QStringLiteral(" 请指定 您的 Praat 软件！（只需指定一次） ");
+    app::UserSettings& ini = ctx_.core.settings();
+    if (ini.readString(QStringLiteral("PraatPath")).isEmpty()) {
+        ctx_.dialogs.information(this, prompt);
+        const QString chosen = ctx_.dialogs.openFile(this, QStringLiteral("Praat"), QString());
+        if (!chosen.isEmpty())
+            ini.writeString(QStringLiteral("PraatPath"), chosen);
+        return;
+    }
+    // Asks until an acceptable program is stored; cancelling ends the prompt.
+    while (!isAcceptablePraat(ini.readString(QStringLiteral("PraatPath")))) {
+        ctx_.dialogs.information(this, prompt);
+        const QString chosen = ctx_.dialogs.openFile(this, QStringLiteral("Praat"), QString());
+        if (chosen.isEmpty())
+            return;
+        ini.writeString(QStringLiteral("PraatPath"), chosen);
+    }
+    ctx_.shell.startDetached(ini.readString(QStringLiteral("PraatPath")), praatArguments(file));
+}
+
+void TFormREC::CopyCell()
+{
+    QApplication::clipboard()->setText(cxGridWordList->currentIndex().data().toString());
+}
+
+void TFormREC::RedrawNationChar()
+{
+    if (!ChBoxRotate->isChecked())
+        return;
+    const QSize size = ImgNationChr->size().expandedTo(QSize(120, 90));
+    QPixmap pix(size);
+    pix.fill(Qt::white);
+    QPainter p(&pix);
+    QFont f(ComBoxFonts->currentText());
+    f.setPointSize(40);
+    p.setFont(f);
+    p.setPen(Qt::black);
+    const QString text = DBMemoNationChar->toPlainText();
+    // Turned a quarter clockwise: the text runs downward.
+    for (const QPoint at : {ImgNationChr->pos(), QPoint(60, 10)}) {
+        p.save();
+        p.translate(at);
+        p.rotate(90);
+        p.drawText(0, 0, text);
+        p.restore();
+    }
+    p.end();
+    ImgNationChr->setPixmap(pix);
+}
+
+void TFormREC::placeCaretAtEnd(QPlainTextEdit* memo)
+{
+    memo->setFocus();
+    memo->moveCursor(QTextCursor::End);
+}
+
+bool TFormREC::listKey(QKeyEvent* k, bool inList)
+{
+    const bool alt = k->modifiers() & Qt::AltModifier;
+    if (alt && k->key() == Qt::Key_C) {
+        stopPlayback();
+        if (recorder_->IsRecording())
+            BtnStopClick();
+        else
+            BtnPlayClick();
+        return true;
+    }
+    const bool enter = inList && !alt && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter);
+    if ((alt && k->key() == Qt::Key_X) || enter) {
+        if (ctx_.core.data().currentSite() == site() && ChBoxSurveyREC->isChecked()) {
+            if (recorder_->IsRecording())
+                BtnStopClick();
+            else
+                BtnRECClick();
+        }
+        return true;
+    }
+    return false;
+}
+
+bool TFormREC::phMemoKey(QKeyEvent* k)
+{
+    auto stripped = [this] {
+        QString t = DBMemoPH->toPlainText();
+        t.remove(QLatin1Char('\r')).remove(QLatin1Char('\n')).remove(QChar(0x2029));
+        return t;
+    };
+    switch (k->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+        const QString t = stripped();
+        {
+            const QSignalBlocker b(DBMemoPH);
+            DBMemoPH->setPlainText(t);
+        }
+        postTranscription(t);
+        placeCaretAtEnd(DBMemoPH);
+        return true;
+    }
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+        const QString t = stripped();
+        {
+            const QSignalBlocker b(DBMemoPH);
+            DBMemoPH->setPlainText(t);
+        }
+        const int row = selection_->currentIndex().row() + (k->key() == Qt::Key_Up ? -1 : 1);
+        if (row >= 0 && row < model_->rowCount())
+            GoToRow(row);
+        placeCaretAtEnd(DBMemoPH);
+        return true;
+    }
+    case Qt::Key_F1: {
+        const QSignalBlocker b(DBMemoPH);
+        DBMemoPH->setPlainText(PreviousTranscription);
+        postTranscription(PreviousTranscription);
+        placeCaretAtEnd(DBMemoPH);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool TFormREC::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == cxGridWordList) {
+        if (event->type() == QEvent::KeyPress) {
+            auto* k = static_cast<QKeyEvent*>(event);
+            if (listKey(k, true))
+                return true;
+        } else if (event->type() == QEvent::KeyRelease) {
+            auto* k = static_cast<QKeyEvent*>(event);
+            if (!k->isAutoRepeat() && (k->key() == Qt::Key_Alt || (k->modifiers() & Qt::AltModifier))) {
+                placeCaretAtEnd(DBMemoPH);
+                return true;
+            }
+        }
+    } else if (watched == DBMemoPH) {
+        if (event->type() == QEvent::KeyPress) {
+            auto* k = static_cast<QKeyEvent*>(event);
+            if (listKey(k, false) || phMemoKey(k))
+                return true;
+        } else if (event->type() == QEvent::KeyRelease) {
+            auto* k = static_cast<QKeyEvent*>(event);
+            if (k->key() == Qt::Key_Alt && !k->isAutoRepeat()) {
+                cxGridWordList->setFocus();
+                return true;
+            }
+        } else if (event->type() == QEvent::FocusOut) {
+            postEdits();
+        }
+    } else if (watched == DBMemoMeaning) {
+        if (event->type() == QEvent::FocusIn)
+            glossOnEnter_ = DBMemoMeaning->toPlainText();
+        else if (event->type() == QEvent::FocusOut)
+            GlossEdited();
+    } else if (watched == RzDBMemoRemark) {
+        if (event->type() == QEvent::KeyPress) {
+            auto* k = static_cast<QKeyEvent*>(event);
+            if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && (k->modifiers() & Qt::ShiftModifier)) {
+                postEdits();
+                cxGridWordList->setFocus();
+                return true;
+            }
+        } else if (event->type() == QEvent::FocusOut) {
+            postEdits();
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFormREC::writeLastPositions()
+{
+    if (const Entry* e = CurrentEntry())
+        ctx_.core.state().LastEntryId = static_cast<int>(e->id);
+    const int pos = ctx_.core.sitePosition(site());
+    if (pos > 0)
+        ctx_.core.state().LastSitePosition = pos;
+    ctx_.core.settings().writeInt(QStringLiteral("LastRecord"), ctx_.core.state().LastEntryId);
+    ctx_.core.settings().writeInt(QStringLiteral("LastYYD"), ctx_.core.state().LastSitePosition);
+}
+
+void TFormREC::closeEvent(QCloseEvent* e)
+{
+    postEdits();
+    if (DBMemoMeaning->hasFocus())
+        GlossEdited();
+    // The take is saved under its owner now; when that fails it stays
+    // pending and the list goes back to its owner at the next showing.
+    if (auto r = ReleaseTake(); !r)
+        ctx_.dialogs.warning(this, QString::fromStdString(r.error()));
+    stopPlayback();
+    writeLastPositions();
+    ready_ = false;
+    ctx_.core.state().RecordingWindowReady = false;
+    QDialog::closeEvent(e);
+}
+
+} // namespace lirra::recording

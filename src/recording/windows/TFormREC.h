@@ -1,0 +1,201 @@
+#pragma once
+// The recording window: the linguist records the speaker entry by entry,
+// listens, transcribes and moves on; moving saves the take automatically.
+//
+// A take belongs to the entry (site, row, ID) on which recording actually
+// started (`pendingTake()`), and every save writes it there, whatever row the
+// list shows. Every move of the list (keys, clicks, search steps, filters)
+// passes the before-move step first: it stops the recorder and saves the
+// pending take; a save that fails refuses the move, so the list stays on the
+// take's owner and the take stays in the plot. Closing the window and a site
+// switch (ReleaseTake) stop the recorder and save the take the same way.
+//
+// Kept by the launcher between showings; a site switch frees it. GUI thread only.
+
+#include "app/windows/AppContext.h"
+#include "recording/AudioSetup.h"
+#include "recording/RecordingFiles.h"
+#include "recording/WordList.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QItemSelectionModel;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QTableView;
+class QToolButton;
+
+namespace lirra::audio {
+class TmmRecord;
+}
+namespace lirra::sig {
+class TEventPoster;
+class TWavePlot;
+class TWaveScroll;
+class TWaveZoom;
+}
+
+namespace lirra::recording {
+
+class WordListModel;
+class GuardedSelection;
+
+class TFormREC : public QDialog {
+    Q_OBJECT
+public:
+    TFormREC(app::AppContext& context, const RecordingAudio& audio, QWidget* parent = nullptr);
+    ~TFormREC() override;
+
+    // Toolbar
+    QPushButton* BtnPlay = nullptr;
+    QPushButton* BtnStop = nullptr;
+    QPushButton* BtnREC = nullptr;
+    QPushButton* BtnPause = nullptr;   // hidden, without action
+    QPushButton* BtnSave = nullptr;    // hidden: saving is automatic
+    QPushButton* BtnFindREC = nullptr;
+    QPushButton* BtnBacktoSYD = nullptr;
+    QPushButton* BtnHelp = nullptr;
+    QCheckBox* ChBoxSurveyREC = nullptr;
+    QCheckBox* ChBoxShowNationChar = nullptr;
+    QPushButton* BtnNotes = nullptr;
+    QPushButton* BtnStandardization = nullptr;
+    QPushButton* BtnBackup = nullptr;
+    QPushButton* BtnRecSet = nullptr;
+    QPushButton* BtnEdit = nullptr;
+    QLabel* LabelFonts = nullptr;
+    QComboBox* ComBoxFonts = nullptr;
+    QCheckBox* ChBoxRotate = nullptr;
+    // Left half
+    QPlainTextEdit* DBMemoWord = nullptr;
+    QPlainTextEdit* DBMemoMeaning = nullptr;
+    QWidget* BoxNationChar = nullptr;
+    QPlainTextEdit* DBMemoNationChar = nullptr;
+    QLabel* ImgNationChr = nullptr;
+    QPushButton* BtnAddWord = nullptr;
+    QPushButton* BtnDeleteWord = nullptr;
+    QPushButton* BtnFirst = nullptr;
+    QPushButton* BtnPrior = nullptr;
+    QPushButton* BtnNext = nullptr;
+    QPushButton* BtnLast = nullptr;
+    QLineEdit* EditSearchKey = nullptr;
+    QComboBox* ComBoxSearchKind = nullptr;
+    QPushButton* BtnSearch = nullptr;
+    QPushButton* BtnEndSearch = nullptr;
+    QTableView* cxGridWordList = nullptr;
+    QCheckBox* ChBoxShowPH = nullptr;
+    QCheckBox* ChBoxNeedConfirm = nullptr;
+    QCheckBox* ChBoxOrderByYX = nullptr;
+    QCheckBox* ChBoxNotREC = nullptr;
+    QCheckBox* ChBoxBadREC = nullptr;   // hidden, without action
+    QPushButton* BtnMoreTips = nullptr;
+    QPlainTextEdit* RzDBMemoRemark = nullptr;
+    QCheckBox* ChBoxAutoPlay = nullptr;
+    QCheckBox* ChBoxEditMid = nullptr;
+    QPushButton* LoadMid = nullptr;
+    // Right half
+    QToolButton* LabelChannels = nullptr;
+    QToolButton* LabelBufSec = nullptr;
+    QToolButton* LabelDispSec = nullptr;
+    QToolButton* LabelSampleHz = nullptr;
+    sig::TWaveZoom* WaveZoom1 = nullptr;
+    sig::TWavePlot* WavePlot1 = nullptr;
+    sig::TWaveScroll* WaveScroll1 = nullptr;
+    QWidget* AnalysisArea = nullptr;   // the spectrogram and pitch plots go here
+    // Bottom
+    QPlainTextEdit* DBMemoPH = nullptr;
+    QLabel* StatusBar1 = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+
+    // State
+    bool RecordingSaved() const { return !pending_; }
+    const std::optional<TakeOwner>& pendingTake() const { return pending_; }
+    QString PreviousTranscription;
+    audio::TmmRecord& Recorder() { return *recorder_; }
+    WordListModel* Model() const { return model_; }
+    // The entry in focus; nullptr when the list is empty.
+    const Entry* CurrentEntry() const;
+    // Run after the window closed through "回校音界面" (the launcher opens the verification window).
+    std::function<void()> onBackToVerify;
+
+    // Actions (the buttons' and keys' handlers)
+    void FormShow();
+    void ChBoxSurveyRECClick();
+    void BtnRECClick();
+    void BtnStopClick();
+    void BtnPlayClick();
+    void ConnectToFile();
+    // Moves the list to a row through the before-move step; false when refused.
+    bool GoToRow(int row);
+    bool GoToId(qint64 id);
+    void BtnSearchClick();
+    void StepSearch(int which);   // 0 first, 1 previous, 2 next, 3 last
+    void BtnEndSearchClick();
+    void BtnDeleteWordClick();
+    void BtnAddWordClick();
+    void GlossEdited();
+    void LoadMidClick();
+    void BtnBackupClick();
+    void BtnNotesClick();
+    void BtnMoreTipsClick();
+    void BtnBacktoSYDClick();
+    void BtnHelpClick();
+    void OpenInFileManager();
+    void OpenWithPraat();
+    void CopyCell();
+    void ReloadList();
+    void RedrawNationChar();
+    // Stops the recorder and saves the pending take under its owner; an error
+    // (a gloss that cannot name a file) keeps the take and says why.
+    Result<void> ReleaseTake();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildLayout();
+    void connectActions();
+    void setRecorderLabels();
+    bool beforeMove(int fromRow, int toRow);
+    void afterMove();
+    void showEntryFields();
+    void postEdits();
+    void postTranscription(const QString& text);
+    bool saveTake();
+    void waitRecorderStopped();
+    void stopPlayback();
+    void refreshEntry(qint64 rowid);
+    void setSearchButtons();
+    void placeCaretAtEnd(QPlainTextEdit* memo);
+    bool listKey(QKeyEvent* k, bool inList);
+    bool phMemoKey(QKeyEvent* k);
+    QString site() const;
+    QString programFolder() const;
+    void writeLastPositions();
+
+    app::AppContext& ctx_;
+    RecordingAudio audio_;
+    sig::TEventPoster* poster_ = nullptr;
+    std::unique_ptr<audio::TmmRecord> recorder_;
+    WordListModel* model_ = nullptr;
+    GuardedSelection* selection_ = nullptr;
+    ListOptions options_;
+    std::optional<TakeOwner> pending_;
+    qint64 shownRowid_ = 0;        // the entry whose fields and recording are shown
+    QString glossOnEnter_;
+    QList<qint64> results_;
+    int resultPos_ = 0;
+    bool ready_ = false;
+};
+
+} // namespace lirra::recording

@@ -1,0 +1,416 @@
+// The recording window driven offscreen: a fake sound device on a clock the
+// test advances, scripted message boxes, and a small site in a temporary
+// program folder. What is checked is what reaches the disk and the database.
+
+#include "recording/windows/TFormREC.h"
+#include "recording/windows/WordListModel.h"
+
+#include "app/windows/testing/ScriptedDialogs.h"
+#include "refdata/MiddleChineseTable.h"
+#include "signal/audio/FakeAudio.h"
+#include "signal/audio/RecVCtl.h"
+#include "signal/core/MultiCh.h"
+#include "signal/widgets/WavePlot.h"
+#include "sites/tests/SitesFixture.h"
+#include "store/SqlText.h"
+#include "workbook/Workbook.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+using namespace lirra;
+using namespace lirra::recording;
+
+namespace {
+
+bool waitFor(const std::function<bool()>& done, int ms = 5000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+int64_t framesIn(const QString& path)
+{
+    sig::TMultiCh ch;
+    if (!ch.OpenWaveFile(QFile::encodeName(path).toStdString()))
+        return -1;
+    sig::Ref<sig::IWaveImgR> img;
+    ch.Get_wave(1)->GetWaveImgI(img);
+    return img->Get_msamp();
+}
+
+struct Bench : testing::SitesFixture {
+    testing::ScriptedDialogs dialogs;
+    testing::RecordingShell shell;
+    app::AppContext ctx{*core, dialogs, shell};
+    audio::ManualClock clock;
+    audio::FakeAudioBackend fake{clock};
+    QString site;
+    std::unique_ptr<TFormREC> w;
+
+    Bench()
+    {
+        site = create(QStringLiteral("abc"));
+        const struct { qint64 id; const char* phrase; const char* notes; const char* ph; } rows[] = {
+            {121, "东", "东", "tuŋ55"}, {122, "西", "西", "sɐi55"}, {123, "天", "天", "tʰin55"},
+            {124, "地", "地", "tei22"}, {125, "人", "人", "jɐn21"},
+        };
+        int rec = 1;
+        for (const auto& r : rows)
+            add(r.id, QString::fromUtf8(r.phrase), QString::fromUtf8(r.notes), QString::fromUtf8(r.ph), rec++);
+        fake.setCaptureSource(audio::FakeAudioBackend::sine(440.0, 12000.0));
+        core->state().LastEntryId = 123;
+        w = std::make_unique<TFormREC>(ctx, RecordingAudio{&fake, &clock});
+        w->show();
+    }
+    void add(qint64 id, const QString& phrase, const QString& notes, const QString& ph, int recNo)
+    {
+        auto r = core->data().exec(QStringLiteral("INSERT INTO %1 (ID, Phrase, Notes, PH, RecNo, YXNum) VALUES (?, ?, ?, ?, ?, 0)")
+                                       .arg(store::quoteIdent(site)),
+                                   {id, phrase, notes, ph, recNo});
+        if (!r)
+            qFatal("%s", r.error().c_str());
+    }
+    QVariant value(const QString& column, qint64 id)
+    {
+        return *core->data().scalar(QStringLiteral("SELECT %1 FROM abc WHERE ID = ?").arg(column), {id});
+    }
+    QString path(qint64 id, const QString& gloss) const
+    {
+        return home() + QStringLiteral("data/abc/abc%1/%2%3.wav")
+                            .arg((id + 1 + 99) / 100, 2, 10, QLatin1Char('0'))
+                            .arg(id, 5, 10, QLatin1Char('0'))
+                            .arg(gloss);
+    }
+    qint64 currentId() const { return w->CurrentEntry() ? w->CurrentEntry()->id : -1; }
+    void arm()
+    {
+        w->ChBoxSurveyREC->setChecked(true);
+        w->ChBoxSurveyRECClick();
+    }
+    // Records `ms` milliseconds of the fake microphone and stops.
+    bool record(int ms, bool stop = true)
+    {
+        w->BtnRECClick();
+        if (!w->Recorder().IsRecording())
+            return false;
+        const int frames = 44100 / 1000 * ms;
+        for (int i = 0; i < ms / 10; ++i) {
+            clock.advanceMs(10);
+            QCoreApplication::processEvents();
+        }
+        sig::Ref<sig::IWaveImgR> img;
+        w->WavePlot1->Channels().Get_wave(1)->GetWaveImgI(img);
+        if (!waitFor([&] { return img->Get_nsamp() >= frames; }))
+            return false;
+        if (stop)
+            w->BtnStopClick();
+        return true;
+    }
+    void down() { QTest::keyClick(w->cxGridWordList, Qt::Key_Down); }
+};
+
+} // namespace
+
+class RecordingWindowTests : public QObject {
+    Q_OBJECT
+private slots:
+    void showingLandsOnTheLastEntryWithTheRecorderLabels()
+    {
+        Bench b;
+        QCOMPARE(b.w->windowTitle(), QStringLiteral("Lirra——Quennet   录音   "));
+        QCOMPARE(b.currentId(), 123);
+        QCOMPARE(b.w->DBMemoPH->toPlainText(), QStringLiteral("tʰin55"));
+        QCOMPARE(b.w->LabelChannels->text(), QStringLiteral("当前是 单声道模式"));
+        QCOMPARE(b.w->LabelBufSec->text(), QStringLiteral("最大录音长度：5秒"));
+        QCOMPARE(b.w->LabelSampleHz->text(), QStringLiteral("采样频率：44100Hz"));
+        QVERIFY(!b.w->BtnREC->isEnabled());
+        b.arm();
+        QVERIFY(b.w->BtnREC->isEnabled());
+        QVERIFY(!b.w->BtnSave->isVisible());
+    }
+
+    void recordThenDownSavesUnderTheEntryLeft()
+    {
+        Bench b;
+        b.arm();
+        QVERIFY(b.record(500));
+        QVERIFY(!b.w->RecordingSaved());
+        QCOMPARE(b.w->pendingTake()->id, 123);
+        b.down();
+        QCOMPARE(b.currentId(), 124);
+        const QString file = b.path(123, QStringLiteral("天"));
+        QCOMPARE(file, b.home() + QStringLiteral("data/abc/abc02/00123天.wav"));
+        QVERIFY(QFile::exists(file));
+        QCOMPARE(framesIn(file), 22050);
+        QCOMPARE(b.value(QStringLiteral("IsRec"), 123).toInt(), 1);
+        QVERIFY(b.w->RecordingSaved());
+        QVERIFY(b.dialogs.shown.isEmpty());
+        // Back up: the saved recording is loaded for its entry.
+        QTest::keyClick(b.w->cxGridWordList, Qt::Key_Up);
+        QCOMPARE(b.w->WavePlot1->FileName(), file);
+    }
+
+    void aTakeStaysWithTheEntryItStartedOnWhileStillRecording()
+    {
+        Bench b;
+        b.arm();
+        QVERIFY(b.record(300, /*stop=*/false));
+        // The list moves to another entry (a click, a search step) while recording.
+        QVERIFY(b.w->GoToId(125));
+        QCOMPARE(b.currentId(), 125);
+        QVERIFY(!b.w->Recorder().IsRecording());
+        QVERIFY(QFile::exists(b.path(123, QStringLiteral("天"))));
+        QVERIFY(!QFile::exists(b.path(125, QStringLiteral("人"))));
+        QCOMPARE(b.value(QStringLiteral("IsRec"), 125).toInt(), 0);
+    }
+
+    void selectionInsideTheScreenIsAllThatIsSaved()
+    {
+        Bench b;
+        b.arm();
+        QVERIFY(b.record(500));
+        sig::TWaveObj* wave = b.w->WavePlot1->Channels().Get_wave(1);
+        QVERIFY(wave->Get_iscn() < 1000 && wave->Get_fscn() > 5000);
+        wave->Set_icur(1000);
+        wave->Set_fcur(5000);
+        b.down();
+        QCOMPARE(framesIn(b.path(123, QStringLiteral("天"))), 4001);
+    }
+
+    void aGlossThatCannotNameAFileRefusesTheMoveAndKeepsTheTake()
+    {
+        Bench b;
+        QVERIFY(b.core->data().exec(QStringLiteral("UPDATE abc SET Notes = 'a:b' WHERE ID = 123")));
+        b.w->ReloadList();
+        b.arm();
+        QVERIFY(b.record(200));
+        b.down();
+        QCOMPARE(b.currentId(), 123);
+        QCOMPARE(b.dialogs.shown.size(), 1);
+        QCOMPARE(b.dialogs.shown[0].first, QStringLiteral("警告"));
+        QCOMPARE(b.dialogs.shown[0].second, QStringLiteral("仔细注意：义项中不能包含字符 \":\" ！请改正或删掉后再存盘！"));
+        QVERIFY(!b.w->RecordingSaved());
+        QVERIFY(QDir(b.home() + QStringLiteral("data/abc/abc02")).entryList(QDir::Files).isEmpty());
+        // Corrected, the next move saves the same take under its owner.
+        b.w->DBMemoMeaning->setPlainText(QStringLiteral("a:b"));
+        QVERIFY(b.core->data().exec(QStringLiteral("UPDATE abc SET Notes = 'ab' WHERE ID = 123")));
+        b.down();
+        QCOMPARE(b.currentId(), 124);
+        QCOMPARE(framesIn(b.path(123, QStringLiteral("ab"))), 8820);
+    }
+
+    void closingOrSwitchingSitesSavesThePendingTakeUnderItsOwner()
+    {
+        {
+            Bench b;
+            b.arm();
+            QVERIFY(b.record(200, /*stop=*/false));
+            b.w->close();
+            QVERIFY(b.w->RecordingSaved());
+            QCOMPARE(framesIn(b.path(123, QStringLiteral("天"))), 8820);
+            QCOMPARE(b.core->settings().readString(QStringLiteral("LastRecord")), QStringLiteral("123"));
+        }
+        {
+            Bench b;
+            const QString other = b.create(QStringLiteral("xyz"));
+            QVERIFY(b.core->switchSite(b.site));
+            TFormREC* kept = b.w.get();
+            b.core->addSwitchListener([kept] { return kept->ReleaseTake(); }, [] {});
+            QVERIFY(b.w->GoToId(124));
+            b.arm();
+            QVERIFY(b.record(200, /*stop=*/false));
+            auto r = b.core->switchSite(other);
+            QVERIFY2(r, r ? "" : r.error().c_str());
+            QVERIFY(!b.w->Recorder().IsRecording());
+            QCOMPARE(framesIn(b.path(124, QStringLiteral("地"))), 8820);
+            QCOMPARE(b.value(QStringLiteral("IsRec"), 124).toInt(), 1);
+        }
+    }
+
+    void aRecorderThatFailsToStartLeavesNothingPending()
+    {
+        Bench b;
+        b.fake.setFailOpen(true);
+        b.arm();
+        b.w->BtnRECClick();
+        QCOMPARE(b.dialogs.texts(), QStringList{QStringLiteral("Cannot open audio device")});
+        QVERIFY(b.w->RecordingSaved());
+        QVERIFY(!b.w->BtnREC->isEnabled());
+        b.down();
+        QCOMPARE(b.currentId(), 124);
+        QCOMPARE(b.dialogs.shown.size(), 1);
+        QVERIFY(!QDir(b.home() + QStringLiteral("data/abc/abc02")).exists()
+                || QDir(b.home() + QStringLiteral("data/abc/abc02")).entryList(QDir::Files).isEmpty());
+        b.w->BtnStopClick();
+        QVERIFY(b.w->BtnREC->isEnabled());
+    }
+
+    void editingTheGlossMovesTheFileButNotThePendingTake()
+    {
+        Bench b;
+        b.arm();
+        QVERIFY(b.record(200));
+        b.down();
+        QTest::keyClick(b.w->cxGridWordList, Qt::Key_Up);
+        const QString old = b.path(123, QStringLiteral("天"));
+        QCOMPARE(b.w->WavePlot1->FileName(), old);
+        // Idle: the file moves and is shown.
+        b.w->DBMemoMeaning->setPlainText(QStringLiteral("天空"));
+        b.w->GlossEdited();
+        const QString renamed = b.path(123, QStringLiteral("天空"));
+        QVERIFY(QFile::exists(renamed));
+        QVERIFY(!QFile::exists(old));
+        QCOMPARE(b.w->WavePlot1->FileName(), renamed);
+        QCOMPARE(b.value(QStringLiteral("Notes"), 123).toString(), QStringLiteral("天空"));
+        // A forbidden character: nothing moves, the gloss stays.
+        b.w->DBMemoMeaning->setPlainText(QStringLiteral("天/空"));
+        b.w->GlossEdited();
+        QCOMPARE(b.dialogs.shown.last().second, QStringLiteral("仔细注意：义项中不能包含字符 \"/\" ！请改正或删掉后再存盘！"));
+        QVERIFY(QFile::exists(renamed));
+        QCOMPARE(b.value(QStringLiteral("Notes"), 123).toString(), QStringLiteral("天空"));
+        // With a new take pending the old file is renamed, the take stays in the plot.
+        QVERIFY(b.record(300));
+        b.w->DBMemoMeaning->setPlainText(QStringLiteral("天上"));
+        b.w->GlossEdited();
+        QVERIFY(QFile::exists(b.path(123, QStringLiteral("天上"))));
+        QVERIFY(!b.w->RecordingSaved());
+        b.down();
+        QCOMPARE(framesIn(b.path(123, QStringLiteral("天上"))), 13230);
+    }
+
+    void deletingAnEntryStopsItsTakeAndRemovesItsFile()
+    {
+        Bench b;
+        b.arm();
+        QVERIFY(b.record(200));
+        b.down();
+        QTest::keyClick(b.w->cxGridWordList, Qt::Key_Up);
+        QVERIFY(b.record(200, /*stop=*/false));
+        b.dialogs.answers = {true};
+        b.w->BtnDeleteWordClick();
+        QCOMPARE(b.dialogs.shown.last().second, QStringLiteral("您确定要删除词条 123天 吗？删除后不可恢复！"));
+        QVERIFY(!b.w->Recorder().IsRecording());
+        QVERIFY(b.w->RecordingSaved());
+        QVERIFY(!QFile::exists(b.path(123, QStringLiteral("天"))));
+        QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM abc WHERE ID = 123")), 0);
+        QCOMPARE(b.currentId(), 124);
+    }
+
+    void searchByNumberStepsThroughTheHits()
+    {
+        Bench b;
+        b.w->ComBoxSearchKind->setCurrentIndex(1);   // 序号
+        b.w->EditSearchKey->setText(QStringLiteral("12"));
+        b.w->BtnSearchClick();
+        QCOMPARE(b.currentId(), 121);
+        QCOMPARE(b.w->BtnSearch->text(), QStringLiteral("121(1/5)"));
+        QVERIFY(!b.w->BtnFirst->isEnabled() && b.w->BtnNext->isEnabled());
+        b.w->StepSearch(3);
+        QCOMPARE(b.currentId(), 125);
+        QCOMPARE(b.w->BtnSearch->text(), QStringLiteral("125(5/5)"));
+        QVERIFY(b.w->BtnFirst->isEnabled() && !b.w->BtnNext->isEnabled());
+        b.w->BtnEndSearchClick();
+        QCOMPARE(b.w->BtnSearch->text(), QStringLiteral("搜 索"));
+        b.w->EditSearchKey->setText(QStringLiteral("999"));
+        b.w->BtnSearchClick();
+        QCOMPARE(b.dialogs.texts().last(), QStringLiteral("未 找 到 所 搜 索 词 条 ！"));
+    }
+
+    void f1CopiesTheTranscriptionOfTheEntryVisitedBefore()
+    {
+        Bench b;
+        QVERIFY(b.w->GoToId(121));   // visited: 123 -> 121
+        QVERIFY(b.w->GoToId(125));   // then 121 -> 125
+        QTest::keyClick(b.w->DBMemoPH, Qt::Key_F1);
+        QCOMPARE(b.w->DBMemoPH->toPlainText(), QStringLiteral("tuŋ55"));   // 121's, not the row above
+        QCOMPARE(b.value(QStringLiteral("PH"), 125).toString(), QStringLiteral("tuŋ55"));
+        // Down in the memo posts, moves and loads.
+        b.w->DBMemoPH->setPlainText(QStringLiteral("jɐn21\n"));
+        QTest::keyClick(b.w->DBMemoPH, Qt::Key_Up);
+        QCOMPARE(b.currentId(), 124);
+        QCOMPARE(b.value(QStringLiteral("PH"), 125).toString(), QStringLiteral("jɐn21"));
+    }
+
+    void middleChineseFillAndBackupFromTheWindow()
+    {
+        Bench b;
+        b.w->LoadMidClick();
+        QCOMPARE(b.dialogs.texts().last(), QStringLiteral(" 中古音添加完毕！"));
+        auto v = refdata::MiddleChineseValues(QStringLiteral("天"));
+        QVERIFY(v);
+        QCOMPARE(b.w->CurrentEntry()->mid[0], v->midIni);
+        QTemporaryDir out;
+        b.dialogs.files = {out.path()};
+        b.w->BtnBackupClick();
+        QCOMPARE(b.dialogs.texts().last(), QStringLiteral(" 本词表备份完毕！"));
+        auto book = workbook::Workbook::open(out.path() + QStringLiteral("/abc.xlsx"));
+        QVERIFY(book);
+        auto sheet = book->sheet(book->sheetNames().first());
+        QVERIFY(sheet);
+        QCOMPARE(sheet->rows.size(), 5);
+        QCOMPARE(sheet->rows[2][sheet->header.indexOf(QStringLiteral("MidIni"))], v->midIni);
+    }
+
+    void filtersShareOneFilterAndTheLastClickedWins()
+    {
+        Bench b;
+        QVERIFY(b.core->data().exec(QStringLiteral("UPDATE abc SET IsConfirm = 1 WHERE ID IN (121, 123)")));
+        QVERIFY(b.core->data().exec(QStringLiteral("UPDATE abc SET IsRec = 1 WHERE ID = 121")));
+        b.w->ChBoxNeedConfirm->click();
+        QCOMPARE(b.w->Model()->rowCount(), 2);
+        QCOMPARE(b.currentId(), 123);   // the entry is kept
+        b.w->ChBoxNotREC->click();
+        QCOMPARE(b.w->Model()->rowCount(), 4);   // IsREC=False replaces IsConfirm=True
+    }
+
+    void praatAndFileManagerActOnTheLoadedRecording()
+    {
+        Bench b;
+        b.w->OpenWithPraat();
+        QCOMPARE(b.dialogs.texts().last(), QStringLiteral(" 该词条没有录音！"));
+        b.arm();
+        QVERIFY(b.record(100));
+        b.down();
+        QTest::keyClick(b.w->cxGridWordList, Qt::Key_Up);
+        const QString file = b.path(123, QStringLiteral("天"));
+        b.w->OpenInFileManager();
+        QCOMPARE(b.shell.shownFiles, QStringList{file});
+        // No path stored: ask once and stop.
+        QTemporaryDir bin;
+        const QString praat = bin.path() + QStringLiteral("/praat");
+        QFile f(praat);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        b.dialogs.files = {praat};
+        b.w->OpenWithPraat();
+        QVERIFY(b.shell.started.isEmpty());
+        QCOMPARE(b.core->settings().readString(QStringLiteral("PraatPath")), praat);
+        b.w->OpenWithPraat();
+        QCOMPARE(b.shell.started.size(), 1);
+        QCOMPARE(b.shell.started[0].first, praat);
+        QCOMPARE(b.shell.started[0].second, (QStringList{QStringLiteral("--open"), file}));
+        // A path that is not acceptable asks again; cancelling ends it.
+        b.core->settings().writeString(QStringLiteral("PraatPath"), QStringLiteral("/bin/sh"));
+        const int before = b.dialogs.shown.size();
+        b.w->OpenWithPraat();
+        QCOMPARE(b.dialogs.shown.size(), before + 1);
+        QCOMPARE(b.shell.started.size(), 1);
+    }
+};
+
+QTEST_MAIN(RecordingWindowTests)
+#include "tst_recwindow.moc"
