@@ -2,6 +2,9 @@
 
 #include "app/windows/TFormProgress.h"
 #include "phonology/C_CheckCutSYD.h"
+#include "recording/settings/windows/TFormTestNoise.h"
+#include "recording/settings/windows/TFormTestSNR.h"
+#include "signal/audio/PortAudioBackend.h"
 #include "sites/windows/TFormDeletYYD.h"
 #include "sites/windows/TFormNewYYD.h"
 #include "sites/windows/TFormOpenYYD.h"
@@ -71,6 +74,16 @@ void wireLauncher(TForm_DSWMain& window, AppContext& ctx)
     window.setAction(Launcher::RenameSite, [=] { deleteWindow(sites::TFormDeletYYD::Mode::Rename); });
     window.setAction(Launcher::DeleteSite, [=] { deleteWindow(sites::TFormDeletYYD::Mode::Delete); });
     window.setAction(Launcher::Segment, [parent, &ctx] { segmentCurrentSite(parent, ctx); });
+    window.setAction(Launcher::PreRecording, [parent, &ctx] {
+        // The sound system is opened only when its window is.
+        audio::PortAudioBackend backend;
+        recording::TFormTestNoise w(ctx, backend, nullptr, parent);
+        w.exec();
+    });
+    window.setAction(Launcher::PostRecording, [parent, &ctx] {
+        recording::TFormTestSNR w(ctx, parent);
+        w.exec();
+    });
 }
 
 } // namespace lirra::app
