@@ -31,8 +31,12 @@ protected:
             const int x = v * w / 100;
             const bool major = v % 25 == 0;
             p.drawLine(x, 0, x, major ? 8 : 4);
-            if (major)
-                p.drawText(QRect(x - 20, 9, 40, 13), Qt::AlignCenter, QString::number(v));
+            if (!major)
+                continue;
+            // The end labels stay inside the ruler.
+            const QRect box = v == 0 ? QRect(0, 9, 40, 13) : v == 100 ? QRect(w - 40, 9, 40, 13) : QRect(x - 20, 9, 40, 13);
+            const Qt::Alignment align = v == 0 ? Qt::AlignLeft : v == 100 ? Qt::AlignRight : Qt::AlignHCenter;
+            p.drawText(box, align | Qt::AlignVCenter, QString::number(v));
         }
     }
 };
