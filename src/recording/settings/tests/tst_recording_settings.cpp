@@ -242,6 +242,13 @@ private slots:
         QVERIFY(runAutomaticRecordingCheck(*f.ctx, nullptr));
         QCOMPARE(f.dialogs.texts(), QStringList{kMsgCheckDone});
         QCOMPARE(f.isRec(7), 0);
+
+        // A write that fails part-way leaves every mark as it was.
+        touch(*comm::MakeRecName(h, QStringLiteral("abc"), QStringLiteral("天"), 5));
+        QVERIFY(f.core->data().exec(QStringLiteral("CREATE TRIGGER abc_stop BEFORE UPDATE OF IsRec ON abc "
+                                                   "WHEN new.ID = 9 BEGIN SELECT RAISE(ABORT, 'stop'); END")));
+        QVERIFY(!FindRecordings(f.core->data(), h, QStringLiteral("abc")));
+        QCOMPARE(f.isRec(5), 0);
     }
 
     void checkWindowListsQualifiedEntriesThroughItsOwnQuery()
