@@ -4,6 +4,8 @@
 #include "phonology/C_CheckCutSYD.h"
 #include "recording/AudioSetup.h"
 #include "recording/windows/TFormREC.h"
+#include "recording/settings/windows/TFormTestNoise.h"
+#include "recording/settings/windows/TFormTestSNR.h"
 #include "sites/windows/TFormDeletYYD.h"
 #include "sites/windows/TFormNewYYD.h"
 #include "sites/windows/TFormOpenYYD.h"
@@ -103,6 +105,17 @@ void wireLauncher(TForm_DSWMain& window, AppContext& ctx)
         }
         kept->window->setWindowState(kept->window->windowState() | Qt::WindowMaximized);
         kept->window->exec();
+    });
+    window.setAction(Launcher::PreRecording, [kept, parent, &ctx] {
+        // The sound system (or the fake one user.ini asks for) is opened only when needed.
+        if (!kept->audio)
+            kept->audio = recording::AudioSetup::fromUserIni(ctx.core.state().ProgramFolder);
+        recording::TFormTestNoise w(ctx, *kept->audio->audio().backend, nullptr, parent);
+        w.exec();
+    });
+    window.setAction(Launcher::PostRecording, [parent, &ctx] {
+        recording::TFormTestSNR w(ctx, parent);
+        w.exec();
     });
 }
 

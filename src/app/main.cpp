@@ -13,6 +13,8 @@
 #include "app/windows/Fonts.h"
 #include "app/windows/TFormWelcome.h"
 #include "app/windows/TForm_DSWMain.h"
+#include "recording/settings/InputMethods.h"
+#include "recording/settings/windows/TFormSetIME.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -54,6 +56,13 @@ int main(int argc, char** argv)
     app::wireLauncher(window, context);
     window.show();
     window.FormShow();
+    // The input methods: detected once (each look-up times out quickly), the
+    // stored choice loaded; on the first start the window shows itself.
+    recording::InputMethods::program().setManager(recording::detectImeManager());
+    recording::TFormSetIME imeWindow(context, recording::InputMethods::program(), &window);
+    recording::TFormSetIME::setProgramWindow(&imeWindow);
+    if (imeWindow.firstStart())
+        imeWindow.show();
     const int rc = QApplication::exec();
     // Whatever a window still holds (a pending take) is saved before the end.
     if (auto r = core.notifyBeforeSwitch(); !r)

@@ -294,7 +294,7 @@ Result<QString> renameSite(app::AppCore& core, const QString& oldName, const QSt
         !r)
         return fail(r.error());
 
-    // The recording buckets are named after the site: move each, then the folder.
+    // The recording and picture buckets are named after the site: move each, then the folder.
     FolderMoves moves;
     auto giveUp = [&](const QString& why) -> Result<QString> {
         tx.rollback();
@@ -306,11 +306,13 @@ Result<QString> renameSite(app::AppCore& core, const QString& oldName, const QSt
     QDir old(oldFolder);
     if (old.exists()) {
         const QRegularExpression bucket(QStringLiteral("^%1(\\d+)$").arg(QRegularExpression::escape(from)));
-        const QStringList subfolders = old.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-        for (const QString& sub : subfolders) {
-            const auto m = bucket.match(sub);
-            if (m.hasMatch() && !moves.move(old.filePath(sub), old.filePath(to + m.captured(1))))
-                return giveUp(moves.failure());
+        for (const QDir& parent : {old, QDir(old.filePath(QStringLiteral("pic")))}) {
+            const QStringList subfolders = parent.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+            for (const QString& sub : subfolders) {
+                const auto m = bucket.match(sub);
+                if (m.hasMatch() && !moves.move(parent.filePath(sub), parent.filePath(to + m.captured(1))))
+                    return giveUp(moves.failure());
+            }
         }
         if (!moves.move(oldFolder, newFolder))
             return giveUp(moves.failure());

@@ -9,6 +9,12 @@
 #include "app/windows/TForm_DSWMain.h"
 #include "app/windows/testing/ScriptedDialogs.h"
 #include "cli/ShippedData.h"
+#include "recording/settings/EntryPicture.h"
+#include "recording/settings/windows/TFormImg.h"
+#include "recording/settings/windows/TFormSetIME.h"
+#include "recording/settings/windows/TFormTestNoise.h"
+#include "recording/settings/windows/TFormTestSNR.h"
+#include "signal/audio/FakeAudio.h"
 #include "sites/ReferenceData.h"
 #include "sites/SiteAdmin.h"
 #include "sites/WordListImport.h"
@@ -27,6 +33,9 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -145,6 +154,45 @@ int main(int argc, char** argv)
         w.GoToRow(w.cxGridWordList->currentIndex().row() - 1);
         w.LoadMidClick();
         save(w, out + QStringLiteral("/recording.png"));
+    }
+    {
+        audio::ManualClock clock;
+        audio::FakeAudioBackend fake(clock);
+        recording::TFormTestNoise w(ctx, fake);
+        w.RzProgressStatus1->setValue(recording::levelPercent(1000));
+        save(w, out + QStringLiteral("/recording-preparation.png"));
+    }
+    {
+        recording::TFormTestSNR w(ctx);
+        if (w.ListBoxYYD->count() > 0) {
+            w.ListBoxYYD->setCurrentRow(0);
+            w.ListBoxYYDClick();
+        }
+        save(w, out + QStringLiteral("/recording-check.png"));
+    }
+    {
+        // The input methods this machine has (none without an input-method service).
+        recording::InputMethods::program().setManager(recording::detectImeManager());
+        recording::TFormSetIME w(ctx);
+        save(w, out + QStringLiteral("/input-methods.png"));
+    }
+    {
+        const QString site = core.state().CurrentSiteName;
+        QImage img(360, 240, QImage::Format_RGB32);
+        img.fill(QColor(240, 232, 210));
+        {
+            QPainter p(&img);
+            p.setFont(app::chineseFont(72));
+            p.drawText(img.rect(), Qt::AlignCenter, QStringLiteral("天"));
+        }
+        const QString source = home + QStringLiteral("sky.png");
+        img.save(source);
+        if (!site.isEmpty())
+            (void)recording::replacePicture(home, site, QStringLiteral("天"), 1, source);
+        recording::TFormImg w(ctx);
+        w.show();
+        w.showEntry(site, 1, QStringLiteral("天"));
+        save(w, out + QStringLiteral("/entry-picture.png"));
     }
     return 0;
 }

@@ -8,7 +8,9 @@
 #include "sites/WordListImport.h"
 #include "store/ShippedDatabase.h"
 
+#include <QApplication>
 #include <QPushButton>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -47,6 +49,38 @@ private slots:
         QCOMPARE(dialogs.texts().size(), 1);
         QVERIFY2(dialogs.texts().first().endsWith(QStringLiteral("3")), qPrintable(dialogs.texts().first()));
         QCOMPARE(core.data().scalar(QStringLiteral("SELECT ptList FROM \"点\" WHERE ID = 1"))->toString(), QStringLiteral("55"));
+    }
+
+    void recordingPreparationAndCheckButtonsOpenTheirWindows()
+    {
+        QTemporaryDir dir;
+        const QString home = dir.path() + QLatin1Char('/');
+        QVERIFY(store::createShippedDatabase(home + store::kDatabaseFileName, {}));
+        app::AppCore core(home);
+        QVERIFY(!app::runStartup(core).exitProgram);
+        sites::SpeakerData d;
+        d.siteName = QStringLiteral("点");
+        d.speaker = d.job = d.education = d.languages = d.province = d.city = d.county = QStringLiteral("x");
+        d.tel = QStringLiteral("1");
+        QVERIFY(sites::createSite(core, d));
+        testing::ScriptedDialogs dialogs;
+        testing::RecordingShell shell;
+        app::AppContext ctx{core, dialogs, shell};
+        app::TForm_DSWMain window(ctx);
+        app::wireLauncher(window, ctx);
+        for (const auto& [which, title] : {std::pair{Launcher::PreRecording, QStringLiteral("Lirra——Quennet     录音前准备")},
+                                           std::pair{Launcher::PostRecording, QStringLiteral("Lirra——Quennet     检查录音是否合格")}}) {
+            QString seen;
+            QTimer::singleShot(0, [&] {
+                if (QWidget* w = QApplication::activeModalWidget()) {
+                    seen = w->windowTitle();
+                    w->close();
+                }
+            });
+            window.trigger(which);
+            QCOMPARE(seen, title);
+        }
+        QVERIFY(dialogs.shown.isEmpty());
     }
 };
 

@@ -146,6 +146,11 @@ private slots:
         QFile file(rec);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
+        // The entry's picture sits in a bucket of the picture folder, also named after the site.
+        QVERIFY(QDir().mkpath(f.home() + QStringLiteral("data/a-b/pic/a-b01")));
+        QFile picture(f.home() + QStringLiteral("data/a-b/pic/a-b01/00005天.jpg"));
+        QVERIFY(picture.open(QIODevice::WriteOnly));
+        picture.close();
         QVERIFY(f.core->switchSite(QStringLiteral("a-b")));
 
         auto r = renameSite(*f.core, QStringLiteral("a-b"), QStringLiteral("a-b2"));
@@ -158,6 +163,7 @@ private slots:
         QCOMPARE(f.core->state().CurrentSiteName, QStringLiteral("a_b2"));
         QCOMPARE(comm::findRecording(f.home(), QStringLiteral("a_b2"), QStringLiteral("天"), 5),
                  *comm::MakeRecName(f.home(), QStringLiteral("a_b2"), QStringLiteral("天"), 5));
+        QVERIFY(QFileInfo::exists(f.home() + QStringLiteral("data/a_b2/pic/a_b201/00005天.jpg")));
         QVERIFY(dm.createWordTable(QStringLiteral("a-b")));   // the old index names were given up
     }
 
