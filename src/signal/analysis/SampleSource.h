@@ -1,0 +1,56 @@
+#pragma once
+// A read-only view on the samples of one channel, as the analyses see them.
+// The samples are either 16-bit codes of a wave image (physical value =
+// code * range / 2^res, or the code itself when range is 0) or physical values
+// as floats. The view does not own the samples; nsamp may grow between calls
+// while `complete` is false (a recording, or a filter still producing).
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace lirra::signal {
+
+struct SampleSource {
+    const std::int16_t* codes = nullptr;  // either codes ...
+    const float* values = nullptr;        // ... or physical values
+    int nsamp = 0;                        // samples present
+    bool complete = true;                 // no more samples will come
+    double sample_ms = 0.0;               // sample period
+    double range = 20.0;                  // physical span of the full code range
+    int res = 15;                         // resolution of the codes in bits
+
+    // Factor from a code to its physical value.
+    double codeScale() const { return range != 0.0 ? range / std::ldexp(1.0, res) : 1.0; }
+
+    // Physical value of sample i; 0 outside 0..nsamp-1 and for non-finite floats.
+    float at(long long i) const
+    {
+        if (i < 0 || i >= nsamp) return 0.0f;
+        if (codes) return float(codes[i] * codeScale());
+        const float v = values ? values[i] : 0.0f;
+        return std::isfinite(v) ? v : 0.0f;
+    }
+
+    // Samples first..first+count-1 times `scale`, zero outside the present samples.
+    void read(long long first, int count, float* out, double scale = 1.0) const
+    {
+        const long long lo = std::max<long long>(first, 0);
+        const long long hi = std::min<long long>(first + count, nsamp);
+        int k = 0;
+        for (long long i = first; i < lo && k < count; ++i) out[k++] = 0.0f;
+        if (codes) {
+            const float s = float(codeScale() * scale);
+            for (long long i = lo; i < hi; ++i) out[k++] = codes[i] * s;
+        } else {
+            const float s = float(scale);
+            for (long long i = lo; i < hi; ++i) {
+                const float v = values ? values[i] : 0.0f;
+                out[k++] = std::isfinite(v) ? v * s : 0.0f;
+            }
+        }
+        while (k < count) out[k++] = 0.0f;
+    }
+};
+
+} // namespace lirra::signal
