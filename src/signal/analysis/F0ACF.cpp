@@ -14,6 +14,50 @@ std::int16_t F0Track::toCode(double hz)
     return std::int16_t(std::clamp(c, -32768.0, 32767.0));
 }
 
+namespace {
+
+// The inner products of the frame analysis. Each lag keeps its own sum in the
+// order of the samples, so the vector and scalar builds give the same bits;
+// blocks of 64 products are summed in single precision and carried in double.
+#define LIRRA_HOT __attribute__((target_clones("avx2", "default")))
+
+LIRRA_HOT void correlate(const float* __restrict e, int L, int lo, int hi, double* __restrict num,
+                         float* __restrict acc)
+{
+    for (int k = lo; k <= hi; ++k) num[k] = 0.0;
+    for (int i0 = 0; i0 < L; i0 += 64) {
+        const int i1 = std::min(L, i0 + 64);
+        for (int k = lo; k <= hi; ++k) acc[k] = 0.0f;
+        // Four samples per pass over the lags: a quarter of the traffic on acc.
+        int i = i0;
+        for (; i + 3 < i1; i += 4) {
+            const float e0 = e[i], e1 = e[i + 1], e2 = e[i + 2], e3 = e[i + 3];
+            const float* p0 = e + i;
+            for (int k = lo; k <= hi; ++k)
+                acc[k] += (e0 * p0[k] + e1 * p0[k + 1]) + (e2 * p0[k + 2] + e3 * p0[k + 3]);
+        }
+        for (; i < i1; ++i) {
+            const float ei = e[i];
+            const float* ep = e + i;
+            for (int k = lo; k <= hi; ++k) acc[k] += ei * ep[k];
+        }
+        for (int k = lo; k <= hi; ++k) num[k] += acc[k];
+    }
+}
+
+// e[t] = sum_k a[k] x[t-k], t < n.
+LIRRA_HOT void residual(const float* __restrict x, int n, const float* __restrict a, int p, float* __restrict e)
+{
+    for (int t = 0; t < n; ++t) e[t] = a[0] * x[t];
+    for (int k = 1; k <= p; ++k) {
+        const float ak = a[k];
+        const float* xk = x - k;
+        for (int t = 0; t < n; ++t) e[t] += ak * xk[t];
+    }
+}
+
+} // namespace
+
 void TF0ACF::InitF0(double src_ms, double range)
 {
     source_ms = src_ms;
@@ -61,12 +105,15 @@ void TF0ACF::InitF0(double src_ms, double range)
     y.assign(size_t(h + n_ds), 0.0f);
     e.assign(size_t(std::max(n_ds, 1)), 0.0f);
     zc.assign(size_t(std::max(n_hp / 2, 1)), 0.0f);
+    acc.assign(size_t(std::max(n2, ncoef) + 1), 0.0f);
+    rev.assign(size_t(n2 + ncoef + 1), 0.0f);
+    af.assign(size_t(ncoef + 1), 0.0f);
     rho.assign(size_t(n2 + 1), 0.0);
     q.assign(size_t(n2 + 1), 0.0);
     const int p = std::max(ncoef - 1, 0);
     phi.assign(size_t((p + 1) * (p + 1)), 0.0);
     chol.assign(size_t(p * p), 0.0);
-    acoef.assign(size_t(p + 1), 0.0);
+    acoef.assign(size_t(2 * p + 2), 0.0);   // coefficients, then the reciprocal diagonal
 }
 
 bool TF0ACF::frameAvailable(const SampleSource& src) const
@@ -125,11 +172,22 @@ F0Frame TF0ACF::analyseFrame(const SampleSource& src)
     const int n = n_ds;
     const int h = ncoef + 1;
     float* xs = x.data() + h;   // xs[-h..n-1]
-    for (int i = -h; i < n; ++i) xs[i] = float(src.at((ds_pos + i) * dsmp) * scale);
+    src.readStrided((ds_pos - h) * dsmp, h + n, dsmp, x.data(), scale);
 
     // 1. Level and adaptive floor.
     double E = 0.0;
-    for (int i = 0; i < n; ++i) E += double(xs[i]) * xs[i];
+    {
+        // Eight independent partial sums per block of 64, carried in double.
+        for (int i0 = 0; i0 < n; i0 += 64) {
+            const int i1 = std::min(n, i0 + 64);
+            float part[8] = {};
+            int i = i0;
+            for (; i + 7 < i1; i += 8)
+                for (int l = 0; l < 8; ++l) part[l] += xs[i + l] * xs[i + l];
+            for (; i < i1; ++i) part[0] += xs[i] * xs[i];
+            E += double(((part[0] + part[1]) + (part[2] + part[3])) + ((part[4] + part[5]) + (part[6] + part[7])));
+        }
+    }
     E /= n;
     if (E > 0.0) {
         const double L = 10.0 * std::log10(E);
@@ -139,22 +197,20 @@ F0Frame TF0ACF::analyseFrame(const SampleSource& src)
     }
     // 2. Peaks of the correlation segment and of the rest.
     double g = 0.0, o = 0.0;
-    for (int i = 0; i < ncor; ++i) g = std::max(g, double(std::fabs(xs[i])));
-    for (int i = ncor; i < n; ++i) o = std::max(o, double(std::fabs(xs[i])));
+    {
+        float gf = 0.0f, of = 0.0f;
+        for (int i = 0; i < ncor; ++i) gf = std::max(gf, std::fabs(xs[i]));
+        for (int i = ncor; i < n; ++i) of = std::max(of, std::fabs(xs[i]));
+        g = gf;
+        o = of;
+    }
     // 3. Zero-crossing limit and rate (source rate, first half of the frame).
     double Z = 800.0;
     if (g > minpk) Z = std::min(2200.0, 800.0 + 1400.0 * (20.0 * std::log10(g / minpk)) / 20.0);
     const int nz = n_hp / 2;
     int changes = 0;
-    {
-        const long long hp_pos = ds_pos * dsmp;
-        bool prev = src.at(hp_pos) >= 0.0f;
-        for (int i = 1; i < nz; ++i) {
-            const bool cur = src.at(hp_pos + i) >= 0.0f;
-            changes += cur != prev;
-            prev = cur;
-        }
-    }
+    src.read(ds_pos * dsmp, nz, zc.data());
+    for (int i = 1; i < nz; ++i) changes += (zc[size_t(i)] >= 0.0f) != (zc[size_t(i - 1)] >= 0.0f);
     const double zcr = changes * 500.0 / (nz * source_ms);
     // 4. Candidate test.
     bool voiced = fmin < zcr && zcr <= Z && g > minpk && g * 0.1 < o && o * 0.1 < g;
@@ -168,11 +224,10 @@ F0Frame TF0ACF::analyseFrame(const SampleSource& src)
         // 6. Covariance LPC over the first n2 samples, order p.
         const int p = ncoef - 1;
         const int w = p + 1;
-        for (int k = 0; k <= p; ++k) {
-            double s = 0.0;
-            for (int t = 0; t < n2; ++t) s += double(ys[t]) * ys[t - k];
-            phi[k] = s;
-        }
+        // phi(0,k) = sum_t y[t] y[t-k]: on the reversed segment r[j] = y[n2-1-j]
+        // this is sum_j r[j] r[j+k], the same lag products as the correlation.
+        for (int j = 0; j < n2 + p; ++j) rev[size_t(j)] = ys[n2 - 1 - j];
+        correlate(rev.data(), n2, 0, p, phi.data(), acc.data());
         for (int i = 0; i < p; ++i)
             for (int k = i; k < p; ++k)
                 phi[(i + 1) * w + k + 1] = phi[i * w + k] + double(ys[-1 - i]) * ys[-1 - k]
@@ -180,18 +235,31 @@ F0Frame TF0ACF::analyseFrame(const SampleSource& src)
         const double delta = phi[0] / 1000.0 + n2 * 0.01 / 1000.0;
         // Cholesky of the loaded p x p matrix (rows 1..p), lower triangle.
         bool ok = true;
+        double* inv = acoef.data() + (p + 1);   // reciprocal diagonal
         for (int i = 0; i < p && ok; ++i) {
+            const double* ci = chol.data() + i * p;
             for (int k = 0; k <= i; ++k) {
-                double s = phi[(k + 1) * w + i + 1] + (i == k ? delta : 0.0);
-                for (int j = 0; j < k; ++j) s -= chol[i * p + j] * chol[k * p + j];
+                const double* ck = chol.data() + k * p;
+                // Four partial sums: the dot product is not one long chain of additions.
+                double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+                int j = 0;
+                for (; j + 3 < k; j += 4) {
+                    s0 += ci[j] * ck[j];
+                    s1 += ci[j + 1] * ck[j + 1];
+                    s2 += ci[j + 2] * ck[j + 2];
+                    s3 += ci[j + 3] * ck[j + 3];
+                }
+                for (; j < k; ++j) s0 += ci[j] * ck[j];
+                const double s = phi[(k + 1) * w + i + 1] + (i == k ? delta : 0.0) - ((s0 + s1) + (s2 + s3));
                 if (i == k) {
                     if (!(s > 0.0)) {
                         ok = false;
                         break;
                     }
                     chol[i * p + i] = std::sqrt(s);
+                    inv[i] = 1.0 / chol[i * p + i];
                 } else {
-                    chol[i * p + k] = s / chol[k * p + k];
+                    chol[i * p + k] = s * inv[k];
                 }
             }
         }
@@ -200,12 +268,12 @@ F0Frame TF0ACF::analyseFrame(const SampleSource& src)
             for (int i = 0; i < p; ++i) {
                 double s = -phi[i + 1];
                 for (int j = 0; j < i; ++j) s -= chol[i * p + j] * acoef[j + 1];
-                acoef[i + 1] = s / chol[i * p + i];
+                acoef[i + 1] = s * inv[i];
             }
             for (int i = p - 1; i >= 0; --i) {
                 double s = acoef[i + 1];
                 for (int j = i + 1; j < p; ++j) s -= chol[j * p + i] * acoef[j + 1];
-                acoef[i + 1] = s / chol[i * p + i];
+                acoef[i + 1] = s * inv[i];
             }
             acoef[0] = 1.0;
             // 7. Bandwidth expansion and unit gain at 0 Hz.
@@ -218,31 +286,27 @@ F0Frame TF0ACF::analyseFrame(const SampleSource& src)
             if (S != 0.0)
                 for (int k = 0; k <= p; ++k) acoef[k] /= S;
             // 8. Residual of the restored frame.
-            for (int t = 0; t < n; ++t) {
-                double s = 0.0;
-                for (int k = 0; k <= p; ++k) s += acoef[k] * xs[t - k];
-                e[t] = float(s);
-            }
+            for (int k = 0; k <= p; ++k) af[size_t(k)] = float(acoef[k]);
+            residual(xs, n, af.data(), p, e.data());
             // 9. Normalised correlation for lags n1..n2.
             const int L = std::min(ncor, n - n2);
             double E0 = 0.0;
             for (int i = 0; i < L; ++i) E0 += double(e[i]) * e[i];
             if (E0 > 0.0) {
                 double* num = rho.data();
-                std::fill(num + n1, num + n2 + 1, 0.0);
-                // Lag-inner order: every lag keeps its own sequential sum, and the
-                // inner loop is a plain multiply-add over contiguous samples.
-                for (int i = 0; i < L; ++i) {
-                    const double ei = e[i];
-                    const float* ep = e.data() + i;
-                    for (int k = n1; k <= n2; ++k) num[k] += ei * ep[k];
-                }
+                correlate(e.data(), L, n1, n2, num, acc.data());
                 double Ek = 0.0;
                 for (int i = 0; i < L; ++i) Ek += double(e[i + n1]) * e[i + n1];
+                const double invE0 = 1.0 / E0;
                 for (int k = n1; k <= n2; ++k) {
                     if (k > n1) Ek += double(e[k - 1 + L]) * e[k - 1 + L] - double(e[k - 1]) * e[k - 1];
-                    q[k] = Ek > 0.0 ? std::sqrt(E0 / Ek) : 0.0;
-                    num[k] /= E0;
+                    q[k] = Ek;   // energy of the lagged segment; q itself below
+                    num[k] *= invE0;
+                }
+                // Only a local maximum of rho can be chosen, so q is needed only there.
+                for (int k = n1; k <= n2; ++k) {
+                    const bool peak = k > n1 && k < n2 && num[k] > num[k - 1] && num[k] > num[k + 1];
+                    q[k] = (peak && q[k] > 0.0) ? std::sqrt(E0 / q[k]) : 0.0;
                 }
                 // 10-11. Peak picking and voicing.
                 P = PickPeak(rho.data(), q.data(), n1, n2, rpvr0, lag);

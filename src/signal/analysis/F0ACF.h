@@ -127,7 +127,7 @@ private:
     int last_ppd = 0;
 
     // Work buffers (single precision, as the frame buffers of the tracker).
-    std::vector<float> x, y, e, zc;
+    std::vector<float> x, y, e, zc, acc, af, rev;
     std::vector<double> rho, q, phi, chol, acoef;
 };
 

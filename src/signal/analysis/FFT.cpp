@@ -33,10 +33,32 @@ RealFFT::RealFFT(int mexp)
     wi.resize(size_t(h));
 }
 
-void RealFFT::complexForward(float* re, float* im) const
+__attribute__((target_clones("avx2", "default")))
+void RealFFT::complexForward(float* __restrict re, float* __restrict im) const
 {
     size_t tw = 0;
-    for (int half = 1; half < h; half *= 2) {
+    int half = 1;
+    if (h >= 4) {
+        // The first two stages as one radix-4 pass: twiddles 1 and -j only.
+        for (int i = 0; i < h; i += 4) {
+            const float ar = re[i] + re[i + 1], ai = im[i] + im[i + 1];
+            const float br = re[i] - re[i + 1], bi = im[i] - im[i + 1];
+            const float cr = re[i + 2] + re[i + 3], ci = im[i + 2] + im[i + 3];
+            const float dr = re[i + 2] - re[i + 3], di = im[i + 2] - im[i + 3];
+            re[i] = ar + cr;
+            im[i] = ai + ci;
+            re[i + 2] = ar - cr;
+            im[i + 2] = ai - ci;
+            // (br + j bi) +- (-j)(dr + j di) = (br +- di) + j (bi -+ dr)
+            re[i + 1] = br + di;
+            im[i + 1] = bi - dr;
+            re[i + 3] = br - di;
+            im[i + 3] = bi + dr;
+        }
+        tw = 1 + 2;
+        half = 4;
+    }
+    for (; half < h; half *= 2) {
         const float* cr = twr.data() + tw;
         const float* ci = twi.data() + tw;
         for (int i = 0; i < h; i += 2 * half) {
@@ -58,12 +80,14 @@ void RealFFT::complexForward(float* re, float* im) const
     }
 }
 
+__attribute__((target_clones("avx2", "default")))
 void RealFFT::forward(const float* x, float* re, float* im)
 {
+    // Bit-reversed order by gathering (bitrev is its own inverse).
     for (int i = 0; i < h; ++i) {
         const int r = bitrev[size_t(i)];
-        wr[size_t(r)] = x[2 * i];
-        wi[size_t(r)] = x[2 * i + 1];
+        wr[size_t(i)] = x[2 * r];
+        wi[size_t(i)] = x[2 * r + 1];
     }
     complexForward(wr.data(), wi.data());
     // Split: Z = FFT of z[n] = x[2n] + j x[2n+1]; E[k] = (Z[k] + conj Z[h-k]) / 2,

@@ -26,7 +26,7 @@ public:
     void forward(const float* x, float* re, float* im);
 
 private:
-    void complexForward(float* re, float* im) const;
+    void complexForward(float* __restrict re, float* __restrict im) const;
     int m, n, h;                       // exponent, real size, complex size
     std::vector<int> bitrev;           // of the complex size
     std::vector<float> twr, twi;       // per stage, contiguous: stage s holds 2^s twiddles

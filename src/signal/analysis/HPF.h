@@ -8,8 +8,8 @@
 //
 // samples before the start and after the end counting as 0 (40 ms: about a
 // 25-50 Hz high-pass that removes offset, drift and hum). The average is kept
-// recursively (a running sum and three running complex sums) so the cost per
-// sample does not depend on the window; the sums are recomputed directly every
+// recursively (a running sum and three running complex sums, kept unrotated
+// with phase tables) so the cost per sample does not depend on the window; the sums are recomputed directly every
 // 65536 samples so that rounding cannot drift over long recordings.
 //
 // Incremental use, as a filter pipe pulls it:
@@ -63,6 +63,10 @@ private:
     double wr[3]{}, wi[3]{};     // per-step rotations e^(j 2 pi i / N)
     double gr[3]{}, gi[3]{};     // entry weights (-1)^i e^(-j pi i / N)
     std::vector<float> xbuf = std::vector<float>(kRing, 0.0f);
+    std::vector<double> baser, basei;     // e^(-j 2 pi k / N)
+    std::vector<double> ar_[3], ai_[3];   // g_i e^(-j 2 pi k / N)
+    double Gr[3]{}, Gi[3]{};              // unrotated running sums
+    int ph[3]{};                          // phase indices (i+1)(centre+1) mod N
     int since_resync = 0;
 };
 

@@ -51,6 +51,21 @@ struct SampleSource {
         }
         while (k < count) out[k++] = 0.0f;
     }
+
+    // Every stride-th sample from first (count of them) times `scale`, zero outside.
+    void readStrided(long long first, int count, int stride, float* out, double scale = 1.0) const
+    {
+        if (stride == 1) return read(first, count, out, scale);
+        const float cs = float((codes ? codeScale() : 1.0) * scale);
+        for (int k = 0; k < count; ++k) {
+            const long long i = first + (long long)k * stride;
+            float v = 0.0f;
+            if (i >= 0 && i < nsamp) {
+                v = codes ? codes[i] * cs : (values && std::isfinite(values[i]) ? values[i] * cs : 0.0f);
+            }
+            out[k] = v;
+        }
+    }
 };
 
 } // namespace lirra::signal

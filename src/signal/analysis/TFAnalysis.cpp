@@ -103,7 +103,6 @@ void TFAnalysis::SetScreen(int width, int height, std::vector<long long> instant
     spc = std::isfinite(samples_per_column) ? std::max(samples_per_column, 0.0) : 0.0;
     x_ref = 0;
     applySettings();
-    for (int x = 0; x < mx; ++x) blankColumn(x);
 }
 
 void TFAnalysis::Shift(int dx, std::vector<long long> instants)
@@ -113,17 +112,17 @@ void TFAnalysis::Shift(int dx, std::vector<long long> instants)
     cols.resize(size_t(mx), cols.empty() ? 0 : cols.back());
     if (dx == 0) return;
     if (std::abs(dx) >= mx) {
-        for (int x = 0; x < mx; ++x) blankColumn(x);
+        blankColumns(0, mx);
     } else {
         x_ref = int(((long long)x_ref + dx) % mx);
         if (x_ref < 0) x_ref += mx;
-        if (dx > 0)
-            for (int x = mx - dx; x < mx; ++x) blankColumn(x);
-        else
-            for (int x = 0; x < -dx; ++x) blankColumn(x);
+        if (dx > 0) blankColumns(mx - dx, mx);
+        else blankColumns(0, -dx);
     }
     fwd = dx > 0;
     update_mode = nti >= 2 ? 1 : 2;
+    scan_fwd = scan_ref = 0;
+    scan_bwd = mx - 1;
     markChanged(0);
     markChanged(mx - 1);
 }
@@ -150,6 +149,19 @@ void TFAnalysis::buildWindow()
         window[size_t(i + nn)] = float((0.54 + 0.46 * std::cos(std::numbers::pi * i / nn)) * f);
     for (int i = 0; i < 256; ++i)
         log_table[size_t(i)] = int(std::nearbyint(npix_3dB * std::log2(1.0 + i / 256.0)));
+    // Shade of every float by its sign, exponent and top 8 mantissa bits.
+    shade_table.resize(size_t(1) << 17);
+    for (std::uint32_t i = 0; i < (1u << 17); ++i) {
+        const std::uint32_t sign = i >> 16, e = (i >> 8) & 255u, m = i & 255u;
+        int v;
+        if (sign || (e == 0 && m == 0)) v = kShadeWhite;          // no energy
+        else if (e == 255) v = m == 0 ? kShadeBlack : kShadeWhite; // inf, NaN
+        else {
+            const long long sh = (127 - (long long)e - 2LL * gain_exp) * npix_3dB - log_table[m] + 64;
+            v = int(std::clamp<long long>(sh, kShadeBlack, kShadeWhite));
+        }
+        shade_table[i] = std::uint8_t(v);
+    }
 }
 
 void TFAnalysis::computeAveraging()
@@ -185,16 +197,42 @@ void TFAnalysis::applySettings()
     std::fill(state.begin(), state.end(), std::uint8_t(0));
     update_mode = nti >= 2 ? 1 : 2;
     fwd = true;
-    for (int x = 0; x < mx; ++x) blankColumn(x);
+    scan_fwd = scan_ref = 0;
+    scan_bwd = mx - 1;
+    blankColumns(0, mx);
+}
+
+void TFAnalysis::blankColumns(int x0, int x1)
+{
+    x0 = std::max(x0, 0);
+    x1 = std::min(x1, mx);
+    if (x0 >= x1) return;
+    // Ring columns of screen columns x0..x1-1: one or two contiguous spans per row.
+    for (int x = x0; x < x1; ++x) {
+        const int bx = (x_ref + x) % mx;
+        std::uint8_t* col = bits.data() + size_t(bx) * size_t(bitmap_rows);
+        std::fill(col, col + ymax, std::uint8_t(kShadeWhite));
+        std::fill(col + ymax, col + my, std::uint8_t(kShadeAbove));
+        std::fill(col + std::max(my, ymax), col + bitmap_rows, std::uint8_t(kShadeWhite));
+        state[size_t(bx)] = 0;
+    }
+    scan_fwd = std::min(scan_fwd, x0);
+    scan_bwd = std::max(scan_bwd, x1 - 1);
+    scan_ref = std::min(scan_ref, x0);
+    markChanged(x0);
+    markChanged(x1 - 1);
 }
 
 void TFAnalysis::blankColumn(int x)
 {
     const int bx = (x_ref + x) % mx;
+    std::uint8_t* col = bits.data() + size_t(bx) * size_t(bitmap_rows);
     for (int r = 0; r < bitmap_rows; ++r)
-        bits[size_t(r) * size_t(max_columns) + size_t(bx)] =
-            std::uint8_t(r < ymax ? kShadeWhite : (r < my ? kShadeAbove : kShadeWhite));
+        col[r] = std::uint8_t(r < ymax ? kShadeWhite : (r < my ? kShadeAbove : kShadeWhite));
     state[size_t(bx)] = 0;
+    scan_fwd = std::min(scan_fwd, x);
+    scan_bwd = std::max(scan_bwd, x);
+    scan_ref = std::min(scan_ref, x);
     markChanged(x);
 }
 
@@ -219,7 +257,7 @@ std::pair<int, int> TFAnalysis::takeChanged()
 std::uint8_t TFAnalysis::pixel(int row, int x) const
 {
     if (mx == 0 || row < 0 || row >= bitmap_rows || x < 0 || x >= mx) return std::uint8_t(kShadeAbove);
-    return bits[size_t(row) * size_t(max_columns) + size_t((x_ref + x) % mx)];
+    return bits[size_t((x_ref + x) % mx) * size_t(bitmap_rows) + size_t(row)];
 }
 
 // Fills s with display rows 0..R (R = 2^(FFT_exp-1)) and kGuard mirrored rows at both ends.
@@ -234,10 +272,20 @@ void TFAnalysis::spectrumRows(const SampleSource& src, long long c, int mexp, Sp
     const double toFull = src.codes ? (src.range != 0.0 ? 2.0 / src.range : std::ldexp(1.0, 1 - src.res))
                                     : (src.range != 0.0 ? 2.0 / src.range : 1.0);
     src.read(c - nn - 1, N + 1, samp.data(), toFull);
-    for (int i = 0; i < N; ++i) {
-        const float v = (samp[size_t(i + 1)] - alpha * samp[size_t(i)]) * window[size_t(i)];
-        const int k = i - nn;   // relative to the analysis instant
-        fbuf[size_t(k & (M - 1))] += v;
+    if (N <= M) {
+        // No fold-over: k = -nn..-1 land at the top of the buffer, 0..nn at the bottom.
+        const float* sp = samp.data();
+        const float* wp = window.data();
+        float* top = fbuf.data() + (M - nn);
+        for (int i = 0; i < nn; ++i) top[i] = (sp[i + 1] - alpha * sp[i]) * wp[i];
+        float* bot = fbuf.data();
+        for (int i = nn; i < N; ++i) bot[i - nn] = (sp[i + 1] - alpha * sp[i]) * wp[i];
+    } else {
+        for (int i = 0; i < N; ++i) {
+            const float v = (samp[size_t(i + 1)] - alpha * samp[size_t(i)]) * window[size_t(i)];
+            const int k = i - nn;   // relative to the analysis instant
+            fbuf[size_t(k & (M - 1))] += v;
+        }
     }
     const int H = M / 2;
     fre.resize(size_t(H + 1));
@@ -280,29 +328,23 @@ void TFAnalysis::Spectrum(const SampleSource& src, long long c, int mexp, std::v
 
 int TFAnalysis::Shade(float p) const
 {
-    if (!(p > 0.0f)) return kShadeWhite;   // no energy (and NaN, which cannot arise)
-    if (std::isinf(p)) return kShadeBlack;
-    const std::uint32_t b = std::bit_cast<std::uint32_t>(p);
-    const long long e = (b >> 23) & 255u;
-    const int m = int((b >> 15) & 255u);
-    const long long s = (127 - e - 2LL * gain_exp) * npix_3dB - log_table[size_t(m)] + 64;
-    return int(std::clamp<long long>(s, kShadeBlack, kShadeWhite));
+    return shade_table[std::bit_cast<std::uint32_t>(p) >> 15];
 }
 
 void TFAnalysis::shadeColumn(const float* pw, int x)
 {
     const int bx = (x_ref + x) % mx;
-    std::uint8_t* col = bits.data() + bx;
-    const size_t stride = size_t(max_columns);
-    for (int r = 0; r < ymax; ++r) col[size_t(r) * stride] = std::uint8_t(Shade(pw[r]));
+    std::uint8_t* col = bits.data() + size_t(bx) * size_t(bitmap_rows);
+    const std::uint8_t* st = shade_table.data();
+    for (int r = 0; r < ymax; ++r) col[r] = st[std::bit_cast<std::uint32_t>(pw[r]) >> 15];
     if (analysis_nt > 0.0)
         for (int k = 1;; ++k) {
             const double rr = std::nearbyint(k * analysis_nt);
             if (rr >= ymax) break;
-            std::uint8_t& v = col[size_t(rr) * stride];
+            std::uint8_t& v = col[size_t(rr)];
             v = std::uint8_t(v > 127 ? v - 16 : v + 16);
         }
-    for (int r = ymax; r < my; ++r) col[size_t(r) * stride] = std::uint8_t(kShadeAbove);
+    for (int r = ymax; r < my; ++r) col[r] = std::uint8_t(kShadeAbove);
     markChanged(x);
     ++columns_done;
 }
@@ -381,22 +423,27 @@ int TFAnalysis::interpolatedRun(const SampleSource& src, int x0, int len)
     return len;
 }
 
-int TFAnalysis::nextBlank() const
+// The scans resume where the previous one stopped; blanking a column moves
+// the resume points back (see blankColumn), so no column is skipped.
+int TFAnalysis::nextBlank()
 {
     if (fwd) {
-        for (int x = 0; x < mx; ++x)
-            if (state[size_t((x_ref + x) % mx)] == 0) return x;
+        for (int x = std::max(scan_fwd, 0); x < mx; ++x)
+            if (state[size_t((x_ref + x) % mx)] == 0) return scan_fwd = x;
+        scan_fwd = mx;
     } else {
-        for (int x = mx - 1; x >= 0; --x)
-            if (state[size_t((x_ref + x) % mx)] == 0) return x;
+        for (int x = std::min(scan_bwd, mx - 1); x >= 0; --x)
+            if (state[size_t((x_ref + x) % mx)] == 0) return scan_bwd = x;
+        scan_bwd = -1;
     }
     return -1;
 }
 
-int TFAnalysis::nextUnrefined() const
+int TFAnalysis::nextUnrefined()
 {
-    for (int x = 0; x < mx; ++x)
-        if (state[size_t((x_ref + x) % mx)] != 2) return x;
+    for (int x = std::max(scan_ref, 0); x < mx; ++x)
+        if (state[size_t((x_ref + x) % mx)] != 2) return scan_ref = x;
+    scan_ref = mx;
     return -1;
 }
 

@@ -24,8 +24,9 @@
 // slice. A slice also stops after 32768 image samples of progress, or when the
 // source has not yet delivered the samples a column needs.
 //
-// Bitmap: `bitmap_rows` x `max_columns` palette indices, row 0 = 0 Hz, kept as
-// a ring of mx columns: screen column x lives in bitmap column (x_ref + x) mod mx.
+// Bitmap: `bitmap_rows` x `max_columns` palette indices, row 0 = 0 Hz, stored
+// column by column (a column is what the engine writes), kept as a ring of mx
+// columns: screen column x lives in bitmap column (x_ref + x) mod mx.
 // A shift keeps the valid columns and computes only the uncovered ones.
 //
 // Usage:
@@ -119,6 +120,9 @@ public:
     int maxColumns() const { return max_columns; }
     // Palette index at row (0 = 0 Hz) of screen column x.
     std::uint8_t pixel(int row, int x) const;
+    // The bitmap_rows palette indices of bitmap column bx (row 0 = 0 Hz); screen
+    // column x is bitmap column (Get_x_ref() + x) mod Get_mx().
+    const std::uint8_t* bitmapColumn(int bx) const { return bits.data() + size_t(bx) * size_t(bitmap_rows); }
     // Screen columns changed since the last call, [lo, hi); empty when lo >= hi.
     std::pair<int, int> takeChanged();
 
@@ -130,14 +134,15 @@ private:
     void computeAveraging();
     void buildWindow();
     void blankColumn(int x);
+    void blankColumns(int x0, int x1);
     long long instant(int x) const;
     RealFFT& fft(int m);
     void spectrumRows(const SampleSource& src, long long c, int mexp, Spec& s);
     void shadeColumn(const float* power, int x);
     void directColumn(const SampleSource& src, int x, int mexp);
     int interpolatedRun(const SampleSource& src, int x0, int len);
-    int nextBlank() const;
-    int nextUnrefined() const;
+    int nextBlank();
+    int nextUnrefined();
     void markChanged(int x);
 
     int max_columns, bitmap_rows;
@@ -161,17 +166,20 @@ private:
     int gain_exp = 0;          // the window's scale is 2^gain_exp * (factor in window)
     std::vector<float> window; // 2*nn+1
     std::array<int, 256> log_table{};
+    std::vector<std::uint8_t> shade_table;   // by the top 17 bits of a float power
     // passes
     int update_mode = 0;
     bool fwd = true;
     int x_ref = 0;
     std::vector<std::uint8_t> state;   // per bitmap column: 0 blank, 1 first pass, 2 refined
-    std::vector<std::uint8_t> bits;    // bitmap_rows x max_columns, row 0 = 0 Hz
+    std::vector<std::uint8_t> bits;    // max_columns columns of bitmap_rows, row 0 = 0 Hz
     int changed_lo = 0, changed_hi = 0;
     long long columns_done = 0;      // columns shaded so far
+    int scan_fwd = 0, scan_bwd = -1, scan_ref = 0;   // where the column scans resume
     // work
     std::array<std::unique_ptr<RealFFT>, RealFFT::kMaxExp + 1> ffts;
     std::vector<float> fbuf, fre, fim, samp, power;
+    std::vector<std::uint8_t> shades;
     std::vector<float> ctr, cti;   // phase table e^(-j 2 pi k / 2^FFT_exp)
     std::vector<Spec> specl;
     Spec one;
