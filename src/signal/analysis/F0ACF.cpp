@@ -209,8 +209,22 @@ F0Frame TF0ACF::analyseFrame(const SampleSource& src)
     if (g > minpk) Z = std::min(2200.0, 800.0 + 1400.0 * (20.0 * std::log10(g / minpk)) / 20.0);
     const int nz = n_hp / 2;
     int changes = 0;
-    src.read(ds_pos * dsmp, nz, zc.data());
-    for (int i = 1; i < nz; ++i) changes += (zc[size_t(i)] >= 0.0f) != (zc[size_t(i - 1)] >= 0.0f);
+    const int span = zc_lowpass_hz > 0.0 ? std::max(1, int(std::nearbyint(1000.0 / (source_ms * zc_lowpass_hz)))) : 1;
+    zc.resize(size_t(nz + span));
+    src.read(ds_pos * dsmp, nz + span - 1, zc.data());
+    if (span > 1) {
+        // Moving sums of `span` samples: a low-pass with its first null at zc_lowpass_hz.
+        float run = 0.0f;
+        for (int i = 0; i < span; ++i) run += zc[size_t(i)];
+        float prev = run;
+        for (int i = 1; i < nz; ++i) {
+            run += zc[size_t(i + span - 1)] - zc[size_t(i - 1)];
+            changes += (run >= 0.0f) != (prev >= 0.0f);
+            prev = run;
+        }
+    } else {
+        for (int i = 1; i < nz; ++i) changes += (zc[size_t(i)] >= 0.0f) != (zc[size_t(i - 1)] >= 0.0f);
+    }
     const double zcr = changes * 500.0 / (nz * source_ms);
     // 4. Candidate test.
     bool voiced = fmin < zcr && zcr <= Z && g > minpk && g * 0.1 < o && o * 0.1 < g;
@@ -317,6 +331,7 @@ F0Frame TF0ACF::analyseFrame(const SampleSource& src)
     // 12. Step and next correlation length.
     if (P > 0) {
         fr.period = P;
+        if (fine_source_rate) lag = refinePeriod(src, P, std::min(ncor, n - n2), lag);
         fr.f0 = 1000.0 / (lag * sample_ms);
         const int lo = ncor / 2 + P / 2;
         const int hi = std::min(ncor / 2 + 3 * P / 2, n - 1);
@@ -340,6 +355,44 @@ F0Frame TF0ACF::analyseFrame(const SampleSource& src)
         fr.next_ncor = ncor;
     }
     return fr;
+}
+
+// The period near lag K (analysis samples) from the normalised correlation of
+// the source-rate signal over the frame's correlation segment, refined by a
+// parabola; the residual's estimate when the source-rate peak is not inside
+// the searched lags. Answers the lag in analysis samples.
+double TF0ACF::refinePeriod(const SampleSource& src, int K, int L, double fallback_lag)
+{
+    // Up to two correlation segments long, as far as the frame allows: the
+    // estimate averages over more than one period where it can.
+    const int Ks = K * dsmp;
+    const int lo = Ks - dsmp - 1, hi = Ks + dsmp + 1;
+    const int Ls = std::max(L * dsmp, std::min(2 * L * dsmp, n_hp - hi - 2));
+    if (lo < 2 || Ls < 4) return fallback_lag;
+    fine.resize(size_t(Ls + hi + 2));
+    src.read(ds_pos * dsmp, Ls + hi + 2, fine.data());
+    const float* s = fine.data();
+    double e0 = 0.0;
+    for (int i = 0; i < Ls; ++i) e0 += double(s[i]) * s[i];
+    if (!(e0 > 0.0)) return fallback_lag;
+    double r[64];
+    const int cnt = std::min(hi - lo + 1, 64);
+    for (int j = 0; j < cnt; ++j) {
+        const int k = lo + j;
+        double c = 0.0, ek = 0.0;
+        for (int i = 0; i < Ls; ++i) {
+            c += double(s[i]) * s[i + k];
+            ek += double(s[i + k]) * s[i + k];
+        }
+        r[j] = ek > 0.0 ? c / std::sqrt(e0 * ek) : 0.0;
+    }
+    int b = 0;
+    for (int j = 1; j < cnt; ++j)
+        if (r[j] > r[b]) b = j;
+    if (b == 0 || b == cnt - 1) return fallback_lag;
+    const double d = r[b - 1] - 2.0 * r[b] + r[b + 1];
+    const double c = d < 0.0 ? std::clamp(0.5 * (r[b - 1] - r[b + 1]) / d, -1.0, 1.0) : 0.0;
+    return (lo + b + c) / dsmp;
 }
 
 void TF0ACF::advance(const F0Frame& fr)

@@ -65,6 +65,15 @@ public:
     double fmax = 1900.0;      // sets the shortest lag, Hz
     double rpvr0 = 0.7;        // voicing threshold on the normalised correlation
     double window_ms = 33.0;   // frame length, ms
+    // Two refinements for noisy field recordings (set both to 0/false for the
+    // classic tracker):
+    // zero crossings are counted on the source smoothed by a moving average of
+    // about 1/zc_lowpass_hz, so that broadband noise does not make a voiced
+    // frame look like frication (0 = count on the raw source samples);
+    double zc_lowpass_hz = 4000.0;
+    // the period of a voiced frame is refined on the source-rate signal (not
+    // the residual) around the chosen lag, which halves the fine error in noise.
+    bool fine_source_rate = true;
 
     // Prepares for a source of sample period source_ms (ms) and calibration
     // range (0 = unscaled); resets all per-source state.
@@ -127,7 +136,8 @@ private:
     int last_ppd = 0;
 
     // Work buffers (single precision, as the frame buffers of the tracker).
-    std::vector<float> x, y, e, zc, acc, af, rev;
+    std::vector<float> x, y, e, zc, acc, af, rev, fine;
+    double refinePeriod(const SampleSource& src, int K, int L, double fallback_lag);
     std::vector<double> rho, q, phi, chol, acoef;
 };
 

@@ -261,12 +261,12 @@ std::uint8_t TFAnalysis::pixel(int row, int x) const
 }
 
 // Fills s with display rows 0..R (R = 2^(FFT_exp-1)) and kGuard mirrored rows at both ends.
-void TFAnalysis::spectrumRows(const SampleSource& src, long long c, int mexp, Spec& s)
+void TFAnalysis::spectrumRows(const SampleSource& src, long long c, int mexp, Spec& s, int rows)
 {
     const int M = 1 << mexp;
     const int R = 1 << (mexp_0 - 1);
     const int N = 2 * nn + 1;
-    fbuf.assign(size_t(M), 0.0f);
+    fbuf.resize(size_t(M));
     samp.resize(size_t(N + 1));
     // Samples c-nn-1 .. c+nn as full scale +-1.
     const double toFull = src.codes ? (src.range != 0.0 ? 2.0 / src.range : std::ldexp(1.0, 1 - src.res))
@@ -280,7 +280,9 @@ void TFAnalysis::spectrumRows(const SampleSource& src, long long c, int mexp, Sp
         for (int i = 0; i < nn; ++i) top[i] = (sp[i + 1] - alpha * sp[i]) * wp[i];
         float* bot = fbuf.data();
         for (int i = nn; i < N; ++i) bot[i - nn] = (sp[i + 1] - alpha * sp[i]) * wp[i];
+        std::fill(fbuf.data() + (nn + 1), fbuf.data() + (M - nn), 0.0f);   // only the gap
     } else {
+        std::fill(fbuf.begin(), fbuf.end(), 0.0f);
         for (int i = 0; i < N; ++i) {
             const float v = (samp[size_t(i + 1)] - alpha * samp[size_t(i)]) * window[size_t(i)];
             const int k = i - nn;   // relative to the analysis instant
@@ -291,8 +293,11 @@ void TFAnalysis::spectrumRows(const SampleSource& src, long long c, int mexp, Sp
     fre.resize(size_t(H + 1));
     fim.resize(size_t(H + 1));
     fft(mexp).forward(fbuf.data(), fre.data(), fim.data());
-    s.re.assign(size_t(R + 1 + 2 * kGuard), 0.0f);
-    s.im.assign(size_t(R + 1 + 2 * kGuard), 0.0f);
+    // Rows 0..R (rows 0..rows-1 at least when fewer are asked for) are written
+    // below, placed or interpolated; the guards are mirrored before they are
+    // read: no clearing needed.
+    s.re.resize(size_t(R + 1 + 2 * kGuard));
+    s.im.resize(size_t(R + 1 + 2 * kGuard));
     float* re = s.re.data() + kGuard;
     float* im = s.im.data() + kGuard;
     int sp = 1 << (mexp_0 - mexp);
@@ -309,7 +314,10 @@ void TFAnalysis::spectrumRows(const SampleSource& src, long long c, int mexp, Sp
             im[R + d] = -im[R - d];
         }
         const int hs = sp / 2;
-        for (int r = hs; r < R; r += sp) {
+        // Rows needed at this level: those asked for plus the neighbours the
+        // finer levels still read (at most 3 half steps beyond).
+        const int limit = std::min(R, rows + 4 * sp);
+        for (int r = hs; r < limit; r += sp) {
             re[r] = kInner * (re[r - hs] + re[r + hs]) + kOuter * (re[r - 3 * hs] + re[r + 3 * hs]);
             im[r] = kInner * (im[r - hs] + im[r + hs]) + kOuter * (im[r - 3 * hs] + im[r + 3 * hs]);
         }
@@ -320,7 +328,7 @@ void TFAnalysis::spectrumRows(const SampleSource& src, long long c, int mexp, Sp
 void TFAnalysis::Spectrum(const SampleSource& src, long long c, int mexp, std::vector<float>& re,
                           std::vector<float>& im)
 {
-    spectrumRows(src, c, std::clamp(mexp, 1, mexp_0), one);
+    spectrumRows(src, c, std::clamp(mexp, 1, mexp_0), one, 1 << (mexp_0 - 1));
     const int R = 1 << (mexp_0 - 1);
     re.assign(one.re.begin() + kGuard, one.re.begin() + kGuard + R + 1);
     im.assign(one.im.begin() + kGuard, one.im.begin() + kGuard + R + 1);
@@ -351,14 +359,20 @@ void TFAnalysis::shadeColumn(const float* pw, int x)
 
 void TFAnalysis::directColumn(const SampleSource& src, int x, int mexp)
 {
-    power.assign(size_t(std::max(ymax, 1)), 0.0f);
+    power.resize(size_t(std::max(ymax, 1)));
     const long long c = instant(x);
     for (int l = 0; l < nav; ++l) {
-        const float v = nav == 1 ? 1.0f : (l < nav - 1 ? 1.0f : cav) / (float(nav - 1) + cav);
-        spectrumRows(src, c + (long long)l * nn, mexp, one);
+        spectrumRows(src, c + (long long)l * nn, mexp, one, ymax);
         const float* re = one.re.data() + kGuard;
         const float* im = one.im.data() + kGuard;
-        for (int r = 0; r < ymax; ++r) power[size_t(r)] += v * (re[r] * re[r] + im[r] * im[r]);
+        float* pw = power.data();
+        if (nav == 1) {
+            for (int r = 0; r < ymax; ++r) pw[r] = re[r] * re[r] + im[r] * im[r];
+        } else {
+            const float v = (l < nav - 1 ? 1.0f : cav) / (float(nav - 1) + cav);
+            if (l == 0) std::fill(pw, pw + ymax, 0.0f);
+            for (int r = 0; r < ymax; ++r) pw[r] += v * (re[r] * re[r] + im[r] * im[r]);
+        }
     }
     shadeColumn(power.data(), x);
 }
@@ -380,7 +394,7 @@ int TFAnalysis::interpolatedRun(const SampleSource& src, int x0, int len)
         const int u = j * nti;
         Spec& s = specl[size_t(u - ulo)];
         const long long c = instant(x0 + u);
-        spectrumRows(src, c, mexp_1, s);
+        spectrumRows(src, c, mexp_1, s, ymax);
         const long long cm = ((c % M) + M) % M;
         float* re = s.re.data() + kGuard;
         float* im = s.im.data() + kGuard;

@@ -137,7 +137,7 @@ private:
     void blankColumns(int x0, int x1);
     long long instant(int x) const;
     RealFFT& fft(int m);
-    void spectrumRows(const SampleSource& src, long long c, int mexp, Spec& s);
+    void spectrumRows(const SampleSource& src, long long c, int mexp, Spec& s, int rows);
     void shadeColumn(const float* power, int x);
     void directColumn(const SampleSource& src, int x, int mexp);
     int interpolatedRun(const SampleSource& src, int x0, int len);

@@ -58,6 +58,7 @@ private slots:
     void knownTruthSignals_data();
     void knownTruthSignals();
     void trackDoesNotDependOnPullSizes();
+    void noisyVoiceStaysVoicedAndAccurate();
     void ratesOutsideTheBuffersNeverOverrunOrLoop_data();
     void ratesOutsideTheBuffersNeverOverrunOrLoop();
     void voicingThresholdAndOctavePreference();
@@ -253,6 +254,43 @@ void TstSignalAnalysis::trackDoesNotDependOnPullSizes()
     }
     QCOMPARE(final_, cap);
     QVERIFY(tr == whole);
+}
+
+void TstSignalAnalysis::noisyVoiceStaysVoicedAndAccurate()
+{
+    // A 180 Hz voice in white noise at 10 dB SNR (noise also in the pauses).
+    const double fs = 44100.0;
+    auto x = synth::voice(fs, 0.3, 1.0, 0.3, [](double) { return 180.0; }, synth::vowelA());
+    synth::addNoise(x, (long long)(0.3 * fs), (long long)(1.3 * fs), 10.0, 4);
+    double tms = 0;
+    const auto tr = ComputeF0Track(floats(x, fs), tms);
+    int voiced = 0, total = 0, off = 0;
+    double worst = 0;
+    for (double t = 350; t <= 1250; t += 10, ++total) {
+        const double hz = hzAt(tr, tms, t);
+        if (hz > 0) {
+            ++voiced;
+            worst = std::max(worst, std::fabs(1200 * std::log2(hz / 180.0)));
+        }
+    }
+    for (double t = 20; t <= 250; t += 10) off += hzAt(tr, tms, t) > 0;
+    QVERIFY2(voiced >= total * 95 / 100, qPrintable(QString("%1 of %2").arg(voiced).arg(total)));
+    QVERIFY2(worst < 50.0, qPrintable(QString::number(worst)));   // cents
+    QCOMPARE(off, 0);
+    // The classic zero-crossing rule calls most of these frames frication.
+    TF0ACF classic;
+    classic.zc_lowpass_hz = 0;
+    classic.fine_source_rate = false;
+    THPF hp(40.0);
+    hp.InitWaveImage(1000.0 / fs);
+    std::vector<float> y(x.size());
+    hp.Apply(floats(x, fs), y.data(), int(x.size()));
+    classic.InitF0(1000.0 / fs, 2.0);
+    std::vector<std::int16_t> ct(size_t(classic.OutputCapacity(int(x.size()))));
+    classic.Apply(floats(y, fs), ct.data(), int(ct.size()), int(ct.size()));
+    int classicVoiced = 0;
+    for (double t = 350; t <= 1250; t += 10) classicVoiced += hzAt(ct, classic.Get_sample_ms(), t) > 0;
+    QVERIFY(classicVoiced < voiced / 2);
 }
 
 void TstSignalAnalysis::ratesOutsideTheBuffersNeverOverrunOrLoop_data()
