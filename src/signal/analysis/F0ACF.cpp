@@ -24,7 +24,6 @@ namespace {
 LIRRA_HOT void correlate(const float* __restrict e, int L, int lo, int hi, double* __restrict num,
                          float* __restrict acc)
 {
-    for (int k = lo; k <= hi; ++k) num[k] = 0.0;
     for (int i0 = 0; i0 < L; i0 += 64) {
         const int i1 = std::min(L, i0 + 64);
         for (int k = lo; k <= hi; ++k) acc[k] = 0.0f;
@@ -41,8 +40,13 @@ LIRRA_HOT void correlate(const float* __restrict e, int L, int lo, int hi, doubl
             const float* ep = e + i;
             for (int k = lo; k <= hi; ++k) acc[k] += ei * ep[k];
         }
-        for (int k = lo; k <= hi; ++k) num[k] += acc[k];
+        if (i0 == 0)
+            for (int k = lo; k <= hi; ++k) num[k] = acc[k];
+        else
+            for (int k = lo; k <= hi; ++k) num[k] += acc[k];
     }
+    if (L <= 0)
+        for (int k = lo; k <= hi; ++k) num[k] = 0.0;
 }
 
 // e[t] = sum_k a[k] x[t-k], t < n.
@@ -214,14 +218,12 @@ F0Frame TF0ACF::analyseFrame(const SampleSource& src)
     src.read(ds_pos * dsmp, nz + span - 1, zc.data());
     if (span > 1) {
         // Moving sums of `span` samples: a low-pass with its first null at zc_lowpass_hz.
-        float run = 0.0f;
-        for (int i = 0; i < span; ++i) run += zc[size_t(i)];
-        float prev = run;
-        for (int i = 1; i < nz; ++i) {
-            run += zc[size_t(i + span - 1)] - zc[size_t(i - 1)];
-            changes += (run >= 0.0f) != (prev >= 0.0f);
-            prev = run;
-        }
+        zsum.assign(size_t(nz), 0.0f);
+        float* zs = zsum.data();
+        const float* z = zc.data();
+        for (int j = 0; j < span; ++j)
+            for (int i = 0; i < nz; ++i) zs[i] += z[i + j];
+        for (int i = 1; i < nz; ++i) changes += (zs[i] >= 0.0f) != (zs[i - 1] >= 0.0f);
     } else {
         for (int i = 1; i < nz; ++i) changes += (zc[size_t(i)] >= 0.0f) != (zc[size_t(i - 1)] >= 0.0f);
     }
@@ -377,14 +379,18 @@ double TF0ACF::refinePeriod(const SampleSource& src, int K, int L, double fallba
     if (!(e0 > 0.0)) return fallback_lag;
     double r[64];
     const int cnt = std::min(hi - lo + 1, 64);
+    fnum.resize(size_t(lo + cnt));
+    facc.resize(size_t(lo + cnt));
+    correlate(s, Ls, lo, lo + cnt - 1, fnum.data(), facc.data());
+    const double* num = fnum.data() + lo;
+    double ek = 0.0;
+    for (int i = 0; i < Ls; ++i) ek += double(s[i + lo]) * s[i + lo];
     for (int j = 0; j < cnt; ++j) {
-        const int k = lo + j;
-        double c = 0.0, ek = 0.0;
-        for (int i = 0; i < Ls; ++i) {
-            c += double(s[i]) * s[i + k];
-            ek += double(s[i + k]) * s[i + k];
+        if (j > 0) {
+            const int k = lo + j;
+            ek += double(s[k - 1 + Ls]) * s[k - 1 + Ls] - double(s[k - 1]) * s[k - 1];
         }
-        r[j] = ek > 0.0 ? c / std::sqrt(e0 * ek) : 0.0;
+        r[j] = ek > 0.0 ? num[j] / std::sqrt(e0 * ek) : 0.0;
     }
     int b = 0;
     for (int j = 1; j < cnt; ++j)

@@ -136,7 +136,8 @@ private:
     int last_ppd = 0;
 
     // Work buffers (single precision, as the frame buffers of the tracker).
-    std::vector<float> x, y, e, zc, acc, af, rev, fine;
+    std::vector<float> x, y, e, zc, zsum, acc, af, rev, fine, facc;
+    std::vector<double> fnum;
     double refinePeriod(const SampleSource& src, int K, int L, double fallback_lag);
     std::vector<double> rho, q, phi, chol, acoef;
 };
