@@ -342,7 +342,13 @@ int TFAnalysis::Shade(float p) const
 void TFAnalysis::shadeColumn(const float* pw, int x)
 {
     const int bx = (x_ref + x) % mx;
-    std::uint8_t* col = bits.data() + size_t(bx) * size_t(bitmap_rows);
+    shadeInto(pw, bits.data() + size_t(bx) * size_t(bitmap_rows));
+    markChanged(x);
+    ++columns_done;
+}
+
+void TFAnalysis::shadeInto(const float* pw, std::uint8_t* col) const
+{
     const std::uint8_t* st = shade_table.data();
     for (int r = 0; r < ymax; ++r) col[r] = st[std::bit_cast<std::uint32_t>(pw[r]) >> 15];
     if (analysis_nt > 0.0)
@@ -353,14 +359,26 @@ void TFAnalysis::shadeColumn(const float* pw, int x)
             v = std::uint8_t(v > 127 ? v - 16 : v + 16);
         }
     for (int r = ymax; r < my; ++r) col[r] = std::uint8_t(kShadeAbove);
-    markChanged(x);
-    ++columns_done;
 }
 
 void TFAnalysis::directColumn(const SampleSource& src, int x, int mexp)
 {
+    directPower(src, instant(x), mexp);
+    shadeColumn(power.data(), x);
+}
+
+std::vector<std::uint8_t> TFAnalysis::Column(const SampleSource& src, long long c)
+{
+    std::vector<std::uint8_t> col(static_cast<size_t>(my), static_cast<std::uint8_t>(kShadeAbove));
+    if (mx == 0 || my == 0) return col;
+    directPower(src, c, mexp_2);
+    shadeInto(power.data(), col.data());
+    return col;
+}
+
+void TFAnalysis::directPower(const SampleSource& src, long long c, int mexp)
+{
     power.resize(size_t(std::max(ymax, 1)));
-    const long long c = instant(x);
     for (int l = 0; l < nav; ++l) {
         spectrumRows(src, c + (long long)l * nn, mexp, one, ymax);
         const float* re = one.re.data() + kGuard;
@@ -374,7 +392,6 @@ void TFAnalysis::directColumn(const SampleSource& src, int x, int mexp)
             for (int r = 0; r < ymax; ++r) pw[r] += v * (re[r] * re[r] + im[r] * im[r]);
         }
     }
-    shadeColumn(power.data(), x);
 }
 
 // Interpolated first pass over screen columns x0 .. x0+len-1 (len >= 1):

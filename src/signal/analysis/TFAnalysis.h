@@ -100,6 +100,9 @@ public:
                   std::vector<float>& im);
     // Shade of one power value of a spectrum from Spectrum().
     int Shade(float power) const;
+    // The finished column (refinement FFT size, the screen's averaging) for
+    // analysis instant c: my palette indices, row 0 = 0 Hz, kHz marks included.
+    std::vector<std::uint8_t> Column(const SampleSource& src, long long c);
 
     // State, read-only.
     int Get_mx() const { return mx; }
@@ -139,6 +142,8 @@ private:
     RealFFT& fft(int m);
     void spectrumRows(const SampleSource& src, long long c, int mexp, Spec& s, int rows);
     void shadeColumn(const float* power, int x);
+    void shadeInto(const float* power, std::uint8_t* col) const;
+    void directPower(const SampleSource& src, long long c, int mexp);
     void directColumn(const SampleSource& src, int x, int mexp);
     int interpolatedRun(const SampleSource& src, int x0, int len);
     int nextBlank();

@@ -572,6 +572,10 @@ void TstSignalAnalysis::tfToneRowAndSilence()
     QVERIFY(tf.pixel(24, 25) <= 66);   // 1033 Hz, inside the main lobe
     for (int r = 0; r < 200; ++r)    // outside the main lobe of the 6.7 ms window: light
         if (r < 15 || r > 32) QVERIFY2(tf.pixel(r, 25) > 150, qPrintable(QString::number(r)));
+    // A column asked for on its own is the screen's finished column.
+    const auto col = tf.Column(floats(x, fs), 5000 + 25 * 100);
+    QCOMPARE(int(col.size()), 200);
+    for (int r = 0; r < 200; ++r) QCOMPARE(col[size_t(r)], tf.pixel(r, 25));
     // Silence: white with the kHz marks 16 shades darker; above the analysed range 128.
     std::vector<float> z(44100, 0.0f);
     TFAnalysis s;
