@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace lirra::signal {
@@ -369,7 +370,8 @@ double TF0ACF::refinePeriod(const SampleSource& src, int K, int L, double fallba
     // estimate averages over more than one period where it can.
     const int Ks = K * dsmp;
     const int lo = Ks - dsmp - 1, hi = Ks + dsmp + 1;
-    const int Ls = std::max(L * dsmp, std::min(2 * L * dsmp, n_hp - hi - 2));
+    // Never past the frame: a growing source need not hold more.
+    const int Ls = std::min(2 * L * dsmp, n_hp - hi - 2);
     if (lo < 2 || Ls < 4) return fallback_lag;
     fine.resize(size_t(Ls + hi + 2));
     src.read(ds_pos * dsmp, Ls + hi + 2, fine.data());
@@ -471,20 +473,37 @@ std::vector<std::int16_t> ComputeF0Track(const SampleSource& src, double& track_
 {
     THPF hp(40.0);
     hp.InitWaveImage(src.sample_ms);
-    std::vector<float> y(static_cast<size_t>(std::max(src.nsamp, 0)));
-    hp.Apply(src, y.data(), src.nsamp);
-    SampleSource hs;
-    hs.values = y.data();
-    hs.nsamp = src.nsamp;
-    hs.complete = true;
-    hs.sample_ms = src.sample_ms;
-    hs.range = src.range;   // the filter output is in physical units
     TF0ACF f0;
     f0.InitF0(src.sample_ms, src.range);
     const int cap = f0.OutputCapacity(src.nsamp);
     std::vector<std::int16_t> track(size_t(cap), F0Track::kUnvoiced);
-    f0.Apply(hs, track.data(), cap, cap);
     track_ms = f0.Get_sample_ms();
+    // The filtered signal passes through a window of kWindow samples that slides
+    // behind the tracker, instead of a copy of the whole recording.
+    constexpr int kWindow = 1 << 18;
+    std::vector<float> win(static_cast<size_t>(kWindow));
+    long long first = 0;
+    int produced = 0;
+    const int total = std::max(src.nsamp, 0);
+    while (true) {
+        if (produced - first >= kWindow) {
+            const long long keep = std::clamp<long long>(f0.Get_read_from(), first, produced);
+            const long long shift = keep - first;
+            if (shift <= 0) break;   // cannot happen: a frame is far shorter than the window
+            std::memmove(win.data(), win.data() + shift, size_t(produced - keep) * sizeof(float));
+            first = keep;
+        }
+        produced = hp.Apply(src, win.data(), int(std::min<long long>(total, first + kWindow)), first);
+        SampleSource hs;
+        hs.values = win.data();
+        hs.first = first;
+        hs.nsamp = produced;
+        hs.complete = produced >= total;
+        hs.sample_ms = src.sample_ms;
+        hs.range = src.range;   // the filter output is in physical units
+        f0.Apply(hs, track.data(), cap, cap);
+        if (hs.complete) break;
+    }
     return track;
 }
 

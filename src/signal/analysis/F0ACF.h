@@ -94,6 +94,10 @@ public:
     // True when no whole frame is left and the source is complete.
     bool NoMoreEpochs(const SampleSource& src) const;
 
+    // The earliest source sample a later frame can read (a caller keeping only
+    // a window of the source may drop what lies before it).
+    long long Get_read_from() const { return (ds_pos - ncoef - 1) * dsmp; }
+
     // Set-up, read-only.
     int Get_dsmp() const { return dsmp; }
     double Get_sample_ms() const { return sample_ms; }

@@ -81,7 +81,7 @@ void THPF::resync()
     since_resync = 0;
 }
 
-int THPF::Apply(const SampleSource& src, float* dst, int mdst)
+int THPF::Apply(const SampleSource& src, float* dst, int mdst, long long dst_first)
 {
     // Output n needs input n + M, or the end of a complete source.
     long long limit = src.complete ? src.nsamp : (long long)src.nsamp - mval;
@@ -122,7 +122,7 @@ int THPF::Apply(const SampleSource& src, float* dst, int mdst)
             re[i] = baser[k] * Gr[i] + basei[k] * Gi[i];
         }
         const double avg = (y0 + 2.0 * (kHarm[0] * re[0] + kHarm[1] * re[1] + kHarm[2] * re[2])) * inv_n;
-        dst[ndst] = float(double(xbuf[ndst & (kRing - 1)]) - avg);
+        dst[ndst - dst_first] = float(double(xbuf[ndst & (kRing - 1)]) - avg);
         ++ndst;
     }
     return ndst;

@@ -36,8 +36,9 @@ public:
     void InitWaveImage(double sample_ms);
 
     // Produces output samples ndst..min(mdst, what src allows)-1 into dst
-    // (dst holds at least mdst samples) and answers the new output count.
-    int Apply(const SampleSource& src, float* dst, int mdst);
+    // and answers the new output count. dst[j] holds output sample
+    // dst_first + j (a window on the output; it must reach mdst - 1).
+    int Apply(const SampleSource& src, float* dst, int mdst, long long dst_first = 0);
 
     int Get_mval() const { return mval; }
     int Get_ndst() const { return ndst; }
