@@ -8,13 +8,15 @@
 // Stages of one frame (n_ds analysis samples plus ncoef samples of history):
 //   1. level: adaptive floor mndb follows the frame level within +-21 dB;
 //   2. candidate test: peak balance between the correlation segment and the
-//      rest, amplitude above the floor, zero-crossing rate within fmin..Z;
+//      rest, amplitude above the floor, zero-crossing rate (of the source
+//      smoothed below zc_lowpass_hz) within fmin..Z;
 //   3. pre-emphasis, covariance LPC over the first n2 samples (loaded
 //      diagonal, solved by Cholesky in double), bandwidth expansion, unit DC
 //      gain, residual of the restored frame;
 //   4. normalised correlation of the residual for lags n1..n2, peak picking
 //      that prefers the shortest period of comparable strength, voicing on
-//      rho*q >= rpvr0, parabolic refinement;
+//      rho*q >= rpvr0, parabolic refinement (on the source-rate signal when
+//      fine_source_rate is set);
 //   5. step: pitch-synchronous on the residual epoch when voiced, a third of
 //      the free frame when unvoiced.
 //
@@ -27,8 +29,8 @@
 // Sample rates: above 16 kHz the source is decimated by 2 (plain decimation).
 // When a rate leaves the frame too short for the longest lag (very high rates)
 // the decimation factor is raised until the set-up fits its buffers; when no
-// factor fits (rates below about 2 kHz) the tracker is not Valid() and yields
-// an all-unvoiced track.
+// factor fits (rates below about 2 kHz or far above 192 kHz) the tracker is
+// not Valid() and yields an all-unvoiced track.
 
 #include "signal/analysis/SampleSource.h"
 
