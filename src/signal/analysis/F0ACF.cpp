@@ -368,13 +368,25 @@ double TF0ACF::refinePeriod(const SampleSource& src, int K, int L, double fallba
 {
     // Up to two correlation segments long, as far as the frame allows: the
     // estimate averages over more than one period where it can.
+    // The residual's integer lag can be a sample or two off in noise: search
+    // three analysis samples either side.
     const int Ks = K * dsmp;
-    const int lo = Ks - dsmp - 1, hi = Ks + dsmp + 1;
+    const int lo = Ks - 3 * dsmp - 1, hi = Ks + 3 * dsmp + 1;
     // Never past the frame: a growing source need not hold more.
     const int Ls = std::min(2 * L * dsmp, n_hp - hi - 2);
     if (lo < 2 || Ls < 4) return fallback_lag;
-    fine.resize(size_t(Ls + hi + 2));
-    src.read(ds_pos * dsmp, Ls + hi + 2, fine.data());
+    // Smoothed like the zero-crossing count (a moving sum of `span` samples):
+    // the period lives below a few kHz, broadband noise does not.
+    const int span = zc_lowpass_hz > 0.0 ? std::max(1, int(std::nearbyint(1000.0 / (source_ms * zc_lowpass_hz)))) : 1;
+    const int need = Ls + hi + 2;
+    fine.resize(size_t(need + span));
+    src.read(ds_pos * dsmp, need + span - 1, fine.data());
+    if (span > 1) {
+        zsum.assign(size_t(need), 0.0f);
+        for (int j = 0; j < span; ++j)
+            for (int i = 0; i < need; ++i) zsum[size_t(i)] += fine[size_t(i + j)];
+        std::copy(zsum.begin(), zsum.end(), fine.begin());
+    }
     const float* s = fine.data();
     double e0 = 0.0;
     for (int i = 0; i < Ls; ++i) e0 += double(s[i]) * s[i];
