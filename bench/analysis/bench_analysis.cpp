@@ -15,7 +15,7 @@
 // (ac) and To Spectrogram (0.005 s Gaussian, 0.002 s step), each timed inside
 // its own program (best of 3), file reading excluded.
 
-#include "cli/TempWavReader.h"
+#include "signal/core/WFileIn.h"
 #include "signal/analysis/F0ACF.h"
 #include "signal/analysis/Synth.h"
 #include "signal/analysis/TFAnalysis.h"
@@ -44,6 +44,20 @@ namespace sig = lirra::signal;
 namespace syn = lirra::signal::synth;
 
 namespace {
+
+// Channel 1 of a file through the signal core's reader (15-bit codes).
+struct BenchWave {
+    std::vector<std::int16_t> codes;
+    int rate = 0;
+};
+
+std::string readBenchWave(const std::string& path, BenchWave& w)
+{
+    auto fmt = lirra::sig::ReadWavChannel(path, 1, w.codes);
+    if (!fmt) return fmt.error();
+    w.rate = int(fmt->rate);
+    return {};
+}
 
 constexpr double kRate = 44100.0;
 constexpr double kLead = 0.25, kDur = 0.8, kTail = 0.25;
@@ -176,8 +190,8 @@ Score score(const Item& it, const std::vector<double>& est)
 
 std::vector<double> ours(const std::string& file, double& seconds, double* cpu = nullptr)
 {
-    lirra::tempwav::Wave w;
-    if (const auto err = lirra::tempwav::read(file, w); !err.empty()) { std::fprintf(stderr, "%s\n", err.c_str()); std::exit(1); }
+    BenchWave w;
+    if (const auto err = readBenchWave(file, w); !err.empty()) { std::fprintf(stderr, "%s\n", err.c_str()); std::exit(1); }
     sig::SampleSource src;
     src.codes = w.codes.data();
     src.nsamp = int(w.codes.size());
@@ -262,8 +276,8 @@ writeInfoLine: fixed$(tp, 4), " ", fixed$(ts, 4)
 // The whole spectrogram of a file as the plot pages through it.
 double spectrogramSeconds(const std::string& file, long long& columns, double& cpu)
 {
-    lirra::tempwav::Wave w;
-    if (const auto err = lirra::tempwav::read(file, w); !err.empty()) { std::fprintf(stderr, "%s\n", err.c_str()); std::exit(1); }
+    BenchWave w;
+    if (const auto err = readBenchWave(file, w); !err.empty()) { std::fprintf(stderr, "%s\n", err.c_str()); std::exit(1); }
     sig::SampleSource src;
     src.codes = w.codes.data();
     src.nsamp = int(w.codes.size());

@@ -1,9 +1,9 @@
 #include "cli/AnalysisCommands.h"
 
-#include "cli/TempWavReader.h"
 #include "signal/analysis/F0ACF.h"
 #include "signal/analysis/PitchFile.h"
 #include "signal/analysis/TFAnalysis.h"
+#include "signal/core/WFileIn.h"
 
 #include <QImage>
 #include <QSaveFile>
@@ -28,7 +28,21 @@ int failure(const std::string& message)
     return 1;
 }
 
-sig::SampleSource sourceOf(const lirra::tempwav::Wave& w)
+// Channel 1 of a file, read by the signal core's reader (15-bit codes, range 20).
+struct Wave {
+    std::vector<std::int16_t> codes;
+    int rate = 0;
+};
+
+std::string readWave(const std::string& path, Wave& w)
+{
+    auto fmt = lirra::sig::ReadWavChannel(path, 1, w.codes);
+    if (!fmt) return fmt.error();
+    w.rate = int(fmt->rate);
+    return {};
+}
+
+sig::SampleSource sourceOf(const Wave& w)
 {
     sig::SampleSource s;
     s.codes = w.codes.data();
@@ -54,8 +68,8 @@ int runF0(const QStringList& args)
         else return usage(kF0Usage);
     }
     if (in.isEmpty()) return usage(kF0Usage);
-    lirra::tempwav::Wave w;
-    if (const std::string err = lirra::tempwav::read(in.toStdString(), w); !err.empty()) return failure(err);
+    Wave w;
+    if (const std::string err = readWave(in.toStdString(), w); !err.empty()) return failure(err);
     double track_ms = 0;
     const auto track = sig::ComputeF0Track(sourceOf(w), track_ms);
     if (out.isEmpty()) {
@@ -98,8 +112,8 @@ int runSpectrogram(const QStringList& args)
     if (in.isEmpty() || out.isEmpty() || width < 1 || width > 16384 || height < 1 || height > 2048 || bw <= 0
         || (range != 32 && range != 48 && range != 64))
         return usage(kSpecUsage);
-    lirra::tempwav::Wave w;
-    if (const std::string err = lirra::tempwav::read(in.toStdString(), w); !err.empty()) return failure(err);
+    Wave w;
+    if (const std::string err = readWave(in.toStdString(), w); !err.empty()) return failure(err);
     const sig::SampleSource src = sourceOf(w);
     const double total_ms = src.nsamp * src.sample_ms;
     if (to < 0) to = total_ms;
