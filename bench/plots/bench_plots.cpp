@@ -8,7 +8,7 @@
 // the time until all work is done (spectrogram refined, track complete), the
 // number of turns and the longest turn. Best of 3 runs.
 //
-//     lirra-bench-plots [seconds]      (default 60)
+//     lirra-bench-plots [seconds [panes]]   (default 60 wtf: waveform, time-frequency, F0)
 
 #include "signal/analysis/Synth.h"
 #include "signal/core/MultiCh.h"
@@ -70,7 +70,7 @@ struct Figures {
     int turns = 0, turns_over_16 = 0;
 };
 
-Figures runOnce(const std::string& file)
+Figures runOnce(const std::string& file, const std::string& panes)
 {
     Figures r;
     const auto t0 = Clock::now();
@@ -86,8 +86,10 @@ Figures runOnce(const std::string& file)
     TTFView tf;
     tf.Set_BW(300.0f);
     tf.Set_dB_range(64.0f);
-    tf.Set_viewed_wave(w1);
-    tf.SetClientSize(1280, 170);
+    if (panes.find('t') != std::string::npos) {
+        tf.Set_viewed_wave(w1);
+        tf.SetClientSize(1280, 170);
+    }
     Ref<TWaveObj> f0w = makeRef<TWaveObj>();
     f0w->Set_wave_upd(ch.Get_wave_upd());
     f0w->Set_yexp(12);
@@ -95,7 +97,8 @@ Figures runOnce(const std::string& file)
     f0v->AttachtoWave(f0w.get());
     TWaveWnd f0wnd;
     f0wnd.Attach(f0w.get());
-    f0w->Set_viewed_wave(w1);
+    if (panes.find('f') != std::string::npos)
+        f0w->Set_viewed_wave(w1);
     f0wnd.SetClientSize(1280, 100);
     const int m = w1->Get_primary_msamp();
     w1->SetScreen(0, m - 1, 0, m - 1);
@@ -109,7 +112,7 @@ Figures runOnce(const std::string& file)
         r.turns_over_16 += d > 16.0;
         ++r.turns;
         const int mode = tf.Engine().Get_update_mode();
-        if (!first && wave.Complete() && f0wnd.Complete() && (mode == 0 || mode >= 3)) {
+        if (!first && wave.Complete() && (f0wnd.Complete() || !f0w->Get_viewed_wave()) && (mode == 0 || mode >= 3)) {
             first = true;
             r.first_screen_ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
         }
@@ -127,12 +130,13 @@ Figures runOnce(const std::string& file)
 int main(int argc, char** argv)
 {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 60.0;
+    const std::string panes = argc > 2 ? argv[2] : "wtf";   // w waveform, t spectrogram, f F0
     const std::string file = "/tmp/lirra-bench-plots.wav";
     writeWav(file, longVoice(seconds));
     Figures best;
     best.first_screen_ms = 1e30;
     for (int k = 0; k < 3; ++k) {
-        const Figures f = runOnce(file);
+        const Figures f = runOnce(file, panes);
         std::printf("run %d: first full screen %.1f ms, all done %.1f ms, %d turns, longest turn %.2f ms, turns over 16 ms: %d\n",
                     k + 1, f.first_screen_ms, f.idle_ms, f.turns, f.longest_turn_ms, f.turns_over_16);
         if (f.first_screen_ms < best.first_screen_ms)

@@ -272,6 +272,12 @@ int RunPlot(const QStringList& args)
         tfv->Set_BW(300.0f);
         tfv->Set_dB_range(64.0f);   // the forms' setting: 64 dB down from -24 dB
         tfv->Set_viewed_wave(w1);
+        // Fewer rows per kHz (down to 2^8 points) until the pane reaches 5 kHz.
+        for (int m = 10; m >= 8; --m) {
+            tfv->Set_FFT_exp(m);
+            if (tf_rows / (std::ldexp(1.0, m) * ms) >= 5.0)
+                break;
+        }
         tfv->SetClientSize(cols, tf_rows);
     }
     Ref<sig::TWaveObj> f0w;
