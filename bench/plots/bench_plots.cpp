@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -65,8 +66,17 @@ void writeWav(const std::string& path, const std::vector<float>& x)
     }
 }
 
+// CPU time of this thread: a turn's own work, without the time the
+// scheduler gave to other programs on a loaded machine.
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
 struct Figures {
-    double first_screen_ms = 0, idle_ms = 0, longest_turn_ms = 0;
+    double first_screen_ms = 0, idle_ms = 0, longest_turn_ms = 0, longest_turn_cpu_ms = 0, cpu_ms = 0;
     int turns = 0, turns_over_16 = 0;
 };
 
@@ -105,9 +115,19 @@ Figures runOnce(const std::string& file, const std::string& panes)
 
     bool first = false;
     while (ch.Get_upd().Get_nUpdate() > 0 && r.turns < 1000000) {
+        Ref<IWaveImgR> f0img;
+        f0w->GetWaveImgI(f0img);
+        const int f0_before = f0img->Get_nsamp(), mode_before = tf.Engine().Get_update_mode();
         const auto a = Clock::now();
+        const double c0 = threadCpuMs();
         ch.Get_upd().UpdateCmd();
         const double d = std::chrono::duration<double, std::milli>(Clock::now() - a).count();
+        const double c = threadCpuMs() - c0;
+        r.cpu_ms += c;
+        if (c > r.longest_turn_cpu_ms && std::getenv("LIRRA_BENCH_TRACE"))
+            std::printf("  turn %d: %.2f ms CPU, F0 track %d -> %d, TF mode %d -> %d\n", r.turns, c, f0_before,
+                        f0img->Get_nsamp(), mode_before, tf.Engine().Get_update_mode());
+        r.longest_turn_cpu_ms = std::max(r.longest_turn_cpu_ms, c);
         r.longest_turn_ms = std::max(r.longest_turn_ms, d);
         r.turns_over_16 += d > 16.0;
         ++r.turns;
@@ -137,13 +157,14 @@ int main(int argc, char** argv)
     best.first_screen_ms = 1e30;
     for (int k = 0; k < 3; ++k) {
         const Figures f = runOnce(file, panes);
-        std::printf("run %d: first full screen %.1f ms, all done %.1f ms, %d turns, longest turn %.2f ms, turns over 16 ms: %d\n",
-                    k + 1, f.first_screen_ms, f.idle_ms, f.turns, f.longest_turn_ms, f.turns_over_16);
+        std::printf("run %d: first full screen %.1f ms, all done %.1f ms (CPU of the turns %.1f ms), %d turns, "
+                    "longest turn %.2f ms (CPU %.2f ms), turns over 16 ms: %d\n",
+                    k + 1, f.first_screen_ms, f.idle_ms, f.cpu_ms, f.turns, f.longest_turn_ms, f.longest_turn_cpu_ms, f.turns_over_16);
         if (f.first_screen_ms < best.first_screen_ms)
             best = f;
     }
-    std::printf("best: %.0f s at 1280 px: first full screen %.1f ms (goal 150), longest turn %.2f ms (goal 16)\n", seconds,
-                best.first_screen_ms, best.longest_turn_ms);
+    std::printf("best: %.0f s at 1280 px: first full screen %.1f ms (goal 150), longest turn %.2f ms, CPU %.2f ms (goal 16)\n",
+                seconds, best.first_screen_ms, best.longest_turn_ms, best.longest_turn_cpu_ms);
     std::remove(file.c_str());
     return 0;
 }

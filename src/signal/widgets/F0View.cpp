@@ -19,18 +19,18 @@ void FormatF0Image(IWaveImgRW* img, int m, double ms)
     img->Set_nsamp(0);
 }
 
-// ---- the pitch trace filter ----
+// ---- the pitch trace pipe ----
 
-void TF0Filter::InitWaveImage(int, IWaveImgRW* dst)
+void TF0Pipe::InitWaveImage(int, IWaveImgRW* dst)
 {
-    // dst is still a copy of the source's format.
-    src_ms = dst->Get_sample_ms();
-    src_range = dst->Get_range();
+    src_ms = src->Get_sample_ms();
+    src_range = src->Get_range();
     hp.InitWaveImage(src_ms);
     f0.InitF0(src_ms, src_range);
-    capacity = f0.OutputCapacity(dst->Get_msamp());
+    capacity = f0.OutputCapacity(src->Get_msamp());
     track.assign(static_cast<size_t>(std::max(capacity, 0)), signal::F0Track::kUnvoiced);
     final_out = 0;
+    done = capacity <= 0;
     sbuf.clear();
     hbuf.clear();
     s_first = h_first = 0;
@@ -38,20 +38,27 @@ void TF0Filter::InitWaveImage(int, IWaveImgRW* dst)
     FormatF0Image(dst, capacity, f0.Valid() ? f0.Get_sample_ms() : src_ms * std::max(f0.Get_dsmp(), 1));
 }
 
-int TF0Filter::Apply(IWaveImgR* src, IWaveImgRW* dst, int)
+bool TF0Pipe::UpdateSamp(IWaveImgRW* dst, int, int count)
 {
-    if (capacity <= 0)
-        return 0;
-    bool more = src->Get_nsamp() < src->Get_msamp() && src->UpdateSamp(kReadAhead);
-    const int n = src->Get_nsamp();
-    const bool complete = !more || n >= src->Get_msamp();
+    if (done)
+        return false;
+    if (count <= 0)
+        return true;
+    // The source samples this request may feed through.
+    const long long fed = s_first + static_cast<long long>(sbuf.size());
+    const long long want = fed + kMaxSourcePerCall;
+    bool more = true;
+    if (src->Get_nsamp() < want && src->Get_nsamp() < src->Get_msamp())
+        more = src->UpdateSamp(static_cast<int>(want - src->Get_nsamp()));
+    const int n_all = src->Get_nsamp();
+    const bool src_complete = !more || n_all >= src->Get_msamp();
+    const int n = static_cast<int>(std::min<long long>(n_all, want));
+    const bool complete = src_complete && n == n_all;
 
-    // New source samples, as physical values.
-    const long long s_end = s_first + static_cast<long long>(sbuf.size());
-    if (n > s_end) {
+    if (n > fed) {
         const size_t old = sbuf.size();
-        sbuf.resize(old + static_cast<size_t>(n - s_end));
-        src->GetSampLst(sbuf.data() + old, static_cast<int>(s_end), static_cast<int>(n - s_end));
+        sbuf.resize(old + static_cast<size_t>(n - fed));
+        src->GetSampLst(sbuf.data() + old, static_cast<int>(fed), static_cast<int>(n - fed));
     }
     signal::SampleSource ss;
     ss.values = sbuf.data();
@@ -61,7 +68,7 @@ int TF0Filter::Apply(IWaveImgR* src, IWaveImgRW* dst, int)
     ss.sample_ms = src_ms;
     ss.range = src_range;
 
-    // The filter's output window reaches the whole source read so far.
+    // The filter's output window reaches the whole source fed so far.
     const long long h_need = std::max<long long>(n - h_first, 0);
     if (static_cast<long long>(hbuf.size()) < h_need)
         hbuf.resize(static_cast<size_t>(h_need));
@@ -74,10 +81,15 @@ int TF0Filter::Apply(IWaveImgR* src, IWaveImgRW* dst, int)
     hs.complete = complete && h_have >= n;
     hs.sample_ms = src_ms;
     hs.range = src_range;   // physical units, like the source
-    const int fin = std::clamp(f0.Apply(hs, track.data(), capacity, capacity), 0, capacity);
+    int fin = std::clamp(f0.Apply(hs, track.data(), capacity, capacity), 0, capacity);
+    if (hs.complete) {
+        fin = capacity;   // the rest of the track as the tracker left it (unvoiced)
+        done = true;
+    }
     if (fin > final_out) {
         dst->SetSmallintLst(track.data() + final_out, 1, final_out, fin - final_out);
         final_out = fin;
+        dst->Set_nsamp(final_out);
     }
 
     // Drop what neither stage reads again.
@@ -91,7 +103,13 @@ int TF0Filter::Apply(IWaveImgR* src, IWaveImgRW* dst, int)
         hbuf.erase(hbuf.begin(), hbuf.begin() + (h_keep - h_first));
         h_first = h_keep;
     }
-    return final_out;
+    if (done) {
+        track.clear();
+        track.shrink_to_fit();
+        sbuf.clear();
+        hbuf.clear();
+    }
+    return !done;
 }
 
 // ---- the pipe of a pitch file ----
@@ -239,8 +257,16 @@ void TF0View::ComputeF0()
     IWaveObj* viewed = analyser_wave->Get_viewed_wave();
     if (!viewed)
         return;
-    if (!analyser_wave->SISOWave(makeRef<TF0Filter>().get(), viewed))
+    // As a filter pipe on the viewed channel (SISOWave), but through a pipe of
+    // its own whose requests do bounded work.
+    Ref<IWaveImgR> src;
+    if (!viewed->GetWaveImgI(src) || !src || analyser_wave->ViewsOpen(false) != 0)
         return;
+    auto pipe = makeRef<TF0Pipe>(src.get());
+    Ref<IWaveImgRW> img;
+    if (!src->CreateWaveImgRWI(pipe.get(), 0, img) || !img)
+        return;
+    analyser_wave->SetWaveImg(img.get(), false);
     analyser_wave->Set_color(kColorComputed);
     modified = false;
     computed = true;

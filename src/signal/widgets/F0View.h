@@ -32,26 +32,29 @@ namespace lirra::sig {
 // Formats an image as an F0 track of m samples with sample period ms.
 void FormatF0Image(IWaveImgRW* img, int m, double ms);
 
-// The pitch trace filter: the 40 ms high-pass pre-filter and the tracker in
-// one pass over a sliding window of the source (the source is read as it
-// grows; the filtered signal is kept only as far back as the tracker reads).
-class TF0Filter final : public ISISOFilter {
+// The pitch trace pipe: the 40 ms high-pass pre-filter and the tracker in one
+// pass over a sliding window of the source image (read as it grows; the
+// filtered signal is kept only as far back as the tracker reads). Each request
+// feeds at most kMaxSourcePerCall source samples through both stages, so that
+// one update-list turn stays short however much of the source is present.
+class TF0Pipe final : public IWavePipe {
 public:
-    void InitWaveImage(int id, IWaveImgRW* wo_dst) override;
-    int Apply(IWaveImgR* src, IWaveImgRW* dst, int n) override;
+    explicit TF0Pipe(IWaveImgR* source) : src(source) {}
+    void InitWaveImage(int id, IWaveImgRW* img) override;
+    bool UpdateSamp(IWaveImgRW* img, int id, int count) override;
     const signal::TF0ACF& Tracker() const { return f0; }
 
-    // Source samples asked of a growing source per call, so that the track
-    // does not wait for another display to load the recording.
-    static constexpr int kReadAhead = 32768;
+    static constexpr int kMaxSourcePerCall = 32768;
 
 private:
+    Ref<IWaveImgR> src;
     signal::THPF hp{40.0};
     signal::TF0ACF f0;
     double src_ms = 0.0, src_range = 0.0;
     int capacity = 0;                 // track samples
     std::vector<std::int16_t> track;  // the whole track (frames overwrite ahead of the final part)
     int final_out = 0;                // track samples final and copied into the image
+    bool done = false;
     std::vector<float> sbuf;          // source values from s_first
     long long s_first = 0;
     std::vector<float> hbuf;          // filtered values from h_first

@@ -58,6 +58,9 @@ void TTFView::TakeImage()
     src = {};
     if (!wave || !wave->GetWaveImgI(img) || !img)
         return;
+    // The copy grows with the image; reserving its capacity once keeps a turn
+    // from moving everything read so far when the vector would grow.
+    codes.reserve(static_cast<size_t>(std::max(img->Get_msamp(), 0)));
     src.sample_ms = img->Get_sample_ms();
     src.range = img->Get_range();
     src.res = img->Get_res();
