@@ -216,7 +216,11 @@ void TF0View::Analyse(bool replot)
         return;
     const std::string w = img->Get_fname();
     const std::string name = signal::NewF0Fname(w, ww_fname, F0_fname);
-    if (!replot && name == F0_fname && !F0_fname.empty()) {
+    if (!replot && modified) {
+        // The recording was renamed (a fresh one saved, say): hand edits are
+        // not thrown away by recomputing; they can be saved under the new name.
+        F0_fname = name;
+    } else if (!replot && name == F0_fname && !F0_fname.empty()) {
         if (computed)
             ComputeF0();
     } else {

@@ -897,6 +897,68 @@ private slots:
         QVERIFY(img->Get_msamp() > 0);
         QCOMPARE(w1->Get_primary_msamp(), static_cast<int>(rate * 0.6));
     }
+
+    void f0MarkZeroAndTheSavePrompt()
+    {
+        TMultiCh ch;
+        TWaveObj* w1 = loadCodes(ch, glide(16000.0, 120.0, 120.0, 0.6), 1.0 / 16.0);
+        F0Pane f0(ch, 200, 50);
+        pump(ch);
+        std::vector<std::string> asked;
+        AskAnswer answer = AskAnswer::Cancel;
+        f0.view->SetAsk([&](const std::string& text, const std::string& caption, AskButtons) {
+            asked.push_back(caption + ": " + text);
+            return answer;
+        });
+        // A 5 ms selection taken as one period: 200 Hz between the cursors.
+        w1->Set_icur(8000);
+        w1->Set_fcur(8080);
+        QVERIFY(f0.view->MarkF0());
+        QVERIFY(f0.view->IsModified());
+        QVERIFY(!f0.view->IsComputed());
+        QCOMPARE(f0.wave->Get_color(), TF0View::kColorLoaded);
+        QCOMPARE(w1->Get_icur(), 8080);   // ready for the next period
+        Ref<IWaveImgR> img;
+        f0.wave->GetWaveImgI(img);
+        const double r = 1.0 / 16.0 / img->Get_sample_ms();
+        std::vector<int16_t> track(static_cast<size_t>(img->Get_nsamp()));
+        img->GetSmallintLst(track.data(), 1, 0, img->Get_nsamp());
+        QVERIFY(std::abs(signal::F0Track::toHz(track[static_cast<size_t>(std::lround(8040 * r))]) - 200.0) < 0.031);   // one code step
+        QVERIFY(std::abs(signal::F0Track::toHz(track[static_cast<size_t>(std::lround(6000 * r))]) - 120.0) < 6.0);
+        // Zero a stretch: unvoiced.
+        w1->Set_fcur(8400);
+        QVERIFY(f0.view->ZeroF0());
+        f0.wave->GetWaveImgI(img);
+        img->GetSmallintLst(track.data(), 1, 0, img->Get_nsamp());
+        QCOMPARE(track[static_cast<size_t>(std::lround(8200 * r))], signal::F0Track::kUnvoiced);
+
+        // Replacing an edited recording asks first (an unnamed one never does).
+        QCOMPARE(w1->ViewsOpen(true), 0);
+        QVERIFY(asked.empty());
+        QVERIFY(!f0.view->IsModified());   // the unnamed recording's edits went with it
+        w1->SetFName("/nonexistent/rec.wav");
+        QVERIFY(f0.view->MarkF0());
+        w1->SetFName("/nonexistent/rec2.wav");   // a rename keeps the edits
+        QVERIFY(f0.view->IsModified());
+        f0.view->Set_F0_fname("/nonexistent/rec.f0");
+        answer = AskAnswer::Cancel;
+        QVERIFY(w1->ViewsOpen(true) != 0);
+        QCOMPARE(asked.size(), size_t(1));
+        QCOMPARE(asked[0], std::string("Pitch trace: Save /nonexistent/rec.f0?"));
+        QVERIFY(f0.view->IsModified());
+        // Yes with a save that fails, and Cancel at "Unable to write": still refused.
+        answer = AskAnswer::Yes;
+        f0.view->SetAsk([&](const std::string& text, const std::string& caption, AskButtons) {
+            asked.push_back(caption + ": " + text);
+            return asked.size() == 2 ? AskAnswer::Yes : AskAnswer::Cancel;
+        });
+        QVERIFY(w1->ViewsOpen(true) != 0);
+        QCOMPARE(asked.back(), std::string("Pitch trace: Unable to write /nonexistent/rec.f0"));
+        // No: the edits are dropped and the change goes ahead.
+        f0.view->SetAsk([](const std::string&, const std::string&, AskButtons) { return AskAnswer::No; });
+        QCOMPARE(w1->ViewsOpen(true), 0);
+        QVERIFY(!f0.view->IsModified());
+    }
 };
 
 QTEST_MAIN(SignalWidgetsTest)
