@@ -263,6 +263,19 @@ QImage TTFView::Image(int x0, int x1) const
     return out;
 }
 
+bool TTFView::TFCursor(int& row, int& x0, int& x1) const
+{
+    if (!wave || mx <= 0 || wave->Get_TF_fwnd() < wave->Get_TF_iwnd())
+        return false;
+    x0 = std::clamp(pix.XPix(wave->Get_TF_iwnd()), 0, mx - 1);
+    x1 = std::clamp(pix.XPix(wave->Get_TF_fwnd()), 0, mx - 1);
+    // The spectrum's bin in display rows (its FFT may differ from the plot's).
+    const int shift = tf.Get_FFT_exp() - wave->Get_TF_mexp();
+    const long long r = shift >= 0 ? (long long)wave->Get_TF_ispec() << shift : wave->Get_TF_ispec() >> -shift;
+    row = client.height() - 1 - static_cast<int>(std::min<long long>(r, client.height())) ;
+    return row >= 0 && row < client.height();
+}
+
 void TTFView::Compose(QPainter& p, const QRect& clip) const
 {
     const QRect c = clip.intersected(QRect(QPoint(0, 0), client));
@@ -275,6 +288,9 @@ void TTFView::Compose(QPainter& p, const QRect& clip) const
     for (int x : {icur_x, fcur_x})
         if (x > 0 && x >= c.left() && x <= c.right())
             p.fillRect(QRect(x, 0, 1, client.height()), Qt::white);
+    int row = 0, tx0 = 0, tx1 = 0;
+    if (TFCursor(row, tx0, tx1))
+        p.fillRect(QRect(tx0, row, tx1 - tx0 + 1, 1), Qt::white);
     p.restore();
     if (pcur_x > 0 && pcur_x < mx && pcur_x >= c.left() && pcur_x <= c.right())
         p.fillRect(QRect(pcur_x, 0, 1, client.height()), QColor(255, 0, 0));

@@ -102,6 +102,12 @@ public:
     void ViewPCurSet(IWaveObj* src) override { (void)src; Cursors(); }
     void ViewICurSet(IWaveObj* src) override { (void)src; Cursors(); }
     void ViewFCurSet(IWaveObj* src) override { (void)src; Cursors(); }
+    void ViewTimeSet(IWaveObj* src) override { (void)src; Invalidate(0, client.width()); }
+    void ViewFreqSet(IWaveObj* src) override { (void)src; Invalidate(0, client.width()); }
+
+    // The time-frequency cursor of the wave (set by a spectrum window): a row
+    // and its first and last columns; false when the wave has none shown.
+    bool TFCursor(int& row, int& x0, int& x1) const;
 
 private:
     void TakeImage();

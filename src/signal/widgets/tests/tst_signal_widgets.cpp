@@ -735,6 +735,35 @@ private slots:
         QCOMPARE(scrolled.Image(), fresh.Image());
     }
 
+    void tfCursorOfASpectrumWindowIsDrawnInverted()
+    {
+        TMultiCh ch;
+        TWaveObj* w1 = loadCodes(ch, tone(16000.0, 1500.0, 16000, 400.0), 1.0 / 16.0);
+        TTFView tf;
+        tf.Set_viewed_wave(w1);
+        tf.SetClientSize(300, 256);
+        pump(ch);
+        EWaveView spectrum;   // a window that sets the time-frequency cursor
+        w1->OpenViewEx(&spectrum, 1);
+        w1->SetTFTime(4000, 8000);
+        w1->SetTFFreq(48, 9);   // bin 48 of a 2^9 FFT: display row 96, 1.5 kHz
+        int row = 0, x0 = 0, x1 = 0;
+        QVERIFY(tf.TFCursor(row, x0, x1));
+        QCOMPARE(row, 255 - 96);
+        QCOMPARE(x0, tf.WavePix().XPix(4000));
+        QCOMPARE(x1, tf.WavePix().XPix(8000));
+        QImage shot(300, 256, QImage::Format_RGB32);
+        QPainter p(&shot);
+        tf.Compose(p, shot.rect());
+        p.end();
+        const QImage plain = tf.Image().convertToFormat(QImage::Format_RGB32);
+        const int mid = (x0 + x1) / 2;
+        QCOMPARE(qGray(shot.pixel(mid, row)), 255 - qGray(plain.pixel(mid, row)));
+        QCOMPARE(shot.pixel(mid, row - 3), plain.pixel(mid, row - 3));
+        w1->CloseView(&spectrum);
+        QVERIFY(!tf.TFCursor(row, x0, x1));
+    }
+
     void tfToneLandsOnItsRow()
     {
         TMultiCh ch;
