@@ -1,6 +1,8 @@
 #include "PlotCommands.h"
 
 #include "signal/core/MultiCh.h"
+#include "signal/widgets/F0View.h"
+#include "signal/widgets/TFView.h"
 #include "signal/widgets/WaveWnd.h"
 
 #include <QImage>
@@ -17,6 +19,8 @@
 namespace lirra::cli {
 
 namespace {
+
+namespace signal = lirra::signal;
 
 using sig::IWaveImgR;
 using sig::Ref;
@@ -63,6 +67,9 @@ const std::map<QChar, std::vector<Stroke>>& Glyphs()
         {u's', {{{4, 4}, {1, 4}, {0, 3}, {1, 2}, {3, 2}, {4, 1}, {3, 0}, {0, 0}}}},
         {u'c', {{{4, 4}, {1, 4}, {0, 3}, {0, 1}, {1, 0}, {4, 0}}}},
         {u'h', {{{0, 0}, {0, 6}}, {{0, 3}, {1, 4}, {3, 4}, {4, 3}, {4, 0}}}},
+        {u'H', {{{0, 0}, {0, 6}}, {{4, 0}, {4, 6}}, {{0, 3}, {4, 3}}}},
+        {u'z', {{{0, 4}, {4, 4}, {0, 0}, {4, 0}}}},
+        {u'k', {{{0, 0}, {0, 6}}, {{0, 1.5}, {3.5, 4}}, {{1.2, 2.4}, {4, 0}}}},
         {u'(', {{{3, 7}, {2, 6}, {1.5, 4}, {1.5, 2}, {2, 0}, {3, -1}}}},
         {u')', {{{1, 7}, {2, 6}, {2.5, 4}, {2.5, 2}, {2, 0}, {1, -1}}}},
     };
@@ -133,6 +140,8 @@ struct Options {
     int width = 1200, height = 360;
     double from_ms = -1.0, to_ms = -1.0;
     int yexp = 0;   // 0: automatic
+    bool f0 = false;   // an F0 pane under the waveform
+    bool tf = false;   // a spectrogram pane between them
 };
 
 bool ParseInt(const QString& s, int& v)
@@ -174,6 +183,10 @@ int RunPlot(const QStringList& args)
             if (!value(v) || !ParseDouble(v, d) || d < 0)
                 return usage(a + QStringLiteral(" needs a non-negative number of milliseconds"));
             (a == QLatin1String("--from-ms") ? o.from_ms : o.to_ms) = d;
+        } else if (a == QLatin1String("--f0")) {
+            o.f0 = true;
+        } else if (a == QLatin1String("--spectrogram")) {
+            o.tf = true;
         } else if (a.startsWith(u'-') && a.size() > 1) {
             return usage(QStringLiteral("unknown option ") + a);
         } else if (o.in.isEmpty()) {
@@ -183,7 +196,7 @@ int RunPlot(const QStringList& args)
         }
     }
     if (o.in.isEmpty() || o.out.isEmpty())
-        return usage(QStringLiteral("usage: plot FILE.wav -o OUT.png [--width W] [--height H] [--from-ms A] [--to-ms B] [--yexp N]"));
+        return usage(QStringLiteral("usage: plot FILE.wav -o OUT.png [--width W] [--height H] [--from-ms A] [--to-ms B] [--yexp N] [--spectrogram] [--f0]"));
     if (o.width < 200 || o.width > 10000 || o.height < 80 || o.height > 10000)
         return usage(QStringLiteral("width must be 200..10000 and height 80..10000 pixels"));
     if (o.yexp != 0 && (o.yexp < 3 || o.yexp > 14))
@@ -233,10 +246,16 @@ int RunPlot(const QStringList& args)
     const int left = 56, right = 18, top = 14, bottom = 48, gap = 10;
     const int plotw = o.width - left - right;
     const int scale = std::max(1, (plotw + sig::TWaveWnd::kMaxCols - 1) / sig::TWaveWnd::kMaxCols);
-    const int paneh = (o.height - top - bottom - gap * (nchan - 1)) / nchan;
+    // Heights in shares: 2 per channel, 2 for the spectrogram, 1.5 for F0.
+    const int npanes = nchan + (o.tf ? 1 : 0) + (o.f0 ? 1 : 0);
+    const double shares = 2.0 * nchan + (o.tf ? 2.0 : 0.0) + (o.f0 ? 1.5 : 0.0);
+    const double unit_h = (o.height - top - bottom - gap * (npanes - 1)) / shares;
+    const int paneh = static_cast<int>(2.0 * unit_h);
     if (paneh < 20)
         return usage(QStringLiteral("the height leaves no room for the channels"));
     const int cols = plotw / scale, rows = paneh / scale;
+    const int tf_rows = static_cast<int>(2.0 * unit_h) / scale;
+    const int f0_rows = static_cast<int>(1.5 * unit_h) / scale;
 
     std::vector<std::unique_ptr<sig::TWaveWnd>> wnds;
     for (int c = 1; c <= nchan; ++c) {
@@ -245,6 +264,35 @@ int RunPlot(const QStringList& args)
         wnd->Attach(ch.Get_wave(c));
         wnd->SetClientSize(cols, rows);
         wnds.push_back(std::move(wnd));
+    }
+    // The analysis panes view channel 1 and follow its screen, as under a form's waveform plot.
+    std::unique_ptr<sig::TTFView> tfv;
+    if (o.tf) {
+        tfv = std::make_unique<sig::TTFView>();
+        tfv->Set_BW(300.0f);
+        tfv->Set_dB_range(64.0f);   // the forms' setting: 64 dB down from -24 dB
+        tfv->Set_viewed_wave(w1);
+        // Fewer rows per kHz (down to 2^8 points) until the pane reaches 5 kHz.
+        for (int m = 10; m >= 8; --m) {
+            tfv->Set_FFT_exp(m);
+            if (tf_rows / (std::ldexp(1.0, m) * ms) >= 5.0)
+                break;
+        }
+        tfv->SetClientSize(cols, tf_rows);
+    }
+    Ref<sig::TWaveObj> f0w;
+    Ref<sig::TF0View> f0v;
+    std::unique_ptr<sig::TWaveWnd> f0wnd;
+    if (o.f0) {
+        f0w = sig::makeRef<sig::TWaveObj>();
+        f0w->Set_wave_upd(ch.Get_wave_upd());
+        f0w->Set_yexp(12);   // 500 Hz over the pane
+        f0v = sig::makeRef<sig::TF0View>();
+        f0v->AttachtoWave(f0w.get());
+        f0wnd = std::make_unique<sig::TWaveWnd>();
+        f0wnd->Attach(f0w.get());
+        f0w->Set_viewed_wave(w1);
+        f0wnd->SetClientSize(cols, f0_rows);
     }
     w1->SetScreen(iscn, fscn, iscn, fscn);
     for (int turns = 0; ch.Get_upd().Get_nUpdate() > 0 && turns < 1 << 22; ++turns)
@@ -285,6 +333,46 @@ int RunPlot(const QStringList& args)
             DrawLabel(p, QStringLiteral("ch ") + QString::number(c + 1), left + 6, y + label_px + 2, label_px, -1);
         y += h + gap;
     }
+    if (tfv) {
+        const int h = scale * tf_rows;
+        const QImage pic = tfv->Image();
+        p.drawImage(QRect(left, y, scale * cols, h), pic);
+        p.setPen(QPen(Qt::black, 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(left - 0.5, y - 0.5, scale * cols + 1, h + 1));
+        // A tick and label every kHz (rows per kHz: analysis_nt).
+        const double per_khz = tfv->Engine().Get_analysis_nt();
+        const int my = tfv->Engine().Get_my();
+        for (int k = 0; per_khz > 0 && k * per_khz < my; ++k) {
+            const double yy = y + h - scale * (k * per_khz + 0.5);
+            p.fillRect(QRectF(left - 5, yy - 0.5, 5, 1), tick);
+            if (k % std::max(1, static_cast<int>(std::ceil(label_px * 1.6 / (per_khz * scale)))) == 0)
+                DrawLabel(p, FormatNumber(k, 0), left - 8, yy + label_px / 2 - 1, label_px, +1);
+        }
+        DrawLabel(p, QStringLiteral("kHz"), left - 8, y + label_px + 2, label_px, +1);
+        y += h + gap;
+    }
+    if (f0wnd) {
+        p.save();
+        p.translate(left, y);
+        f0wnd->PlotMF(p, 0, scale);
+        p.restore();
+        const int h = scale * f0_rows;
+        p.setPen(QPen(Qt::black, 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(left - 0.5, y - 0.5, scale * cols + 1, h + 1));
+        for (int hz = 0; hz <= 2000; hz += 100) {
+            const int row = f0wnd->RawRow(signal::F0Track::toCode(hz));
+            if (row < 0 || row > f0_rows - 1)
+                continue;
+            const double yy = y + scale * row + scale / 2.0;
+            p.fillRect(QRectF(left - 5, yy - 0.5, 5, 1), tick);
+            if (hz % 200 == 0 || f0_rows * scale > 120)
+                DrawLabel(p, FormatNumber(hz, 0), left - 8, yy + label_px / 2 - 1, label_px, +1);
+        }
+        DrawLabel(p, QStringLiteral("Hz"), left + 6, y + label_px + 2, label_px, -1);
+        y += h + gap;
+    }
     // Time axis: times from the start of the file, nice steps, minor ticks between.
     const int axis_y = y - gap + 1;
     const double t0 = iscn * ms, t1 = fscn * ms, span = t1 - t0;
@@ -315,7 +403,7 @@ int RunPlot(const QStringList& args)
 
 QString plotCommandsHelp()
 {
-    return QStringLiteral("  plot FILE.wav -o OUT.png [--width W] [--height H] [--from-ms A] [--to-ms B] [--yexp N]\n");
+    return QStringLiteral("  plot FILE.wav -o OUT.png [--width W] [--height H] [--from-ms A] [--to-ms B] [--yexp N] [--spectrogram] [--f0]\n");
 }
 
 std::optional<int> dispatchPlotCommand(const QStringList& args)

@@ -6,6 +6,7 @@
 // (default: the folder of this executable).
 
 #include "app/core/ProgramFolder.h"
+#include "cli/AnalysisCommands.h"
 #include "cli/CliOutput.h"
 #include "cli/CoreCommands.h"
 #include "cli/PhonologyCommands.h"
@@ -29,7 +30,9 @@ QString helpText()
         + cli::coreCommandsHelp() + cli::sitesCommandsHelp() + cli::phonologyCommandsHelp() + cli::refdataCommandsHelp() + cli::plotCommandsHelp()
         + QStringLiteral("  wav-info FILE                       rate, channels, bits, frames and seconds of a WAV file (JSON)\n"
                          "  wav-cut IN OUT --from-ms A --to-ms B\n"
-                         "                                      save the part between A and B ms as 16-bit PCM\n");
+                         "                                      save the part between A and B ms as 16-bit PCM\n"
+                         "  f0 FILE.wav [-o FILE.f0]            the F0 track as a pitch file (ms, tab, Hz; 0 = unvoiced)\n"
+                         "  spectrogram FILE.wav -o OUT.png [--from-ms A --to-ms B --width W --height H]\n");
 }
 
 } // namespace
@@ -62,6 +65,8 @@ int main(int argc, char** argv)
     if (auto rc = dispatchSignalCommand(args))
         return *rc;
     if (auto rc = cli::dispatchPlotCommand(args))
+        return *rc;
+    if (auto rc = dispatchAnalysisCommand(args))
         return *rc;
     return cli::usageError(QStringLiteral("unknown command: %1").arg(args.first()));
 }

@@ -33,6 +33,47 @@ private slots:
         QVERIFY(img.pixel(5, 5) == QColor(Qt::white).rgb());
     }
 
+    void drawsSpectrogramAndF0PanesUnderTheWaveform()
+    {
+        QTemporaryDir dir;
+        const QString wav = dir.filePath("buzz.wav"), png = dir.filePath("buzz.png");
+        // 0.6 s of a 200 Hz pulse train (decaying pulses, a voiced buzz) at 16 kHz.
+        std::vector<int16_t> s(9600);
+        for (size_t i = 0; i < s.size(); ++i) {
+            const double ph = double(i % 80) / 16000.0;
+            s[i] = static_cast<int16_t>(std::lrint(1500 * std::exp(-ph * 150) * std::cos(2 * M_PI * 700 * ph)));
+        }
+        wavbytes::save(wav.toStdString(), wavbytes::wav16(s, 1, 16000));
+        QCOMPARE(*lirra::cli::dispatchPlotCommand({"plot", wav, "-o", png, "--width", "600", "--height", "400",
+                                                   "--spectrogram", "--f0"}), 0);
+        QImage img(png);
+        QCOMPARE(img.size(), QSize(600, 400));
+        // Panes: waveform rows 14..128, spectrogram 139..253 (16 rows per kHz up to
+        // 7.2 kHz), F0 264..349 (500 Hz high). The 700 Hz resonance is far darker
+        // than the top of the spectrogram.
+        auto grey = [&](int y0, int y1) {
+            double sum = 0;
+            int n = 0;
+            for (int x = 80; x < 560; x += 4)
+                for (int y = y0; y < y1; ++y, ++n)
+                    sum += qGray(img.pixel(x, y));
+            return sum / n;
+        };
+        const double low = grey(239, 245), high = grey(143, 163);
+        QVERIFY2(low < high - 40, qPrintable(QStringLiteral("%1 %2").arg(low).arg(high)));
+        // The track: 200 Hz is 2/5 up the F0 pane; nothing at 100 or 400 Hz.
+        auto trackAt = [&](double hz) {
+            const int y = 264 + static_cast<int>(std::lround(85 * (1.0 - hz / 500.0)));
+            int n = 0;
+            for (int x = 100; x < 540; ++x)
+                for (int dy = -2; dy <= 2; ++dy)
+                    n += img.pixel(x, y + dy) == QColor(64, 64, 64).rgb();
+            return n;
+        };
+        QVERIFY2(trackAt(200) > 400, qPrintable(QString::number(trackAt(200))));
+        QCOMPARE(trackAt(400), 0);
+    }
+
     void refusals_data()
     {
         QTest::addColumn<QStringList>("args");

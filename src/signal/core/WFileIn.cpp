@@ -278,4 +278,22 @@ Result<void> AddWaveChannels(IMultiWaveObj* mwI, const std::string& fname)
     }
 }
 
+Result<WavFormat> ReadWavChannel(const std::string& fname, int ch, std::vector<int16_t>& codes)
+{
+    WavReader r;
+    auto fmt = r.Open(fname, ch);
+    if (!fmt)
+        return fmt;
+    codes.assign(static_cast<size_t>(std::max<int64_t>(fmt->frames, 0)), 0);
+    size_t got = 0;
+    while (got < codes.size()) {
+        const int n = r.ReadFrames(codes.data() + got, static_cast<int>(std::min<size_t>(codes.size() - got, 1 << 16)));
+        if (n <= 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    codes.resize(got);
+    return fmt;
+}
+
 } // namespace lirra::sig

@@ -112,6 +112,11 @@ private:
     std::string uname = "Volts", cname, pname;
 };
 
+// The whole of channel ch (1-based) of a file as 15-bit codes (physical value =
+// code * 20 / 2^15, as the images of read files), for tools that analyse a file
+// without a container. Error: "Unable to open " + fname.
+Result<WavFormat> ReadWavChannel(const std::string& fname, int ch, std::vector<int16_t>& codes);
+
 // Loads a file into a container: channel 1 becomes the only channel, each
 // further file channel a channel viewing it. On failure the container keeps
 // what it had; the error is "Unable to open " + fname, or the message of the

@@ -5,11 +5,17 @@
 #include "signal/audio/FakeAudio.h"
 #include "signal/audio/RecVCtl.h"
 #include "signal/core/MultiCh.h"
+#include "signal/analysis/Synth.h"
+#include "signal/widgets/F0Plot.h"
+#include "signal/widgets/TFPlot.h"
 #include "signal/widgets/WavePlot.h"
 #include "signal/widgets/WaveVCtl.h"
 #include "signal/widgets/WaveWnd.h"
+#include "WavBytes.h"
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QPainter>
 #include <QTimer>
 #include <QTest>
@@ -84,6 +90,57 @@ int threadCount()
 {
     return static_cast<int>(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
 }
+
+// 15-bit codes of a synthetic voice whose F0 glides from f_lo to f_hi over dur_s.
+std::vector<int16_t> glide(double fs, double f_lo, double f_hi, double dur_s)
+{
+    const auto x = signal::synth::voice(fs, 0.2, dur_s, 0.2, [=](double t) { return f_lo + (f_hi - f_lo) * t / dur_s; },
+                                        signal::synth::vowelA());
+    std::vector<int16_t> c(x.size());
+    for (size_t i = 0; i < x.size(); ++i)
+        c[i] = static_cast<int16_t>(std::clamp(std::lround(x[i] * 16384.0), -16384L, 16383L));
+    return c;
+}
+
+std::vector<int16_t> tone(double fs, double hz, int n, double amp = 8000.0)
+{
+    std::vector<int16_t> c(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        c[static_cast<size_t>(i)] = static_cast<int16_t>(std::lround(amp * std::sin(2 * M_PI * hz * i / fs)));
+    return c;
+}
+
+// A 16-bit mono WAV file of 15-bit codes (doubled to 16 bits).
+bool writeWav(const QString& path, const std::vector<int16_t>& codes, uint32_t rate)
+{
+    std::vector<int16_t> s(codes.size());
+    for (size_t i = 0; i < codes.size(); ++i)
+        s[i] = static_cast<int16_t>(std::clamp(codes[i] * 2, -32768, 32767));
+    const auto bytes = wavbytes::riff({wavbytes::chunk("fmt ", wavbytes::fmtBody(1, 1, rate, 2, 16)), wavbytes::chunk("data", wavbytes::pcm16(s))});
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size());
+}
+
+// An F0 plot's wave object on channel 1 of a container, drawn by a window of w x h.
+struct F0Pane {
+    Ref<TWaveObj> wave = makeRef<TWaveObj>();
+    Ref<TF0View> view = makeRef<TF0View>();
+    TWaveWnd wnd;
+    F0Pane(TMultiCh& ch, int w, int h)
+    {
+        wave->Set_wave_upd(ch.Get_wave_upd());
+        wave->Set_yexp(12);
+        view->AttachtoWave(wave.get());
+        wnd.Attach(wave.get());
+        wave->Set_viewed_wave(ch.Get_wave(1));
+        wnd.SetClientSize(w, h);
+    }
+    ~F0Pane()
+    {
+        wave->Set_viewed_wave(nullptr);
+        wave->Set_wave_upd(nullptr);
+    }
+};
 
 } // namespace
 
@@ -639,6 +696,297 @@ private slots:
         QCOMPARE(r.error(), std::string("Cannot open audio device"));
         QVERIFY(!rec.IsRecording());
         QCOMPARE(*rec.RecordWave(nullptr), false);
+    }
+
+    // ---- the analysis plots ----
+
+    void tfScrollThenComputeEqualsFullReplot()
+    {
+        TMultiCh ch;
+        const double ms = 1.0 / 16.0;
+        std::vector<int16_t> codes = noise(40000, 7);
+        const auto t = tone(16000.0, 1500.0, 40000);
+        for (size_t i = 0; i < codes.size(); ++i)
+            codes[i] = static_cast<int16_t>(codes[i] / 8 + t[i]);
+        TWaveObj* w1 = loadCodes(ch, codes, ms);
+        TTFView scrolled;
+        scrolled.Set_viewed_wave(w1);
+        scrolled.SetClientSize(200, 128);
+        w1->SetScreen(0, 10000, 0, 10000);
+        pump(ch);
+        QVERIFY(!scrolled.Computing());
+        int shifted = 0;
+        scrolled.scroll = [&](int sx) { shifted += sx; };
+        w1->SetScreen(2000, 12000, 2000, 12000);   // 40 columns later
+        QCOMPARE(shifted, -40);
+        pump(ch);
+        TTFView fresh;
+        fresh.Set_viewed_wave(w1);
+        fresh.SetClientSize(200, 128);
+        pump(ch);
+        QVERIFY(!fresh.Computing());
+        QCOMPARE(scrolled.Image(), fresh.Image());
+        // And back: the picture moves the other way, still equal to a replot.
+        w1->SetScreen(1000, 11000, 1000, 11000);
+        QCOMPARE(shifted, -20);
+        pump(ch);
+        fresh.SetClientSize(200, 128);
+        pump(ch);
+        QCOMPARE(scrolled.Image(), fresh.Image());
+    }
+
+    void tfCursorOfASpectrumWindowIsDrawnInverted()
+    {
+        TMultiCh ch;
+        TWaveObj* w1 = loadCodes(ch, tone(16000.0, 1500.0, 16000, 400.0), 1.0 / 16.0);
+        TTFView tf;
+        tf.Set_viewed_wave(w1);
+        tf.SetClientSize(300, 256);
+        pump(ch);
+        EWaveView spectrum;   // a window that sets the time-frequency cursor
+        w1->OpenViewEx(&spectrum, 1);
+        w1->SetTFTime(4000, 8000);
+        w1->SetTFFreq(48, 9);   // bin 48 of a 2^9 FFT: display row 96, 1.5 kHz
+        int row = 0, x0 = 0, x1 = 0;
+        QVERIFY(tf.TFCursor(row, x0, x1));
+        QCOMPARE(row, 255 - 96);
+        QCOMPARE(x0, tf.WavePix().XPix(4000));
+        QCOMPARE(x1, tf.WavePix().XPix(8000));
+        QImage shot(300, 256, QImage::Format_RGB32);
+        QPainter p(&shot);
+        tf.Compose(p, shot.rect());
+        p.end();
+        const QImage plain = tf.Image().convertToFormat(QImage::Format_RGB32);
+        const int mid = (x0 + x1) / 2;
+        QCOMPARE(qGray(shot.pixel(mid, row)), 255 - qGray(plain.pixel(mid, row)));
+        QCOMPARE(shot.pixel(mid, row - 3), plain.pixel(mid, row - 3));
+        w1->CloseView(&spectrum);
+        QVERIFY(!tf.TFCursor(row, x0, x1));
+    }
+
+    void tfToneLandsOnItsRow()
+    {
+        TMultiCh ch;
+        const double fs = 16000.0;
+        TWaveObj* w1 = loadCodes(ch, tone(fs, 1500.0, 16000, 400.0), 1000.0 / fs);   // about -32 dB: inside the scale
+        TTFView tf;
+        tf.Set_viewed_wave(w1);
+        tf.SetClientSize(300, 256);
+        pump(ch);
+        // 2^10 x 1/16 ms = 64 rows per kHz: 1.5 kHz is row 96 from the bottom.
+        QCOMPARE(tf.Engine().Get_analysis_nt(), 64.0);
+        const QImage img = tf.Image();
+        for (int x : {50, 150, 250}) {
+            // The centre of the darkest rows (a loud tone saturates a few).
+            int shade = 256, sum = 0, count = 0;
+            for (int r = 1; r < 256; ++r)
+                shade = std::min(shade, img.pixelIndex(x, 255 - r));
+            for (int r = 1; r < 256; ++r)
+                if (r % 64 != 0 && img.pixelIndex(x, 255 - r) == shade)
+                    sum += r, ++count;
+            const double centre = double(sum) / count;
+            QVERIFY2(std::abs(centre - 96) <= 1.0, qPrintable(QString::number(centre)));
+            QVERIFY2(count < 16, qPrintable(QString::number(count)));   // a narrow band, not a smear
+            QVERIFY(shade < 128);                          // the tone is dark ...
+            QVERIFY(img.pixelIndex(x, 255 - 200) > 150);   // ... and 3.1 kHz nearly white
+        }
+    }
+
+    void tfSettersBeforeLoadAndExtremes()
+    {
+        TMultiCh ch;
+        TTFView tf;
+        tf.Set_BW(150.0f);   // before any recording
+        tf.SetClientSize(200, 800);   // taller than the 512-row bitmap
+        TWaveObj* w1 = loadCodes(ch, tone(16000.0, 1000.0, 8000), 1.0 / 16.0);
+        tf.Set_viewed_wave(w1);
+        QCOMPARE(tf.Engine().Get_nn(), 107);   // round(1000 / 150 / (1/16))
+        loadCodes(ch, tone(8000.0, 1000.0, 4000), 1.0 / 8.0);   // a new recording at another rate
+        QCOMPARE(tf.Engine().Get_nn(), 53);
+        pump(ch);
+        QCOMPARE(tf.Engine().Get_my(), 512);
+        QImage img = tf.Image();
+        QCOMPARE(img.height(), 800);
+        QCOMPARE(img.pixelIndex(10, 100), 255);   // above the bitmap: grey
+
+        // The forms' floor -440 then range 64: the top stays, the floor moves to -456.
+        tf.Set_dB_floor(-440.0f);
+        tf.Set_dB_range(64.0f);
+        QCOMPARE(tf.Get_dB_floor(), -456.0f);
+        for (float floor : {-456.0f, -1.0e6f, 1.0e6f, -3.0e38f, 3.0e38f, 0.0f}) {
+            tf.Set_dB_floor(floor);
+            pump(ch);
+            img = tf.Image();
+            for (int x = 0; x < 200; x += 7)
+                for (int y = 800 - 512; y < 800; y += 3) {
+                    const int v = img.pixelIndex(x, y);
+                    QVERIFY2(v >= 64 && v <= 191, qPrintable(QStringLiteral("floor %1: %2").arg(double(floor)).arg(v)));
+                }
+        }
+    }
+
+    void f0PlotDrawsGlideWhereExpected()
+    {
+        TMultiCh ch;
+        const double fs = 16000.0;
+        TWaveObj* w1 = loadCodes(ch, glide(fs, 120.0, 240.0, 1.0), 1000.0 / fs);
+        F0Pane f0(ch, 280, 100);
+        pump(ch);
+        QCOMPARE(f0.wave->Get_color(), TF0View::kColorComputed);
+        QVERIFY(f0.view->IsComputed());
+        const int msamp = w1->Get_primary_msamp();   // 1.4 s
+        const QImage img = compose(f0.wnd);
+        const QRgb olive = TWaveWnd::WaveColor(TF0View::kColorComputed).rgb();
+        for (double t : {0.3, 0.5, 0.7, 0.9, 1.1}) {
+            const double want = 120.0 + 120.0 * (t - 0.2);
+            const int x = static_cast<int>(t * fs * 280 / msamp);
+            int lo = 0, hi = 0;
+            f0.wnd.ColumnMinMax(x, lo, hi);
+            QVERIFY2(std::abs(signal::F0Track::toHz(static_cast<int16_t>(hi)) - want) < 0.04 * want,
+                     qPrintable(QStringLiteral("t %1: %2 Hz").arg(t).arg(signal::F0Track::toHz(static_cast<int16_t>(hi)))));
+            // Drawn in olive on its row: 500 Hz over the 100 rows, 0 Hz at the bottom.
+            const int row = 99 - static_cast<int>(std::lround(want / 5.0));
+            bool drawn = false;
+            for (int y = std::max(row - 3, 0); y <= std::min(row + 3, 99); ++y)
+                drawn = drawn || img.pixel(x, y) == olive;
+            QVERIFY2(drawn, qPrintable(QStringLiteral("t %1 row %2").arg(t).arg(row)));
+        }
+        // Silence before the voice is unvoiced: on the bottom row.
+        int lo = 0, hi = 0;
+        f0.wnd.ColumnMinMax(10, lo, hi);
+        QCOMPARE(hi, -32768);
+    }
+
+    void f0PitchFilesKeepCaseAndUnnamedNeverLoads()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString old_cwd = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        // A stale pitch file of the unnamed recording.
+        {
+            QFile f(QStringLiteral("Wevo.f0"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("0.000\t300.000\r\n");
+        }
+        {
+            TMultiCh ch;
+            loadCodes(ch, glide(16000.0, 150.0, 150.0, 0.5), 1.0 / 16.0);
+            F0Pane f0(ch, 100, 50);
+            pump(ch);
+            QVERIFY(f0.view->IsComputed());
+            QCOMPARE(f0.wave->Get_color(), TF0View::kColorComputed);
+        }
+        // A named recording with a pitch file in mixed case: read, and the name kept.
+        const QString wav = dir.filePath(QStringLiteral("Speaker01.wav"));
+        QVERIFY(writeWav(wav, glide(16000.0, 150.0, 150.0, 0.5), 16000));
+        {
+            QFile f(dir.filePath(QStringLiteral("Speaker01.f0")));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("0.000\t0.000\r\n100.000\t250.000\r\n");
+        }
+        TWavePlot plot;
+        QVERIFY(plot.SetFileName(wav));
+        TF0Plot f0p;
+        f0p.resize(200, 100);
+        f0p.SetWavePlot(&plot);
+        pump(plot.Channels());
+        QCOMPARE(QString::fromStdString(f0p.View()->Get_F0_fname()), dir.filePath(QStringLiteral("Speaker01.f0")));
+        QVERIFY(!f0p.View()->IsComputed());
+        QCOMPARE(f0p.AnalyserWave()->Get_color(), TF0View::kColorLoaded);
+        QCOMPARE(f0p.Get_chan(), 1);
+        QCOMPARE(f0p.Get_yexp(), 12);
+        // Saving writes the name as it is, not upper-cased.
+        QVERIFY(f0p.View()->SaveF0());
+        QVERIFY(QFile::exists(dir.filePath(QStringLiteral("Speaker01.f0"))));
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("SPEAKER01.F0"))));
+        QDir::setCurrent(old_cwd);
+    }
+
+    void f0OddRatesLoadAndFinish_data()
+    {
+        QTest::addColumn<double>("rate");
+        QTest::newRow("192 kHz") << 192000.0;
+        QTest::newRow("176.4 kHz") << 176400.0;
+        QTest::newRow("1 kHz") << 1000.0;
+        QTest::newRow("500 Hz") << 500.0;
+    }
+
+    void f0OddRatesLoadAndFinish()
+    {
+        QFETCH(double, rate);
+        TMultiCh ch;
+        TWaveObj* w1 = loadCodes(ch, tone(rate, 150.0, static_cast<int>(rate * 0.6), 4000.0), 1000.0 / rate);
+        F0Pane f0(ch, 200, 50);
+        const int turns = pump(ch, 20000);
+        QVERIFY(turns < 20000);
+        Ref<IWaveImgR> img;
+        f0.wave->GetWaveImgI(img);
+        QCOMPARE(img->Get_nsamp(), img->Get_msamp());
+        QVERIFY(img->Get_msamp() > 0);
+        QCOMPARE(w1->Get_primary_msamp(), static_cast<int>(rate * 0.6));
+    }
+
+    void f0MarkZeroAndTheSavePrompt()
+    {
+        TMultiCh ch;
+        TWaveObj* w1 = loadCodes(ch, glide(16000.0, 120.0, 120.0, 0.6), 1.0 / 16.0);
+        F0Pane f0(ch, 200, 50);
+        pump(ch);
+        std::vector<std::string> asked;
+        AskAnswer answer = AskAnswer::Cancel;
+        f0.view->SetAsk([&](const std::string& text, const std::string& caption, AskButtons) {
+            asked.push_back(caption + ": " + text);
+            return answer;
+        });
+        // A 5 ms selection taken as one period: 200 Hz between the cursors.
+        w1->Set_icur(8000);
+        w1->Set_fcur(8080);
+        QVERIFY(f0.view->MarkF0());
+        QVERIFY(f0.view->IsModified());
+        QVERIFY(!f0.view->IsComputed());
+        QCOMPARE(f0.wave->Get_color(), TF0View::kColorLoaded);
+        QCOMPARE(w1->Get_icur(), 8080);   // ready for the next period
+        Ref<IWaveImgR> img;
+        f0.wave->GetWaveImgI(img);
+        const double r = 1.0 / 16.0 / img->Get_sample_ms();
+        std::vector<int16_t> track(static_cast<size_t>(img->Get_nsamp()));
+        img->GetSmallintLst(track.data(), 1, 0, img->Get_nsamp());
+        QVERIFY(std::abs(signal::F0Track::toHz(track[static_cast<size_t>(std::lround(8040 * r))]) - 200.0) < 0.031);   // one code step
+        QVERIFY(std::abs(signal::F0Track::toHz(track[static_cast<size_t>(std::lround(6000 * r))]) - 120.0) < 6.0);
+        // Zero a stretch: unvoiced.
+        w1->Set_fcur(8400);
+        QVERIFY(f0.view->ZeroF0());
+        f0.wave->GetWaveImgI(img);
+        img->GetSmallintLst(track.data(), 1, 0, img->Get_nsamp());
+        QCOMPARE(track[static_cast<size_t>(std::lround(8200 * r))], signal::F0Track::kUnvoiced);
+
+        // Replacing an edited recording asks first (an unnamed one never does).
+        QCOMPARE(w1->ViewsOpen(true), 0);
+        QVERIFY(asked.empty());
+        QVERIFY(!f0.view->IsModified());   // the unnamed recording's edits went with it
+        w1->SetFName("/nonexistent/rec.wav");
+        QVERIFY(f0.view->MarkF0());
+        w1->SetFName("/nonexistent/rec2.wav");   // a rename keeps the edits
+        QVERIFY(f0.view->IsModified());
+        f0.view->Set_F0_fname("/nonexistent/rec.f0");
+        answer = AskAnswer::Cancel;
+        QVERIFY(w1->ViewsOpen(true) != 0);
+        QCOMPARE(asked.size(), size_t(1));
+        QCOMPARE(asked[0], std::string("Pitch trace: Save /nonexistent/rec.f0?"));
+        QVERIFY(f0.view->IsModified());
+        // Yes with a save that fails, and Cancel at "Unable to write": still refused.
+        answer = AskAnswer::Yes;
+        f0.view->SetAsk([&](const std::string& text, const std::string& caption, AskButtons) {
+            asked.push_back(caption + ": " + text);
+            return asked.size() == 2 ? AskAnswer::Yes : AskAnswer::Cancel;
+        });
+        QVERIFY(w1->ViewsOpen(true) != 0);
+        QCOMPARE(asked.back(), std::string("Pitch trace: Unable to write /nonexistent/rec.f0"));
+        // No: the edits are dropped and the change goes ahead.
+        f0.view->SetAsk([](const std::string&, const std::string&, AskButtons) { return AskAnswer::No; });
+        QCOMPARE(w1->ViewsOpen(true), 0);
+        QVERIFY(!f0.view->IsModified());
     }
 };
 

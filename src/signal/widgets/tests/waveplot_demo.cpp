@@ -1,4 +1,5 @@
-// A small window with a waveform plot and its zoom and scroll controls, for
+// A small window with a waveform plot, its time-frequency and F0 plots and
+// its zoom and scroll controls, for
 // looking at them: waveplot_demo FILE.wav SHOT.png [--record]. It selects a
 // part of the file, zooms in once, scrolls a little, waits for the plot to
 // finish and saves a grab of the window. With --record the file is recorded
@@ -6,6 +7,8 @@
 // is taken half-way.
 #include "signal/audio/FakeAudio.h"
 #include "signal/audio/RecVCtl.h"
+#include "signal/widgets/F0Plot.h"
+#include "signal/widgets/TFPlot.h"
 #include "signal/widgets/WavePlot.h"
 #include "signal/widgets/WaveVCtl.h"
 
@@ -31,13 +34,22 @@ int main(int argc, char** argv)
     auto* zoom = new sig::TWaveZoom(&win);
     auto* bar = new sig::TWaveScroll(&win);
     auto* v = new QVBoxLayout(&win);
-    v->addWidget(plot, 1);
+    auto* tf = new sig::TTFPlot(&win);
+    auto* f0 = new sig::TF0Plot(&win);
+    v->addWidget(plot, 2);
+    v->addWidget(tf, 2);
+    v->addWidget(f0, 1);
     auto* h = new QHBoxLayout;
     h->addWidget(zoom);
     h->addWidget(bar, 1);
     v->addLayout(h);
-    win.resize(820, 260);
+    win.resize(820, 480);
     win.show();
+    tf->Set_bw(300);
+    tf->Set_dB_range(64);
+    tf->Set_dB_floor(-88);
+    tf->SetWavePlot(plot);
+    f0->SetWavePlot(plot);
     zoom->SetWavePlot(plot);
     bar->SetWavePlot(plot);
 

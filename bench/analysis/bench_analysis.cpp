@@ -1,0 +1,473 @@
+// Accuracy and speed of the F0 tracker and the spectrogram, side by side with
+// Praat on the same files.
+//
+//   lirra-bench-analysis [--dir DIR] [--no-praat] [--speed-only | --accuracy-only]
+//
+// Accuracy: a synthetic set of known truth (Rosenberg pulses at level, rising,
+// falling and dipping contours for male, female and child ranges, through the
+// formants of /a/, /i/, /u/; clean and with white noise at 20 and 10 dB SNR),
+// scored on a 10 ms grid: gross errors (> 20 % off), voicing errors both ways,
+// and the fine error in cents of the remaining frames. Frames within 40 ms of an
+// onset or offset are not scored.
+// Speed: a 60 s and a 10 min file; our F0 track (pre-filter and tracker) and
+// our full spectrogram (1280-column screens of 2 ms columns paged through the
+// file, each run to the end of the refinement pass) against Praat's To Pitch
+// (ac) and To Spectrogram (0.005 s Gaussian, 0.002 s step), each timed inside
+// its own program (best of 3), file reading excluded.
+
+#include "signal/core/WFileIn.h"
+#include "signal/analysis/F0ACF.h"
+#include "signal/analysis/Synth.h"
+#include "signal/analysis/TFAnalysis.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <numbers>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <ctime>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+namespace sig = lirra::signal;
+namespace syn = lirra::signal::synth;
+
+namespace {
+
+// Channel 1 of a file through the signal core's reader (15-bit codes).
+struct BenchWave {
+    std::vector<std::int16_t> codes;
+    int rate = 0;
+};
+
+std::string readBenchWave(const std::string& path, BenchWave& w)
+{
+    auto fmt = lirra::sig::ReadWavChannel(path, 1, w.codes);
+    if (!fmt) return fmt.error();
+    w.rate = int(fmt->rate);
+    return {};
+}
+
+constexpr double kRate = 44100.0;
+constexpr double kLead = 0.25, kDur = 0.8, kTail = 0.25;
+constexpr double kGuard = 0.04;   // s around onsets and offsets not scored
+
+void writeWav(const std::string& path, const std::vector<float>& x, int rate)
+{
+    std::ofstream f(path, std::ios::binary);
+    auto u32 = [&](std::uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](std::uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
+    const std::uint32_t bytes = std::uint32_t(x.size() * 2);
+    f.write("RIFF", 4); u32(36 + bytes); f.write("WAVE", 4);
+    f.write("fmt ", 4); u32(16); u16(1); u16(1); u32(std::uint32_t(rate)); u32(std::uint32_t(rate * 2)); u16(2); u16(16);
+    f.write("data", 4); u32(bytes);
+    for (float v : x) {
+        const std::int16_t s = std::int16_t(std::clamp(std::lround(v * 32767.0), -32768L, 32767L));
+        f.write(reinterpret_cast<const char*>(&s), 2);
+    }
+    if (!f) { std::fprintf(stderr, "cannot write %s\n", path.c_str()); std::exit(1); }
+}
+
+double cpuNow()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+// Runs a program with an argument list (no shell); answers its standard output
+// and, in cpu, the user + system time it used.
+std::string run(const std::vector<std::string>& argv, int& status, double* cpu = nullptr)
+{
+    int fd[2];
+    if (pipe(fd) != 0) { status = -1; return {}; }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fd[1], 1);
+        close(fd[0]);
+        close(fd[1]);
+        std::vector<char*> a;
+        for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
+        a.push_back(nullptr);
+        execvp(a[0], a.data());
+        _exit(127);
+    }
+    close(fd[1]);
+    std::string out;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fd[0], buf, sizeof buf)) > 0) out.append(buf, size_t(n));
+    close(fd[0]);
+    rusage ru{};
+    wait4(pid, &status, 0, &ru);
+    if (cpu) *cpu = double(ru.ru_utime.tv_sec) + 1e-6 * double(ru.ru_utime.tv_usec) + double(ru.ru_stime.tv_sec)
+                    + 1e-6 * double(ru.ru_stime.tv_usec);
+    return out;
+}
+
+struct Item {
+    std::string file, voice, contour, vowel, noise;
+    std::function<double(double)> f0;   // Hz at t seconds from the voice onset
+};
+
+// Contour shapes as tone letters: relative F0 over the syllable (0..1).
+double shape(const std::string& c, double u)
+{
+    auto ease = [](double a, double b, double v) { return a + (b - a) * (0.5 - 0.5 * std::cos(std::numbers::pi * v)); };
+    if (c == "55") return 1.0;
+    if (c == "35") return ease(0.85, 1.25, u);
+    if (c == "51") return ease(1.3, 0.75, u);
+    // 214: down to the bottom at 40 %, then up.
+    return u < 0.4 ? ease(0.95, 0.75, u / 0.4) : ease(0.75, 1.15, (u - 0.4) / 0.6);
+}
+
+std::vector<syn::Formant> vowel(const std::string& v, double scale)
+{
+    if (v == "a") return syn::vowelA(scale);
+    if (v == "i") return {{300 * scale, 60}, {2300 * scale, 100}, {3000 * scale, 150}, {3700 * scale, 200}};
+    return {{330 * scale, 60}, {800 * scale, 80}, {2400 * scale, 120}, {3200 * scale, 200}};
+}
+
+struct Score {
+    long voicedFrames = 0, gross = 0, vToU = 0, unvoicedFrames = 0, uToV = 0, fine = 0;
+    double cents = 0;
+    std::vector<double> all;
+    void add(const Score& o)
+    {
+        voicedFrames += o.voicedFrames; gross += o.gross; vToU += o.vToU; unvoicedFrames += o.unvoicedFrames;
+        uToV += o.uToV; fine += o.fine; cents += o.cents; all.insert(all.end(), o.all.begin(), o.all.end());
+    }
+    std::string line() const
+    {
+        std::vector<double> s = all;
+        std::sort(s.begin(), s.end());
+        const double p95 = s.empty() ? 0 : s[size_t(0.95 * double(s.size() - 1))];
+        char b[256];
+        std::snprintf(b, sizeof b, "%6ld  %5ld (%5.2f%%)  %5ld (%5.2f%%)  %5ld  %5ld (%5.2f%%)  %6.2f  %6.2f",
+                      voicedFrames, gross, 100.0 * double(gross) / double(std::max(voicedFrames, 1L)), vToU,
+                      100.0 * double(vToU) / double(std::max(voicedFrames, 1L)), unvoicedFrames, uToV,
+                      100.0 * double(uToV) / double(std::max(unvoicedFrames, 1L)), fine ? cents / double(fine) : 0.0, p95);
+        return b;
+    }
+};
+
+// Scores estimates on the 10 ms grid (est[k] at t = 0.01 (k+1) s; 0 = unvoiced).
+Score score(const Item& it, const std::vector<double>& est)
+{
+    Score s;
+    for (size_t k = 0; k < est.size(); ++k) {
+        const double t = 0.01 * double(k + 1);
+        const double tv = t - kLead;
+        const bool voiced = tv >= kGuard && tv <= kDur - kGuard;
+        const bool unvoiced = tv < -kGuard || tv > kDur + kGuard;
+        if (voiced) {
+            ++s.voicedFrames;
+            const double truth = it.f0(tv);
+            if (est[k] <= 0) { ++s.vToU; continue; }
+            if (std::fabs(est[k] - truth) > 0.2 * truth) { ++s.gross; continue; }
+            const double c = std::fabs(1200.0 * std::log2(est[k] / truth));
+            s.cents += c;
+            s.all.push_back(c);
+            ++s.fine;
+        } else if (unvoiced) {
+            ++s.unvoicedFrames;
+            if (est[k] > 0) ++s.uToV;
+        }
+    }
+    return s;
+}
+
+std::vector<double> ours(const std::string& file, double& seconds, double* cpu = nullptr)
+{
+    BenchWave w;
+    if (const auto err = readBenchWave(file, w); !err.empty()) { std::fprintf(stderr, "%s\n", err.c_str()); std::exit(1); }
+    sig::SampleSource src;
+    src.codes = w.codes.data();
+    src.nsamp = int(w.codes.size());
+    src.sample_ms = 1000.0 / w.rate;
+    double tms = 0;
+    const double c0 = cpuNow();
+    const auto t0 = std::chrono::steady_clock::now();
+    const auto tr = sig::ComputeF0Track(src, tms);
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (cpu) *cpu = cpuNow() - c0;
+    std::vector<double> est;
+    const double dur_ms = src.nsamp * src.sample_ms;
+    for (double t = 10.0; t < dur_ms - 1e-9; t += 10.0) {
+        const size_t i = size_t(t / tms);
+        est.push_back(i < tr.size() ? sig::F0Track::toHz(tr[i]) : 0.0);
+    }
+    return est;
+}
+
+const char* kPraatPitch = R"(form Pitch on a grid
+  sentence List list.txt
+  sentence Out out.txt
+endform
+strings = Read Strings from raw text file: list$
+n = Get number of strings
+deleteFile: out$
+for i to n
+  selectObject: strings
+  f$ = Get string: i
+  snd = Read from file: f$
+  dur = Get total duration
+  p = To Pitch (ac): 0, 75, 15, "no", 0.03, 0.45, 0.01, 0.35, 0.14, 600
+  line$ = f$
+  t = 0.01
+  while t < dur - 0.000001
+    v = Get value at time: t, "Hertz", "linear"
+    if v = undefined
+      line$ = line$ + " 0"
+    else
+      line$ = line$ + " " + fixed$(v, 3)
+    endif
+    t = t + 0.01
+  endwhile
+  appendFileLine: out$, line$
+  removeObject: snd, p
+endfor
+)";
+
+const char* kPraatRead = R"(form Read
+  sentence File x.wav
+endform
+snd = Read from file: file$
+)";
+
+const char* kPraatPitchOnly = R"(form Pitch
+  sentence File x.wav
+endform
+snd = Read from file: file$
+p = To Pitch (ac): 0, 75, 15, "no", 0.03, 0.45, 0.01, 0.35, 0.14, 600
+)";
+
+const char* kPraatSpecOnly = R"(form Spectrogram
+  sentence File x.wav
+endform
+snd = Read from file: file$
+sg = To Spectrogram: 0.005, 5000, 0.002, 20, "Gaussian"
+)";
+
+const char* kPraatSpeed = R"(form Speed
+  sentence File x.wav
+endform
+snd = Read from file: file$
+t = stopwatch
+p = To Pitch (ac): 0, 75, 15, "no", 0.03, 0.45, 0.01, 0.35, 0.14, 600
+tp = stopwatch
+selectObject: snd
+sg = To Spectrogram: 0.005, 5000, 0.002, 20, "Gaussian"
+ts = stopwatch
+writeInfoLine: fixed$(tp, 4), " ", fixed$(ts, 4)
+)";
+
+// The whole spectrogram of a file as the plot pages through it.
+double spectrogramSeconds(const std::string& file, long long& columns, double& cpu)
+{
+    BenchWave w;
+    if (const auto err = readBenchWave(file, w); !err.empty()) { std::fprintf(stderr, "%s\n", err.c_str()); std::exit(1); }
+    sig::SampleSource src;
+    src.codes = w.codes.data();
+    src.nsamp = int(w.codes.size());
+    src.sample_ms = 1000.0 / w.rate;
+    const int W = 1280, H = 256;
+    const double spc = 0.002 * w.rate;   // 2 ms per column
+    auto page = [&](long long first) {
+        std::vector<long long> c(static_cast<size_t>(W));
+        for (int x = 0; x < W; ++x) c[size_t(x)] = first + (long long)std::floor(x * spc);
+        return c;
+    };
+    const double c0 = cpuNow();
+    const auto t0 = std::chrono::steady_clock::now();
+    sig::TFAnalysis tf;
+    tf.Set_BW(300);
+    tf.Set_dB_range(64);
+    tf.Set_dB_floor(-88);
+    tf.SetImage(src.sample_ms);
+    long long first = 0;
+    tf.SetScreen(W, H, page(first), spc);
+    columns = 0;
+    while (true) {
+        tf.RunToIdle(src);
+        columns += W;
+        if (first + (long long)(W * spc) >= src.nsamp) break;
+        first += (long long)std::floor(W * spc);
+        tf.Shift(W, page(first));
+    }
+    cpu = cpuNow() - c0;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// A long voice: syllables of 300 ms with 100 ms pauses, F0 wandering 90..220 Hz.
+std::vector<float> longVoice(double seconds)
+{
+    std::vector<float> out;
+    out.reserve(size_t(seconds * kRate));
+    int k = 0;
+    while (double(out.size()) < seconds * kRate) {
+        const double base = 120.0 + 60.0 * std::sin(0.37 * k) + 20.0 * std::sin(1.3 * k);
+        const std::string c = k % 4 == 0 ? "55" : k % 4 == 1 ? "35" : k % 4 == 2 ? "51" : "214";
+        const auto v = syn::voice(kRate, 0.05, 0.3, 0.05, [&](double t) { return base * shape(c, t / 0.3); },
+                                  vowel(k % 3 == 0 ? "a" : k % 3 == 1 ? "i" : "u", 1.0));
+        out.insert(out.end(), v.begin(), v.end());
+        ++k;
+    }
+    out.resize(size_t(seconds * kRate));
+    syn::addNoise(out, 0, (long long)out.size(), 30.0, 99);
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string dir = (fs::temp_directory_path() / "lirra-bench-analysis").string();
+    bool praat = true, speed = true, accuracy = true;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--dir") && i + 1 < argc) dir = argv[++i];
+        else if (!std::strcmp(argv[i], "--no-praat")) praat = false;
+        else if (!std::strcmp(argv[i], "--speed-only")) accuracy = false;
+        else if (!std::strcmp(argv[i], "--accuracy-only")) speed = false;
+        else { std::fprintf(stderr, "usage: %s [--dir DIR] [--no-praat] [--speed-only | --accuracy-only]\n", argv[0]); return 2; }
+    }
+    fs::create_directories(dir);
+    if (praat) {
+        int st = 0;
+        run({"praat", "--version"}, st);
+        if (st != 0) {
+            std::fprintf(stderr, "praat not found (apt-get install -y praat); running without it\n");
+            praat = false;
+        }
+    }
+    std::ofstream(dir + "/pitch.praat") << kPraatPitch;
+    std::ofstream(dir + "/speed.praat") << kPraatSpeed;
+    std::ofstream(dir + "/read.praat") << kPraatRead;
+    std::ofstream(dir + "/pitchonly.praat") << kPraatPitchOnly;
+    std::ofstream(dir + "/speconly.praat") << kPraatSpecOnly;
+
+    if (accuracy) {
+        const std::vector<std::pair<std::string, std::pair<double, double>>> voices = {
+            {"male", {110.0, 1.0}}, {"female", {210.0, 1.15}}, {"child", {320.0, 1.3}}};
+        std::vector<Item> items;
+        unsigned seed = 1;
+        for (const auto& [vname, vp] : voices)
+            for (std::string c : {"55", "35", "51", "214"})
+                for (std::string v : {"a", "i", "u"}) {
+                    const double base = vp.first;
+                    auto f0 = [base, c](double t) { return base * shape(c, t / kDur); };
+                    const auto clean = syn::voice(kRate, kLead, kDur, kTail, f0, vowel(v, vp.second));
+                    for (std::string noise : {"clean", "20dB", "10dB"}) {
+                        auto x = clean;
+                        if (noise != "clean")
+                            syn::addNoise(x, (long long)(kLead * kRate), (long long)((kLead + kDur) * kRate),
+                                          noise == "20dB" ? 20.0 : 10.0, seed++);
+                        Item it{dir + "/" + vname + "_" + c + "_" + v + "_" + noise + ".wav", vname, c, v, noise, f0};
+                        writeWav(it.file, x, int(kRate));
+                        items.push_back(it);
+                    }
+                }
+        std::map<std::string, std::vector<double>> praatEst;
+        if (praat) {
+            std::ofstream list(dir + "/list.txt");
+            for (const auto& it : items) list << it.file << "\n";
+            list.close();
+            int st = 0;
+            run({"praat", "--run", dir + "/pitch.praat", dir + "/list.txt", dir + "/praat_pitch.txt"}, st);
+            std::ifstream in(dir + "/praat_pitch.txt");
+            std::string line;
+            while (std::getline(in, line)) {
+                std::istringstream ls(line);
+                std::string f;
+                ls >> f;
+                double v;
+                while (ls >> v) praatEst[f].push_back(v);
+            }
+            if (praatEst.size() != items.size()) std::fprintf(stderr, "praat answered for %zu of %zu files\n", praatEst.size(), items.size());
+        }
+        std::map<std::string, Score> oursBy, praatBy;
+        for (const auto& it : items) {
+            double secs = 0;
+            const Score so = score(it, ours(it.file, secs));
+            for (const std::string& key : {it.noise, it.voice + " " + it.noise, it.contour + " " + it.noise, std::string("all")})
+                oursBy[key].add(so);
+            if (praatEst.count(it.file)) {
+                const Score sp = score(it, praatEst[it.file]);
+                for (const std::string& key : {it.noise, it.voice + " " + it.noise, it.contour + " " + it.noise, std::string("all")})
+                    praatBy[key].add(sp);
+            }
+        }
+        std::printf("F0 accuracy on %zu synthetic files (44.1 kHz, 10 ms grid)\n", items.size());
+        std::printf("%-16s %-6s %6s  %-15s  %-15s  %5s  %-15s  %6s  %6s\n", "set", "who", "voiced", "gross>20%",
+                    "voiced->unv", "unv", "unv->voiced", "cents", "p95");
+        for (const auto& [key, s] : oursBy) {
+            std::printf("%-16s %-6s %s\n", key.c_str(), "lirra", s.line().c_str());
+            if (praatBy.count(key)) std::printf("%-16s %-6s %s\n", key.c_str(), "praat", praatBy[key].line().c_str());
+        }
+    }
+
+    if (speed) {
+        std::printf("\nSpeed, best of 3, file reading excluded. Wall: elapsed time (Praat's own stopwatch\n"
+                    "around the analysis). CPU: processor time used (Praat: the child's user + system time\n"
+                    "of read + analysis minus that of reading alone). Praat may use more than one thread.\n");
+        std::printf("%-7s %-11s %9s %9s %7s   %9s %9s %7s\n", "file", "analysis", "lirra", "praat", "ratio",
+                    "lirra", "praat", "ratio");
+        std::printf("%-7s %-11s %9s %9s %7s   %9s %9s %7s\n", "", "", "wall s", "wall s", "", "CPU s", "CPU s", "");
+        for (double secs : {60.0, 600.0}) {
+            const std::string file = dir + "/long_" + std::to_string(int(secs)) + "s.wav";
+            if (!fs::exists(file)) writeWav(file, longVoice(secs), int(kRate));
+            double f0w = 1e9, f0c = 1e9, tfw = 1e9, tfc = 1e9, pf0w = 1e9, ptfw = 1e9, pread = 1e9, pf0c = 1e9, ptfc = 1e9;
+            long long cols = 0;
+            for (int rep = 0; rep < 3; ++rep) {
+                double w = 0, c = 0;
+                ours(file, w, &c);
+                f0w = std::min(f0w, w);
+                f0c = std::min(f0c, c);
+                w = spectrogramSeconds(file, cols, c);
+                tfw = std::min(tfw, w);
+                tfc = std::min(tfc, c);
+                if (praat) {
+                    int st = 0;
+                    double cpu = 0;
+                    const std::string out = run({"praat", "--run", dir + "/speed.praat", file}, st);
+                    double a = 0, b = 0;
+                    if (std::sscanf(out.c_str(), "%lf %lf", &a, &b) == 2) {
+                        pf0w = std::min(pf0w, a);
+                        ptfw = std::min(ptfw, b);
+                    }
+                    run({"praat", "--run", dir + "/read.praat", file}, st, &cpu);
+                    pread = std::min(pread, cpu);
+                    run({"praat", "--run", dir + "/pitchonly.praat", file}, st, &cpu);
+                    pf0c = std::min(pf0c, cpu);
+                    run({"praat", "--run", dir + "/speconly.praat", file}, st, &cpu);
+                    ptfc = std::min(ptfc, cpu);
+                }
+            }
+            const std::string name = std::to_string(int(secs)) + " s";
+            if (praat) {
+                pf0c -= pread;
+                ptfc -= pread;
+                std::printf("%-7s %-11s %9.3f %9.3f %6.1fx   %9.3f %9.3f %6.1fx\n", name.c_str(), "F0 track", f0w, pf0w,
+                            pf0w / f0w, f0c, pf0c, pf0c / f0c);
+                std::printf("%-7s %-11s %9.3f %9.3f %6.1fx   %9.3f %9.3f %6.1fx   (%lld columns)\n", name.c_str(),
+                            "spectrogram", tfw, ptfw, ptfw / tfw, tfc, ptfc, ptfc / tfc, cols);
+            } else {
+                std::printf("%-7s %-11s %9.3f %9s %7s   %9.3f\n", name.c_str(), "F0 track", f0w, "-", "-", f0c);
+                std::printf("%-7s %-11s %9.3f %9s %7s   %9.3f   (%lld columns)\n", name.c_str(), "spectrogram", tfw, "-",
+                            "-", tfc, cols);
+            }
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,164 @@
+#include "cli/AnalysisCommands.h"
+
+#include "signal/analysis/F0ACF.h"
+#include "signal/analysis/PitchFile.h"
+#include "signal/analysis/TFAnalysis.h"
+#include "signal/core/WFileIn.h"
+
+#include <QImage>
+#include <QSaveFile>
+
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+
+namespace sig = lirra::signal;
+
+namespace {
+
+int usage(const char* text)
+{
+    std::fprintf(stderr, "usage: lirra-cli %s\n", text);
+    return 2;
+}
+
+int failure(const std::string& message)
+{
+    std::fprintf(stderr, "%s\n", message.c_str());
+    return 1;
+}
+
+// Channel 1 of a file, read by the signal core's reader (15-bit codes, range 20).
+struct Wave {
+    std::vector<std::int16_t> codes;
+    int rate = 0;
+};
+
+std::string readWave(const std::string& path, Wave& w)
+{
+    auto fmt = lirra::sig::ReadWavChannel(path, 1, w.codes);
+    if (!fmt) return fmt.error();
+    w.rate = int(fmt->rate);
+    return {};
+}
+
+sig::SampleSource sourceOf(const Wave& w)
+{
+    sig::SampleSource s;
+    s.codes = w.codes.data();
+    s.nsamp = int(w.codes.size());
+    s.complete = true;
+    s.sample_ms = 1000.0 / w.rate;
+    s.range = 20.0;
+    s.res = 15;
+    return s;
+}
+
+constexpr const char* kF0Usage = "f0 FILE.wav [-o FILE.f0]";
+constexpr const char* kSpecUsage =
+    "spectrogram FILE.wav -o OUT.png [--from-ms A] [--to-ms B] [--width W] [--height H] "
+    "[--bw HZ] [--floor DB] [--range 32|48|64] [--no-preem]";
+
+int runF0(const QStringList& args)
+{
+    QString in, out;
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == "-o" && i + 1 < args.size()) out = args[++i];
+        else if (in.isEmpty() && !args[i].startsWith('-')) in = args[i];
+        else return usage(kF0Usage);
+    }
+    if (in.isEmpty()) return usage(kF0Usage);
+    Wave w;
+    if (const std::string err = readWave(in.toStdString(), w); !err.empty()) return failure(err);
+    double track_ms = 0;
+    const auto track = sig::ComputeF0Track(sourceOf(w), track_ms);
+    if (out.isEmpty()) {
+        const std::string text = sig::FormatPitchFile(track.data(), int(track.size()), track_ms);
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        if (std::fflush(stdout) != 0 || std::ferror(stdout)) return failure("Unable to write standard output");
+        return 0;
+    }
+    const auto r = sig::SaveF0(out.toStdString(), track.data(), int(track.size()), track_ms);
+    return r.ok() ? 0 : failure(r.error());
+}
+
+bool toNumber(const QString& s, double& v)
+{
+    bool ok = false;
+    v = s.toDouble(&ok);   // QString::toDouble uses the C locale
+    return ok && std::isfinite(v);
+}
+
+int runSpectrogram(const QStringList& args)
+{
+    QString in, out;
+    double from = 0, to = -1, width = 1280, height = 256, bw = 300, floor = -88, range = 64;
+    bool preem = true, haveFloor = false;
+    for (int i = 1; i < args.size(); ++i) {
+        const QString& a = args[i];
+        auto number = [&](double& v) { return i + 1 < args.size() && toNumber(args[++i], v); };
+        if (a == "-o" && i + 1 < args.size()) out = args[++i];
+        else if (a == "--from-ms") { if (!number(from)) return usage(kSpecUsage); }
+        else if (a == "--to-ms") { if (!number(to)) return usage(kSpecUsage); }
+        else if (a == "--width") { if (!number(width)) return usage(kSpecUsage); }
+        else if (a == "--height") { if (!number(height)) return usage(kSpecUsage); }
+        else if (a == "--bw") { if (!number(bw)) return usage(kSpecUsage); }
+        else if (a == "--floor") { if (!number(floor)) return usage(kSpecUsage); haveFloor = true; }
+        else if (a == "--range") { if (!number(range)) return usage(kSpecUsage); }
+        else if (a == "--no-preem") preem = false;
+        else if (in.isEmpty() && !a.startsWith('-')) in = a;
+        else return usage(kSpecUsage);
+    }
+    if (in.isEmpty() || out.isEmpty() || width < 1 || width > 16384 || height < 1 || height > 2048 || bw <= 0
+        || (range != 32 && range != 48 && range != 64))
+        return usage(kSpecUsage);
+    Wave w;
+    if (const std::string err = readWave(in.toStdString(), w); !err.empty()) return failure(err);
+    const sig::SampleSource src = sourceOf(w);
+    const double total_ms = src.nsamp * src.sample_ms;
+    if (to < 0) to = total_ms;
+    if (from < 0 || to <= from) return usage(kSpecUsage);
+    const int W = int(width), H = int(height);
+    const long long i0 = (long long)std::floor(from / src.sample_ms);
+    const long long i1 = (long long)std::floor(to / src.sample_ms);
+    const double spc = double(i1 - i0) / W;
+    std::vector<long long> instants(static_cast<size_t>(W));
+    for (int x = 0; x < W; ++x) instants[size_t(x)] = i0 + (long long)std::floor(x * spc);
+
+    // Settings in the plot's order, then the window's floor.
+    sig::TFAnalysis tf(W, H);
+    tf.Set_BW(float(bw));
+    tf.Set_dB_range(float(range));
+    tf.Set_preem(preem);
+    tf.Set_dB_floor(float(haveFloor ? floor : -88.0));
+    tf.SetImage(src.sample_ms);
+    tf.SetScreen(W, H, std::move(instants), spc);
+    tf.RunToIdle(src);
+
+    QImage img(W, H, QImage::Format_Indexed8);
+    QList<QRgb> palette(256, qRgb(0, 0, 0));
+    for (int i = 64; i <= 191; ++i) palette[i] = qRgb(2 * i - 128, 2 * i - 128, 2 * i - 128);
+    palette[192] = qRgb(255, 255, 0);
+    palette[193] = qRgb(0, 255, 0);
+    palette[194] = qRgb(255, 0, 0);
+    img.setColorTable(palette);
+    for (int y = 0; y < H; ++y) {
+        uchar* line = img.scanLine(y);
+        const int row = H - 1 - y;   // 0 Hz at the bottom
+        for (int x = 0; x < W; ++x) line[x] = tf.pixel(row, x);
+    }
+    QSaveFile file(out);
+    if (!file.open(QIODevice::WriteOnly) || !img.save(&file, "PNG") || !file.commit())
+        return failure("Unable to write " + out.toStdString());
+    return 0;
+}
+
+} // namespace
+
+std::optional<int> dispatchAnalysisCommand(const QStringList& args)
+{
+    if (args.isEmpty()) return std::nullopt;
+    if (args[0] == "f0") return runF0(args);
+    if (args[0] == "spectrogram") return runSpectrogram(args);
+    return std::nullopt;
+}

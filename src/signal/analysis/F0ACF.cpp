@@ -1,0 +1,522 @@
+#include "signal/analysis/F0ACF.h"
+#include "signal/analysis/HPF.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+namespace lirra::signal {
+
+std::int16_t F0Track::toCode(double hz)
+{
+    if (!(hz > 0.0)) return kUnvoiced;
+    const double c = std::nearbyint(hz * 65536.0 / kRange) - 32768.0;
+    return std::int16_t(std::clamp(c, -32768.0, 32767.0));
+}
+
+namespace {
+
+// The inner products of the frame analysis. Each lag keeps its own sum in the
+// order of the samples, so the vector and scalar builds give the same bits;
+// blocks of 64 products are summed in single precision and carried in double.
+#define LIRRA_HOT __attribute__((target_clones("avx2", "default")))
+
+LIRRA_HOT void correlate(const float* __restrict e, int L, int lo, int hi, double* __restrict num,
+                         float* __restrict acc)
+{
+    for (int i0 = 0; i0 < L; i0 += 64) {
+        const int i1 = std::min(L, i0 + 64);
+        for (int k = lo; k <= hi; ++k) acc[k] = 0.0f;
+        // Four samples per pass over the lags: a quarter of the traffic on acc.
+        int i = i0;
+        for (; i + 3 < i1; i += 4) {
+            const float e0 = e[i], e1 = e[i + 1], e2 = e[i + 2], e3 = e[i + 3];
+            const float* p0 = e + i;
+            for (int k = lo; k <= hi; ++k)
+                acc[k] += (e0 * p0[k] + e1 * p0[k + 1]) + (e2 * p0[k + 2] + e3 * p0[k + 3]);
+        }
+        for (; i < i1; ++i) {
+            const float ei = e[i];
+            const float* ep = e + i;
+            for (int k = lo; k <= hi; ++k) acc[k] += ei * ep[k];
+        }
+        if (i0 == 0)
+            for (int k = lo; k <= hi; ++k) num[k] = acc[k];
+        else
+            for (int k = lo; k <= hi; ++k) num[k] += acc[k];
+    }
+    if (L <= 0)
+        for (int k = lo; k <= hi; ++k) num[k] = 0.0;
+}
+
+// e[t] = sum_k a[k] x[t-k], t < n.
+LIRRA_HOT void residual(const float* __restrict x, int n, const float* __restrict a, int p, float* __restrict e)
+{
+    for (int t = 0; t < n; ++t) e[t] = a[0] * x[t];
+    for (int k = 1; k <= p; ++k) {
+        const float ak = a[k];
+        const float* xk = x - k;
+        for (int t = 0; t < n; ++t) e[t] += ak * xk[t];
+    }
+}
+
+} // namespace
+
+void TF0ACF::InitF0(double src_ms, double range)
+{
+    source_ms = src_ms;
+    valid = false;
+    // Decimate by 2 above 16 kHz: 16 kHz audio is analysed at its own rate.
+    dsmp = (src_ms > 0.0 && src_ms < 1.0 / 16.0) ? 2 : 1;
+    if (std::isfinite(src_ms) && src_ms > 0.0) {
+        // Raise the decimation until the frame holds the longest lag plus a
+        // correlation segment of 4 ms and the history fits its buffer; stop when
+        // the shortest lag would fall below one sample (the rate is too low).
+        for (; dsmp <= 64; ++dsmp) {
+            const double T = src_ms * dsmp;
+            n1 = int(std::nearbyint(500.0 / (fmax * T)));
+            if (n1 < 1) break;
+            n2 = int(std::nearbyint(1000.0 / (T * fmin)));
+            ncoef = int(std::nearbyint(1.0 / T)) + 5;
+            n_ds = std::min({int(std::nearbyint(window_ms / T)), 2000, kMaxHp / dsmp});
+            min_ncor = std::max(1, int(std::nearbyint(4.0 / T)));
+            const bool fits = n2 >= n1 + 3 && n_ds - n2 >= std::max(min_ncor, 3)
+                              && ncoef * dsmp <= kMaxHist && n_ds <= kMaxDs;
+            if (fits) {
+                valid = true;
+                break;
+            }
+        }
+    }
+    if (!valid) {
+        dsmp = std::clamp(dsmp, 1, 64);
+        n1 = n2 = ncoef = n_ds = 0;
+        min_ncor = 1;
+    }
+    sample_ms = src_ms * dsmp;
+    n_hp = n_ds * dsmp;
+    ncor = n_ds - n2;
+    bz = std::exp(-std::numbers::pi * sample_ms / 20.0);
+    mndb = -30.0;
+    minpk = std::pow(10.0, mndb / 20.0);
+    scale = range != 0.0 ? 4.0 / range : 1.0;
+    ds_pos = 0;
+    ndst = 0;
+    pos_count = neg_count = 0;
+    last_ppd = 0;
+    const int h = ncoef + 1;
+    x.assign(size_t(h + n_ds), 0.0f);
+    y.assign(size_t(h + n_ds), 0.0f);
+    e.assign(size_t(std::max(n_ds, 1)), 0.0f);
+    zc.assign(size_t(std::max(n_hp / 2, 1)), 0.0f);
+    acc.assign(size_t(std::max(n2, ncoef) + 1), 0.0f);
+    rev.assign(size_t(n2 + ncoef + 1), 0.0f);
+    af.assign(size_t(ncoef + 1), 0.0f);
+    rho.assign(size_t(n2 + 1), 0.0);
+    q.assign(size_t(n2 + 1), 0.0);
+    const int p = std::max(ncoef - 1, 0);
+    phi.assign(size_t((p + 1) * (p + 1)), 0.0);
+    chol.assign(size_t(p * p), 0.0);
+    acoef.assign(size_t(2 * p + 2), 0.0);   // coefficients, then the reciprocal diagonal
+}
+
+bool TF0ACF::frameAvailable(const SampleSource& src) const
+{
+    const long long hp_pos = ds_pos * dsmp;
+    if (src.complete) return hp_pos < (long long)src.nsamp - n_hp / 2;
+    return hp_pos + n_hp <= src.nsamp;
+}
+
+bool TF0ACF::NoMoreEpochs(const SampleSource& src) const
+{
+    return src.complete && (!valid || !frameAvailable(src));
+}
+
+int TF0ACF::PickPeak(const double* r, const double* qq, int lo, int hi, double threshold,
+                     double& refined_lag)
+{
+    refined_lag = 0.0;
+    int z = -1;
+    for (int k = lo; k <= hi; ++k)
+        if (r[k] <= 0.0) {
+            z = k;
+            break;
+        }
+    if (z < 0) return 0;
+    const int start = std::max(z, lo + 1);
+    int best = -1;
+    double bv = 0.2;
+    for (int k = start; k <= hi - 1; ++k)
+        if (r[k] > r[k - 1] && r[k] > r[k + 1] && r[k] > bv) {
+            best = k;
+            bv = r[k];
+        }
+    if (best < 0) return 0;
+    // Prefer the shortest period whose peak is at least half as strong.
+    const double thr = 0.5 * std::min(bv, 1.0);
+    int K = best;
+    for (int k = start; k < best; ++k)
+        if (r[k] > r[k - 1] && r[k] > r[k + 1] && r[k] > thr) {
+            K = k;
+            break;
+        }
+    if (r[K] * qq[K] < threshold) return 0;
+    double c = 0.0;
+    if (lo < K && K < hi) {
+        const double d = r[K - 1] - 2.0 * r[K] + r[K + 1];
+        if (d != 0.0) c = std::clamp(0.5 * (r[K - 1] - r[K + 1]) / d, -1.0, 1.0);
+    }
+    refined_lag = K + c;
+    return K;
+}
+
+F0Frame TF0ACF::analyseFrame(const SampleSource& src)
+{
+    F0Frame fr;
+    const int n = n_ds;
+    const int h = ncoef + 1;
+    float* xs = x.data() + h;   // xs[-h..n-1]
+    src.readStrided((ds_pos - h) * dsmp, h + n, dsmp, x.data(), scale);
+
+    // 1. Level and adaptive floor.
+    double E = 0.0;
+    {
+        // Eight independent partial sums per block of 64, carried in double.
+        for (int i0 = 0; i0 < n; i0 += 64) {
+            const int i1 = std::min(n, i0 + 64);
+            float part[8] = {};
+            int i = i0;
+            for (; i + 7 < i1; i += 8)
+                for (int l = 0; l < 8; ++l) part[l] += xs[i + l] * xs[i + l];
+            for (; i < i1; ++i) part[0] += xs[i] * xs[i];
+            E += double(((part[0] + part[1]) + (part[2] + part[3])) + ((part[4] + part[5]) + (part[6] + part[7])));
+        }
+    }
+    E /= n;
+    if (E > 0.0) {
+        const double L = 10.0 * std::log10(E);
+        if (L - 21.0 > mndb) mndb = L - 21.0;
+        else if (mndb > L + 21.0 && L + 21.0 > -48.0) mndb = L + 21.0;
+        minpk = std::pow(10.0, mndb / 20.0);
+    }
+    // 2. Peaks of the correlation segment and of the rest.
+    double g = 0.0, o = 0.0;
+    {
+        float gf = 0.0f, of = 0.0f;
+        for (int i = 0; i < ncor; ++i) gf = std::max(gf, std::fabs(xs[i]));
+        for (int i = ncor; i < n; ++i) of = std::max(of, std::fabs(xs[i]));
+        g = gf;
+        o = of;
+    }
+    // 3. Zero-crossing limit and rate (source rate, first half of the frame).
+    double Z = 800.0;
+    if (g > minpk) Z = std::min(2200.0, 800.0 + 1400.0 * (20.0 * std::log10(g / minpk)) / 20.0);
+    const int nz = n_hp / 2;
+    int changes = 0;
+    const int span = zc_lowpass_hz > 0.0 ? std::max(1, int(std::nearbyint(1000.0 / (source_ms * zc_lowpass_hz)))) : 1;
+    zc.resize(size_t(nz + span));
+    src.read(ds_pos * dsmp, nz + span - 1, zc.data());
+    if (span > 1) {
+        // Moving sums of `span` samples: a low-pass with its first null at zc_lowpass_hz.
+        zsum.assign(size_t(nz), 0.0f);
+        float* zs = zsum.data();
+        const float* z = zc.data();
+        for (int j = 0; j < span; ++j)
+            for (int i = 0; i < nz; ++i) zs[i] += z[i + j];
+        for (int i = 1; i < nz; ++i) changes += (zs[i] >= 0.0f) != (zs[i - 1] >= 0.0f);
+    } else {
+        for (int i = 1; i < nz; ++i) changes += (zc[size_t(i)] >= 0.0f) != (zc[size_t(i - 1)] >= 0.0f);
+    }
+    const double zcr = changes * 500.0 / (nz * source_ms);
+    // 4. Candidate test.
+    bool voiced = fmin < zcr && zcr <= Z && g > minpk && g * 0.1 < o && o * 0.1 < g;
+
+    int P = 0;
+    double lag = 0.0;
+    if (voiced) {
+        // 5. Pre-emphasis (kept in a separate buffer, so nothing needs undoing).
+        float* ys = y.data() + h;
+        for (int i = -h + 1; i < n; ++i) ys[i] = xs[i] - xs[i - 1];
+        // 6. Covariance LPC over the first n2 samples, order p.
+        const int p = ncoef - 1;
+        const int w = p + 1;
+        // phi(0,k) = sum_t y[t] y[t-k]: on the reversed segment r[j] = y[n2-1-j]
+        // this is sum_j r[j] r[j+k], the same lag products as the correlation.
+        for (int j = 0; j < n2 + p; ++j) rev[size_t(j)] = ys[n2 - 1 - j];
+        correlate(rev.data(), n2, 0, p, phi.data(), acc.data());
+        for (int i = 0; i < p; ++i)
+            for (int k = i; k < p; ++k)
+                phi[(i + 1) * w + k + 1] = phi[i * w + k] + double(ys[-1 - i]) * ys[-1 - k]
+                                           - double(ys[n2 - 1 - i]) * ys[n2 - 1 - k];
+        const double delta = phi[0] / 1000.0 + n2 * 0.01 / 1000.0;
+        // Cholesky of the loaded p x p matrix (rows 1..p), lower triangle.
+        bool ok = true;
+        double* inv = acoef.data() + (p + 1);   // reciprocal diagonal
+        for (int i = 0; i < p && ok; ++i) {
+            const double* ci = chol.data() + i * p;
+            for (int k = 0; k <= i; ++k) {
+                const double* ck = chol.data() + k * p;
+                // Four partial sums: the dot product is not one long chain of additions.
+                double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+                int j = 0;
+                for (; j + 3 < k; j += 4) {
+                    s0 += ci[j] * ck[j];
+                    s1 += ci[j + 1] * ck[j + 1];
+                    s2 += ci[j + 2] * ck[j + 2];
+                    s3 += ci[j + 3] * ck[j + 3];
+                }
+                for (; j < k; ++j) s0 += ci[j] * ck[j];
+                const double s = phi[(k + 1) * w + i + 1] + (i == k ? delta : 0.0) - ((s0 + s1) + (s2 + s3));
+                if (i == k) {
+                    if (!(s > 0.0)) {
+                        ok = false;
+                        break;
+                    }
+                    chol[i * p + i] = std::sqrt(s);
+                    inv[i] = 1.0 / chol[i * p + i];
+                } else {
+                    chol[i * p + k] = s * inv[k];
+                }
+            }
+        }
+        if (ok) {
+            // Solve L L^T a = -phi(1..p, 0).
+            for (int i = 0; i < p; ++i) {
+                double s = -phi[i + 1];
+                for (int j = 0; j < i; ++j) s -= chol[i * p + j] * acoef[j + 1];
+                acoef[i + 1] = s * inv[i];
+            }
+            for (int i = p - 1; i >= 0; --i) {
+                double s = acoef[i + 1];
+                for (int j = i + 1; j < p; ++j) s -= chol[j * p + i] * acoef[j + 1];
+                acoef[i + 1] = s * inv[i];
+            }
+            acoef[0] = 1.0;
+            // 7. Bandwidth expansion and unit gain at 0 Hz.
+            double f = 1.0, S = 1.0;
+            for (int k = 1; k <= p; ++k) {
+                f *= bz;
+                acoef[k] *= f;
+                S += acoef[k];
+            }
+            if (S != 0.0)
+                for (int k = 0; k <= p; ++k) acoef[k] /= S;
+            // 8. Residual of the restored frame.
+            for (int k = 0; k <= p; ++k) af[size_t(k)] = float(acoef[k]);
+            residual(xs, n, af.data(), p, e.data());
+            // 9. Normalised correlation for lags n1..n2.
+            const int L = std::min(ncor, n - n2);
+            double E0 = 0.0;
+            for (int i = 0; i < L; ++i) E0 += double(e[i]) * e[i];
+            if (E0 > 0.0) {
+                double* num = rho.data();
+                correlate(e.data(), L, n1, n2, num, acc.data());
+                double Ek = 0.0;
+                for (int i = 0; i < L; ++i) Ek += double(e[i + n1]) * e[i + n1];
+                const double invE0 = 1.0 / E0;
+                for (int k = n1; k <= n2; ++k) {
+                    if (k > n1) Ek += double(e[k - 1 + L]) * e[k - 1 + L] - double(e[k - 1]) * e[k - 1];
+                    q[k] = Ek;   // energy of the lagged segment; q itself below
+                    num[k] *= invE0;
+                }
+                // Only a local maximum of rho can be chosen, so q is needed only there.
+                for (int k = n1; k <= n2; ++k) {
+                    const bool peak = k > n1 && k < n2 && num[k] > num[k - 1] && num[k] > num[k + 1];
+                    q[k] = (peak && q[k] > 0.0) ? std::sqrt(E0 / q[k]) : 0.0;
+                }
+                // 10-11. Peak picking and voicing.
+                P = PickPeak(rho.data(), q.data(), n1, n2, rpvr0, lag);
+            }
+        }
+    }
+
+    // 12. Step and next correlation length.
+    if (P > 0) {
+        fr.period = P;
+        if (fine_source_rate) lag = refinePeriod(src, P, std::min(ncor, n - n2), lag);
+        fr.f0 = 1000.0 / (lag * sample_ms);
+        const int lo = ncor / 2 + P / 2;
+        const int hi = std::min(ncor / 2 + 3 * P / 2, n - 1);
+        int ipos = lo, ineg = lo;
+        for (int i = lo; i <= hi; ++i) {
+            if (e[i] > e[ipos]) ipos = i;
+            if (e[i] < e[ineg]) ineg = i;
+        }
+        if (e[ipos] >= -e[ineg]) ++pos_count;
+        else ++neg_count;
+        fr.epoch = pos_count > neg_count ? ipos : ineg;
+        int A = std::min(P, n - n2);
+        A = std::max(A, min_ncor);
+        fr.next_ncor = A;
+        fr.step = std::max(fr.epoch - A / 2, 1);
+    } else if (last_ppd == 0) {
+        fr.step = std::max((n - n2) / 3, 1);
+        fr.next_ncor = n - n2;
+    } else {
+        fr.step = last_ppd;
+        fr.next_ncor = ncor;
+    }
+    return fr;
+}
+
+// The period near lag K (analysis samples) from the normalised correlation of
+// the source-rate signal over the frame's correlation segment, refined by a
+// parabola; the residual's estimate when the source-rate peak is not inside
+// the searched lags. Answers the lag in analysis samples.
+double TF0ACF::refinePeriod(const SampleSource& src, int K, int L, double fallback_lag)
+{
+    // Up to two correlation segments long, as far as the frame allows: the
+    // estimate averages over more than one period where it can.
+    // The residual's integer lag can be a sample or two off in noise: search
+    // three analysis samples either side.
+    const int Ks = K * dsmp;
+    const int lo = Ks - 3 * dsmp - 1, hi = Ks + 3 * dsmp + 1;
+    // Never past the frame: a growing source need not hold more.
+    const int Ls = std::min(2 * L * dsmp, n_hp - hi - 2);
+    if (lo < 2 || Ls < 4) return fallback_lag;
+    // Smoothed like the zero-crossing count (a moving sum of `span` samples):
+    // the period lives below a few kHz, broadband noise does not.
+    const int span = zc_lowpass_hz > 0.0 ? std::max(1, int(std::nearbyint(1000.0 / (source_ms * zc_lowpass_hz)))) : 1;
+    const int need = Ls + hi + 2;
+    fine.resize(size_t(need + span));
+    src.read(ds_pos * dsmp, need + span - 1, fine.data());
+    if (span > 1) {
+        zsum.assign(size_t(need), 0.0f);
+        for (int j = 0; j < span; ++j)
+            for (int i = 0; i < need; ++i) zsum[size_t(i)] += fine[size_t(i + j)];
+        std::copy(zsum.begin(), zsum.end(), fine.begin());
+    }
+    const float* s = fine.data();
+    double e0 = 0.0;
+    for (int i = 0; i < Ls; ++i) e0 += double(s[i]) * s[i];
+    if (!(e0 > 0.0)) return fallback_lag;
+    double r[64];
+    const int cnt = std::min(hi - lo + 1, 64);
+    fnum.resize(size_t(lo + cnt));
+    facc.resize(size_t(lo + cnt));
+    correlate(s, Ls, lo, lo + cnt - 1, fnum.data(), facc.data());
+    const double* num = fnum.data() + lo;
+    double ek = 0.0;
+    for (int i = 0; i < Ls; ++i) ek += double(s[i + lo]) * s[i + lo];
+    for (int j = 0; j < cnt; ++j) {
+        if (j > 0) {
+            const int k = lo + j;
+            ek += double(s[k - 1 + Ls]) * s[k - 1 + Ls] - double(s[k - 1]) * s[k - 1];
+        }
+        r[j] = ek > 0.0 ? num[j] / std::sqrt(e0 * ek) : 0.0;
+    }
+    int b = 0;
+    for (int j = 1; j < cnt; ++j)
+        if (r[j] > r[b]) b = j;
+    if (b == 0 || b == cnt - 1) return fallback_lag;
+    const double d = r[b - 1] - 2.0 * r[b] + r[b + 1];
+    const double c = d < 0.0 ? std::clamp(0.5 * (r[b - 1] - r[b + 1]) / d, -1.0, 1.0) : 0.0;
+    return (lo + b + c) / dsmp;
+}
+
+void TF0ACF::advance(const F0Frame& fr)
+{
+    ds_pos += fr.step;
+    ncor = fr.next_ncor;
+    last_ppd = fr.period;
+}
+
+int TF0ACF::Apply(const SampleSource& src, std::int16_t* dst, int mdst, int capacity)
+{
+    mdst = std::clamp(mdst, 0, capacity);
+    if (!valid) {
+        // No usable set-up for this rate: the track is unvoiced throughout.
+        const long long avail = src.complete ? capacity : src.nsamp / std::max(dsmp, 1);
+        const int lim = int(std::min<long long>(mdst, avail));
+        for (; ndst < lim; ++ndst) dst[ndst] = F0Track::kUnvoiced;
+        return ndst;
+    }
+    const bool whole = mdst >= capacity;
+    while (frameAvailable(src) && (whole ? ds_pos < mdst : ds_pos < (long long)mdst - n_ds + 1)) {
+        const F0Frame fr = analyseFrame(src);
+        if (fr.period > 0) {
+            const std::int16_t code = F0Track::toCode(fr.f0);
+            const long long d = std::min<long long>(ds_pos + ncor / 2, ndst);
+            const long long e_ = std::min<long long>(mdst, std::max<long long>(ndst, ds_pos + fr.period + ncor));
+            for (long long i = d; i < e_; ++i) dst[i] = code;
+            ndst = int(std::max<long long>(ndst, e_));
+        }
+        advance(fr);
+        const long long gap_end = std::min<long long>(ds_pos, mdst);
+        for (; ndst < gap_end; ++ndst) dst[ndst] = F0Track::kUnvoiced;
+    }
+    if (src.complete && !frameAvailable(src)) {
+        for (; ndst < mdst; ++ndst) dst[ndst] = F0Track::kUnvoiced;
+        return ndst;
+    }
+    return int(std::min<long long>(ds_pos, ndst));
+}
+
+bool TF0ACF::NextEpoch(const SampleSource& src, int& iepoch, int& lepoch)
+{
+    if (!valid || !frameAvailable(src)) return false;
+    const long long start0 = ds_pos;
+    const int ncor0 = ncor;
+    const bool prev_voiced = last_ppd > 0;
+    const F0Frame fr = analyseFrame(src);
+    advance(fr);
+    long long i = start0 + ncor0 / 2;
+    long long l = 0;
+    if (fr.period > 0) {
+        const long long end = ds_pos + ncor / 2;
+        if (prev_voiced) {
+            l = end - i;
+        } else {
+            l = fr.period;
+            i = end - fr.period;
+            if (i < start0) {
+                l -= start0 - i;
+                i = start0;
+            }
+        }
+    }
+    iepoch = int(i * dsmp);
+    lepoch = int(l * dsmp);
+    return true;
+}
+
+std::vector<std::int16_t> ComputeF0Track(const SampleSource& src, double& track_ms)
+{
+    THPF hp(40.0);
+    hp.InitWaveImage(src.sample_ms);
+    TF0ACF f0;
+    f0.InitF0(src.sample_ms, src.range);
+    const int cap = f0.OutputCapacity(src.nsamp);
+    std::vector<std::int16_t> track(size_t(cap), F0Track::kUnvoiced);
+    track_ms = f0.Get_sample_ms();
+    // The filtered signal passes through a window of kWindow samples that slides
+    // behind the tracker, instead of a copy of the whole recording.
+    constexpr int kWindow = 1 << 18;
+    std::vector<float> win(static_cast<size_t>(kWindow));
+    long long first = 0;
+    int produced = 0;
+    const int total = std::max(src.nsamp, 0);
+    while (true) {
+        if (produced - first >= kWindow) {
+            const long long keep = std::clamp<long long>(f0.Get_read_from(), first, produced);
+            const long long shift = keep - first;
+            if (shift <= 0) break;   // cannot happen: a frame is far shorter than the window
+            std::memmove(win.data(), win.data() + shift, size_t(produced - keep) * sizeof(float));
+            first = keep;
+        }
+        produced = hp.Apply(src, win.data(), int(std::min<long long>(total, first + kWindow)), first);
+        SampleSource hs;
+        hs.values = win.data();
+        hs.first = first;
+        hs.nsamp = produced;
+        hs.complete = produced >= total;
+        hs.sample_ms = src.sample_ms;
+        hs.range = src.range;   // the filter output is in physical units
+        f0.Apply(hs, track.data(), cap, cap);
+        if (hs.complete) break;
+    }
+    return track;
+}
+
+} // namespace lirra::signal

@@ -1,0 +1,155 @@
+#pragma once
+// F0 track format and TF0ACF, the pitch-synchronous F0 tracker.
+//
+// Track format: 16-bit codes, range 2000 Hz, offset -1000, so code c stands for
+// (c + 32768) * 2000 / 65536 Hz; code -32768 is 0 Hz, which means unvoiced. The
+// track's sample period is the analysis period (the source period times dsmp).
+//
+// Stages of one frame (n_ds analysis samples plus ncoef samples of history):
+//   1. level: adaptive floor mndb follows the frame level within +-21 dB;
+//   2. candidate test: peak balance between the correlation segment and the
+//      rest, amplitude above the floor, zero-crossing rate (of the source
+//      smoothed below zc_lowpass_hz) within fmin..Z;
+//   3. pre-emphasis, covariance LPC over the first n2 samples (loaded
+//      diagonal, solved by Cholesky in double), bandwidth expansion, unit DC
+//      gain, residual of the restored frame;
+//   4. normalised correlation of the residual for lags n1..n2, peak picking
+//      that prefers the shortest period of comparable strength, voicing on
+//      rho*q >= rpvr0, parabolic refinement (on the source-rate signal when
+//      fine_source_rate is set);
+//   5. step: pitch-synchronous on the residual epoch when voiced, a third of
+//      the free frame when unvoiced.
+//
+// Usage (the source is the high-passed signal, see THPF):
+//   TF0ACF f0;
+//   f0.InitF0(src.sample_ms, src.range);
+//   std::vector<std::int16_t> track(f0.OutputCapacity(src_capacity));
+//   int final = f0.Apply(src, track.data(), int(track.size()), int(track.size()));
+//
+// Sample rates: above 16 kHz the source is decimated by 2 (plain decimation).
+// When a rate leaves the frame too short for the longest lag (very high rates)
+// the decimation factor is raised until the set-up fits its buffers; when no
+// factor fits (rates below about 2 kHz or far above 192 kHz) the tracker is
+// not Valid() and yields an all-unvoiced track.
+
+#include "signal/analysis/SampleSource.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace lirra::signal {
+
+// Conversions between hertz and track codes.
+struct F0Track {
+    static constexpr double kRange = 2000.0;   // Hz
+    static constexpr double kOffset = -1000.0; // Hz
+    static constexpr int kRes = 16;
+    static constexpr std::int16_t kUnvoiced = -32768;
+    // Hz of a code; 0 for unvoiced.
+    static double toHz(std::int16_t code) { return (code + 32768.0) * kRange / 65536.0; }
+    // Code of a frequency; <= 0 (and NaN) is unvoiced, 2000 Hz and above the top code.
+    static std::int16_t toCode(double hz);
+};
+
+// One frame's result, exposed for tests and for the epoch interface.
+struct F0Frame {
+    int period = 0;      // P in analysis samples, 0 = unvoiced
+    double f0 = 0.0;     // Hz, 0 = unvoiced
+    int step = 0;        // advance of the frame start, analysis samples
+    int next_ncor = 0;   // correlation length of the next frame
+    int epoch = 0;       // residual epoch within the frame (voiced only)
+};
+
+class TF0ACF {
+public:
+    // Parameters (defaults of the tracker).
+    double fmin = 40.0;        // lowest F0, Hz
+    double fmax = 1900.0;      // sets the shortest lag, Hz
+    double rpvr0 = 0.7;        // voicing threshold on the normalised correlation
+    double window_ms = 33.0;   // frame length, ms
+    // Two refinements for noisy field recordings (set both to 0/false for the
+    // classic tracker):
+    // zero crossings are counted on the source smoothed by a moving average of
+    // about 1/zc_lowpass_hz, so that broadband noise does not make a voiced
+    // frame look like frication (0 = count on the raw source samples);
+    double zc_lowpass_hz = 4000.0;
+    // the period of a voiced frame is refined on the source-rate signal (not
+    // the residual) around the chosen lag, which halves the fine error in noise.
+    bool fine_source_rate = true;
+
+    // Prepares for a source of sample period source_ms (ms) and calibration
+    // range (0 = unscaled); resets all per-source state.
+    void InitF0(double source_ms, double range);
+
+    bool Valid() const { return valid; }
+    int OutputCapacity(int source_capacity) const { return dsmp > 0 ? source_capacity / dsmp : 0; }
+
+    // Analyses as many frames as the source allows and writes the track into
+    // dst[0..mdst); capacity is the whole track length (source capacity /
+    // dsmp). Answers how many output samples are final.
+    int Apply(const SampleSource& src, std::int16_t* dst, int mdst, int capacity);
+
+    // Epochs for the pitch-synchronous formant analysis: analyses the next
+    // frame and reports its epoch (start and length in source samples, length
+    // 0 for an unvoiced frame); false when a whole frame is not yet available.
+    bool NextEpoch(const SampleSource& src, int& iepoch, int& lepoch);
+    // True when no whole frame is left and the source is complete.
+    bool NoMoreEpochs(const SampleSource& src) const;
+
+    // The earliest source sample a later frame can read (a caller keeping only
+    // a window of the source may drop what lies before it).
+    long long Get_read_from() const { return (ds_pos - ncoef - 1) * dsmp; }
+
+    // Set-up, read-only.
+    int Get_dsmp() const { return dsmp; }
+    double Get_sample_ms() const { return sample_ms; }
+    int Get_n1() const { return n1; }
+    int Get_n2() const { return n2; }
+    int Get_ncoef() const { return ncoef; }
+    int Get_n_ds() const { return n_ds; }
+    int Get_n_hp() const { return n_hp; }
+    int Get_ncor() const { return ncor; }
+    double Get_mndb() const { return mndb; }
+
+    // Peak picking and voicing on a correlation table rho[0..n2], q[0..n2]
+    // (steps 10-11 of the frame analysis): answers the period (0 = unvoiced)
+    // and the refined lag.
+    static int PickPeak(const double* rho, const double* q, int n1, int n2, double rpvr0,
+                        double& refined_lag);
+
+private:
+    bool frameAvailable(const SampleSource& src) const;
+    F0Frame analyseFrame(const SampleSource& src);
+    void advance(const F0Frame& fr);
+
+    static constexpr int kMaxHp = 8192;    // source-rate frame buffer
+    static constexpr int kMaxHist = 256;   // history samples
+    static constexpr int kMaxDs = 4096;    // analysis-rate frame buffer
+
+    bool valid = false;
+    double source_ms = 0.0;
+    double sample_ms = 0.0;   // analysis period T
+    double bz = 1.0;
+    double mndb = -30.0;
+    double minpk = 0.0;
+    double scale = 1.0;
+    int dsmp = 1;
+    int n1 = 0, n2 = 0, ncoef = 0, n_ds = 0, n_hp = 0, ncor = 0;
+    int min_ncor = 1;         // round(4 ms / T)
+    long long ds_pos = 0;     // frame start, analysis samples
+    int ndst = 0;             // output samples written
+    int pos_count = 0, neg_count = 0;
+    int last_ppd = 0;
+
+    // Work buffers (single precision, as the frame buffers of the tracker).
+    std::vector<float> x, y, e, zc, zsum, acc, af, rev, fine, facc;
+    std::vector<double> fnum;
+    double refinePeriod(const SampleSource& src, int K, int L, double fallback_lag);
+    std::vector<double> rho, q, phi, chol, acoef;
+};
+
+// The whole track of a complete source, as the F0 plot computes it: the 40 ms
+// high-pass pre-filter, then the tracker. track_ms receives the track's period.
+std::vector<std::int16_t> ComputeF0Track(const SampleSource& src, double& track_ms);
+
+} // namespace lirra::signal

@@ -1,0 +1,109 @@
+#pragma once
+// The time-frequency plot placed on a form between a waveform plot and its F0
+// plot: a sunken frame drawing a TTFView (the wideband spectrogram of the
+// waveform plot's selected channel), with the popup menu "TimeFreq" / "Scale
+// up" / "Scale down" and the settings dialog TTFDlg.
+//
+//     auto* tf = new TTFPlot(form);
+//     tf->Set_bw(300); tf->Set_dB_range(64);   // any order, before or after
+//     tf->SetWavePlot(plot);
+//
+// GUI thread only. The plot does not own the waveform plot; when that goes,
+// the plot stops viewing.
+
+#include "TFView.h"
+#include "WavePlot.h"
+
+#include <QDialog>
+#include <QFrame>
+#include <QPointer>
+
+class QCheckBox;
+class QLineEdit;
+class QSpinBox;
+class QLabel;
+
+namespace lirra::sig {
+
+class TTFPlot final : public QFrame {
+    Q_OBJECT
+    Q_PROPERTY(QObject* WavePlot READ WavePlotObject WRITE SetWavePlotObject)
+    Q_PROPERTY(float bw READ Get_bw WRITE Set_bw)
+    Q_PROPERTY(int dB_floor READ Get_dB_floor WRITE Set_dB_floor)
+    Q_PROPERTY(int dB_range READ Get_dB_range WRITE Set_dB_range)
+    Q_PROPERTY(int FFTexp READ Get_FFTexp WRITE Set_FFTexp)
+    Q_PROPERTY(int ncoef READ Get_ncoef WRITE Set_ncoef)
+    Q_PROPERTY(bool Preem READ Get_Preem WRITE Set_Preem)
+public:
+    explicit TTFPlot(QWidget* parent = nullptr);
+    ~TTFPlot() override;
+
+    void SetWavePlot(TWavePlot* plot);
+    TWavePlot* WavePlot() const { return wave_plot; }
+    QObject* WavePlotObject() const { return wave_plot; }
+    void SetWavePlotObject(QObject* o) { SetWavePlot(qobject_cast<TWavePlot*>(o)); }
+
+    void Set_bw(float hz) { view.Set_BW(hz); }
+    float Get_bw() const { return view.Get_BW(); }
+    void Set_dB_floor(int dB) { view.Set_dB_floor(static_cast<float>(dB)); }
+    int Get_dB_floor() const { return static_cast<int>(view.Get_dB_floor()); }
+    void Set_dB_range(int dB) { view.Set_dB_range(static_cast<float>(dB)); }
+    int Get_dB_range() const { return view.Get_dB_range(); }
+    void Set_FFTexp(int m) { view.Set_FFT_exp(m); }
+    int Get_FFTexp() const { return view.Get_FFT_exp(); }
+    void Set_ncoef(int n) { view.Set_ncoef(n); }
+    int Get_ncoef() const { return view.Get_ncoef(); }
+    void Set_Preem(bool on) { view.Set_preem(on); }
+    bool Get_Preem() const { return view.Get_preem(); }
+
+    // Views channel ch of the waveform plot (0: the selected channel).
+    void ViewChannel(int ch);
+    int ViewedChannel() const;
+    void ShowDlg();
+    bool IsViewing() const { return view.IsViewing(); }
+    TTFView& View() { return view; }
+
+signals:
+    void OnClose();
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    int ClientX(const QMouseEvent* e) const;
+    TTFView view;
+    QPointer<TWavePlot> wave_plot;
+    bool l_button_down = false;
+};
+
+// The settings dialog: bandwidth, pre-emphasis, frequency range, floor,
+// dynamic range, channel; OK, Cancel, Apply and "Close TF".
+class TTFDlg final : public QDialog {
+    Q_OBJECT
+public:
+    TTFDlg(TTFPlot* plot, const QString& caption);
+
+private:
+    void ApplyBW();
+    void ShowRange();
+    void Restore();
+
+    TTFPlot* plot;
+    QLineEdit* eBW = nullptr;
+    QCheckBox* PreemSelect = nullptr;
+    QLabel* ekHzRange = nullptr;
+    QSpinBox* udFFTExp = nullptr;
+    QSpinBox* uddBFloor = nullptr;
+    QSpinBox* uddBRange = nullptr;
+    QSpinBox* eChannel = nullptr;
+    QCheckBox* cbClose = nullptr;
+    int FFTExp = 10, dBFloor = -72, dBRange = 48, chan = 0;
+    float bw = 300.0f;
+    bool preem = true;
+};
+
+} // namespace lirra::sig

@@ -1,0 +1,137 @@
+#pragma once
+// The time-frequency pane without its window: it views a wave (the selected
+// channel of a waveform plot), follows that wave's screen and cursors, and
+// computes the spectrogram's columns (signal/analysis/TFAnalysis.h) a slice at
+// a time in the turns of the update list (id 20001). The picture is an 8-bit
+// palette bitmap (the grey palette of Palette()) kept as a ring of columns: a
+// scroll moves the picture and computes only the uncovered columns.
+//
+// TTFPlot (the widget) supplies the window operations through the hooks; the
+// command line draws a TTFView straight into an image. Columns are window
+// pixels (at most 1280 carry the spectrogram); rows count down from the top
+// in Image() and up from 0 Hz in the engine. Everything runs on the UI thread.
+//
+//     TTFView tf;
+//     tf.Set_BW(300);                      // settings may come before a wave
+//     tf.Set_viewed_wave(channels.Get_wave(1));
+//     tf.SetClientSize(800, 170);
+//     while (upd.Get_nUpdate()) upd.UpdateCmd();
+//     QImage img = tf.Image();             // Format_Indexed8, the grey palette
+
+#include "WavePix.h"
+
+#include "signal/analysis/TFAnalysis.h"
+#include "signal/core/WaveObj.h"
+
+#include <QImage>
+#include <QRect>
+#include <QVector>
+
+#include <functional>
+#include <vector>
+
+class QPainter;
+
+namespace lirra::sig {
+
+class TTFView final : public EWaveView {
+public:
+    static constexpr int kIdSlice = 20001;
+    static constexpr int kReadChunk = 65536;   // image samples asked of the pipe per slice
+
+    TTFView();
+    ~TTFView() override;
+    TTFView(const TTFView&) = delete;
+    TTFView& operator=(const TTFView&) = delete;
+
+    // 256 entries: 64..191 greys (2i - 128), 192 yellow, 193 green, 194 red.
+    static const QVector<QRgb>& Palette();
+
+    // The wave to analyse (held counted); nullptr stops viewing.
+    void Set_viewed_wave(IWaveObj* wave);
+    IWaveObj* Get_viewed_wave() const { return wave.get(); }
+    bool IsViewing() const { return wave != nullptr; }
+
+    // Settings, as the plot's properties (see TFAnalysis).
+    void Set_BW(float hz) { tf.Set_BW(hz); Restart(); }
+    float Get_BW() const { return tf.Get_BW(); }
+    void Set_preem(bool on) { tf.Set_preem(on); Restart(); }
+    bool Get_preem() const { return tf.Get_preem(); }
+    void Set_FFT_exp(int m) { tf.Set_FFT_exp(m); Restart(); }
+    int Get_FFT_exp() const { return tf.Get_FFT_exp(); }
+    void Set_dB_floor(float dB) { tf.Set_dB_floor(dB); Restart(); }
+    float Get_dB_floor() const { return tf.Get_dB_floor(); }
+    void Set_dB_range(float dB) { tf.Set_dB_range(dB); Restart(); }
+    int Get_dB_range() const { return tf.Get_dB_range(); }
+    void Set_ncoef(int n) { tf.Set_ncoef(n); }
+    int Get_ncoef() const { return tf.Get_ncoef(); }
+    double Get_kHz_range() const { return tf.Get_kHz_range(); }
+    void ScaleUp() { Set_FFT_exp(Get_FFT_exp() + 1); }
+    void ScaleDown() { Set_FFT_exp(Get_FFT_exp() - 1); }
+
+    // The client area (the widget's resize; the command line sets it directly).
+    void SetClientSize(int width, int height);
+    QSize ClientSize() const { return client; }
+
+    // One slice of work (update 20001); answers whether work remains.
+    bool Slice();
+    bool Computing() const { return registered; }
+    const signal::TFAnalysis& Engine() const { return tf; }
+    TWavePix& WavePix() { return pix; }
+
+    // The picture of client columns x0..x1-1, client rows top down (rows past
+    // the bitmap grey), palette indices with Palette().
+    QImage Image(int x0 = 0, int x1 = -1) const;
+    // Draws the clip rectangle: the picture and the cursors (inverted).
+    void Compose(QPainter& p, const QRect& clip) const;
+    int Get_icur_x() const { return icur_x; }
+    int Get_fcur_x() const { return fcur_x; }
+    int Get_pcur_x() const { return pcur_x; }
+
+    // Window hooks, set by the widget: repaint columns [x0, x1); move the
+    // picture by sx columns (right for sx > 0).
+    std::function<void(int, int)> invalidate;
+    std::function<void(int)> scroll;
+
+    // EWaveView.
+    void UpdateEvent(int id) override;
+    void ViewNew(IWaveObj* src, bool replot) override;
+    void ViewClosed(IWaveObj* src) override;
+    void ViewTrimmed(IWaveObj* src) override { (void)src; Restart(); }
+    void ViewScreen(IWaveObj* src) override;
+    void ViewPCurSet(IWaveObj* src) override { (void)src; Cursors(); }
+    void ViewICurSet(IWaveObj* src) override { (void)src; Cursors(); }
+    void ViewFCurSet(IWaveObj* src) override { (void)src; Cursors(); }
+    void ViewTimeSet(IWaveObj* src) override { (void)src; Invalidate(0, client.width()); }
+    void ViewFreqSet(IWaveObj* src) override { (void)src; Invalidate(0, client.width()); }
+
+    // The time-frequency cursor of the wave (set by a spectrum window): a row
+    // and its first and last columns; false when the wave has none shown.
+    bool TFCursor(int& row, int& x0, int& x1) const;
+
+private:
+    void TakeImage();
+    void Restart();          // geometry, table and settings anew; first pass from column 0
+    std::vector<long long> Instants() const;
+    double SamplesPerColumn() const;
+    void Register();
+    void EndUpdate();
+    void SyncSource();
+    void Cursors();
+    void Invalidate(int x0, int x1) const { if (invalidate && x0 < x1) invalidate(x0, x1); }
+
+    signal::TFAnalysis tf;
+    Ref<IWaveObj> wave;
+    Ref<IWaveImgR> img;
+    TWavePix pix;
+    QSize client;
+    int mx = 0, my = 0;
+    bool registered = false;
+    // A copy of the image's codes as far as they are present (the engine reads
+    // contiguous samples; the image hands out copies only).
+    std::vector<std::int16_t> codes;
+    signal::SampleSource src;
+    int icur_x = -1, fcur_x = -1, pcur_x = -1;
+};
+
+} // namespace lirra::sig
