@@ -30,7 +30,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QPlainTextEdit>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QListWidget>
@@ -153,6 +155,11 @@ int main(int argc, char** argv)
         w.GoToRow(w.cxGridWordList->currentIndex().row() + 1);
         w.GoToRow(w.cxGridWordList->currentIndex().row() - 1);
         w.LoadMidClick();
+        // The plot draws its envelope a bounded piece per turn: let it finish.
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 2000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
         save(w, out + QStringLiteral("/recording.png"));
     }
     {

@@ -506,6 +506,8 @@ bool TFormREC::beforeMove(int fromRow, int /*toRow*/)
     postEdits();
     if (recorder_->IsRecording())
         waitRecorderStopped();
+    if (recorder_->IsRecording())
+        return false;   // the device did not stop in time: the take is not complete yet
     if (pending_ && !saveTake())
         return false;
     if (ready_) {

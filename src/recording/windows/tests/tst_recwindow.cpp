@@ -5,6 +5,7 @@
 #include "recording/windows/TFormREC.h"
 #include "recording/windows/WordListModel.h"
 
+#include "app/LauncherWiring.h"
 #include "app/windows/testing/ScriptedDialogs.h"
 #include "refdata/MiddleChineseTable.h"
 #include "signal/audio/FakeAudio.h"
@@ -21,7 +22,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace lirra;
@@ -409,6 +412,32 @@ private slots:
         b.w->OpenWithPraat();
         QCOMPARE(b.dialogs.shown.size(), before + 1);
         QCOMPARE(b.shell.started.size(), 1);
+    }
+
+    void theLauncherKeepsTheWindowUntilASiteSwitchFreesIt()
+    {
+        Bench b;
+        b.w.reset();
+        const QString other = b.create(QStringLiteral("xyz"));
+        QVERIFY(b.core->switchSite(b.site));
+        app::TForm_DSWMain main(b.ctx);
+        app::wireLauncher(main, b.ctx);
+        auto open = [&] {
+            QPointer<TFormREC> shown;
+            QTimer::singleShot(0, [&] {
+                shown = qobject_cast<TFormREC*>(QApplication::activeModalWidget());
+                if (shown)
+                    shown->close();
+            });
+            main.trigger(app::TForm_DSWMain::Launcher::StartRecording);
+            return shown;
+        };
+        QPointer<TFormREC> first = open();
+        QVERIFY(first);
+        QCOMPARE(first->CurrentEntry()->id, 123);
+        QCOMPARE(open().data(), first.data());   // kept between showings
+        QVERIFY(b.core->switchSite(other));
+        QVERIFY(!first);                          // freed by the switch
     }
 };
 
