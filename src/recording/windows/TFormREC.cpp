@@ -5,7 +5,12 @@
 #include "app/windows/TFormProgress.h"
 #include "recording/windows/WordListModel.h"
 #include "signal/audio/RecVCtl.h"
+#include "recording/settings/windows/TFormSetIME.h"
+#include "recording/settings/windows/TFormTestNoise.h"
+#include "recording/settings/windows/TFormTestSNR.h"
+#include "signal/widgets/F0Plot.h"
 #include "signal/widgets/QtServices.h"
+#include "signal/widgets/TFPlot.h"
 #include "signal/widgets/WavePlot.h"
 #include "signal/widgets/WaveVCtl.h"
 #include "sites/windows/TFormAddWord.h"
@@ -42,7 +47,6 @@ namespace lirra::recording {
 namespace {
 
 // Where "帮 助" leads: the recording chapter of the program's help.
-const char* const kHelpAddress = "https://lirra.org/help/recording";
 
 constexpr int kWaitMs = 3000;   // longest wait for the recorder or the player to stop
 
@@ -149,8 +153,6 @@ void TFormREC::buildLayout()
     BtnSave = button(QStringLiteral("保 存"), "BtnSave");
     BtnSave->hide();
     BtnFindREC = button(QStringLiteral("自动检查录音"), "BtnFindREC");
-    BtnFindREC->setEnabled(false);
-    BtnFindREC->setToolTip(QStringLiteral("录音检查尚未提供"));
     BtnBacktoSYD = button(QStringLiteral("回校音界面"), "BtnBacktoSYD");
     BtnHelp = button(QStringLiteral("帮 助"), "BtnHelp");
     ChBoxSurveyREC = new QCheckBox(QStringLiteral("调查录音"), this);
@@ -162,11 +164,7 @@ void TFormREC::buildLayout()
     BtnStandardization = button(QStringLiteral("规范记音"), "BtnStandardization");
     BtnBackup = button(QStringLiteral("备份此词表"), "BtnBackup");
     BtnRecSet = button(QStringLiteral("录音设置"), "BtnRecSet");
-    BtnRecSet->setEnabled(false);
-    BtnRecSet->setToolTip(QStringLiteral("录音设置窗口尚未提供"));
     BtnEdit = button(QStringLiteral("输入法设定"), "BtnEdit");
-    BtnEdit->setEnabled(false);
-    BtnEdit->setToolTip(QStringLiteral("输入法设定窗口尚未提供"));
     LabelFonts = new QLabel(QStringLiteral("选择民族文字的字体："), this);
     ComBoxFonts = new QComboBox(this);
     ComBoxFonts->setObjectName(QStringLiteral("ComBoxFonts"));
@@ -308,10 +306,20 @@ void TFormREC::buildLayout()
     r->addWidget(WaveScroll1);
     WaveZoom1->SetWavePlot(WavePlot1);
     WaveScroll1->SetWavePlot(WavePlot1);
-    // The spectrogram (TTFPlot1) and the pitch plot (F0Plot1) take this area.
-    AnalysisArea = new QGroupBox(QStringLiteral("语图 / 基频（TFPlot1、F0Plot1 的位置）"), right);
+    // The spectrogram and the pitch trace follow the waveform's screen.
+    AnalysisArea = new QWidget(right);
     AnalysisArea->setObjectName(QStringLiteral("AnalysisArea"));
-    new QVBoxLayout(AnalysisArea);
+    auto* analysis = new QVBoxLayout(AnalysisArea);
+    analysis->setContentsMargins(0, 0, 0, 0);
+    TFPlot1 = new sig::TTFPlot(AnalysisArea);
+    TFPlot1->setObjectName(QStringLiteral("TFPlot1"));
+    TFPlot1->SetWavePlot(WavePlot1);
+    TFPlot1->Set_dB_floor(-88);
+    F0Plot1 = new sig::TF0Plot(AnalysisArea);
+    F0Plot1->setObjectName(QStringLiteral("F0Plot1"));
+    F0Plot1->SetWavePlot(WavePlot1);
+    analysis->addWidget(TFPlot1, 3);
+    analysis->addWidget(F0Plot1, 2);
     r->addWidget(AnalysisArea, 3);
     split->addWidget(left);
     split->addWidget(right);
@@ -340,6 +348,22 @@ void TFormREC::connectActions()
     connect(ChBoxSurveyREC, &QCheckBox::clicked, this, [this] { ChBoxSurveyRECClick(); });
     connect(BtnBacktoSYD, &QPushButton::clicked, this, [this] { BtnBacktoSYDClick(); });
     connect(BtnHelp, &QPushButton::clicked, this, [this] { BtnHelpClick(); });
+    connect(BtnFindREC, &QPushButton::clicked, this, [this] {
+        // A pending take is saved first, so that the check sees its file.
+        if (auto r = ReleaseTake(); !r) {
+            ctx_.dialogs.warning(this, QString::fromStdString(r.error()));
+            return;
+        }
+        if (runAutomaticRecordingCheck(ctx_, this))
+            ReloadList();
+    });
+    connect(BtnRecSet, &QPushButton::clicked, this, [this] {
+        TFormTestNoise w(ctx_, *audio_.backend, recorder_.get(), this);
+        w.OnRecorderChanged = [this](const QStringList&) { setRecorderLabels(); };
+        w.exec();
+        setRecorderLabels();
+    });
+    connect(BtnEdit, &QPushButton::clicked, this, [this] { showImeSettings(ctx_, this); });
     connect(BtnNotes, &QPushButton::clicked, this, [this] { BtnNotesClick(); });
     connect(BtnBackup, &QPushButton::clicked, this, [this] { BtnBackupClick(); });
     connect(BtnAddWord, &QPushButton::clicked, this, [this] { BtnAddWordClick(); });
@@ -930,7 +954,13 @@ void TFormREC::BtnBacktoSYDClick()
         onBackToVerify();
 }
 
-void TFormREC::BtnHelpClick() { ctx_.shell.openUrl(QUrl(QString::fromLatin1(kHelpAddress))); }
+void TFormREC::BtnHelpClick()
+{
+    // There is no help video to link to yet; the keys are what a recorder needs.
+    ctx_.dialogs.information(this, QStringLiteral("录音：勾选“调查录音”后，按 Alt + x 或 Enter 开始、停止录音；Alt + c 播放。\r"
+                                                  "移到下一条词条时，录音自动保存在本词条名下。\r"
+                                                  "右键点击词表可找到录音、用 Praat 打开录音。"));
+}
 
 void TFormREC::OpenInFileManager()
 {

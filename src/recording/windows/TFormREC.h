@@ -39,6 +39,8 @@ class TmmRecord;
 }
 namespace lirra::sig {
 class TEventPoster;
+class TF0Plot;
+class TTFPlot;
 class TWavePlot;
 class TWaveScroll;
 class TWaveZoom;
@@ -109,7 +111,9 @@ public:
     sig::TWaveZoom* WaveZoom1 = nullptr;
     sig::TWavePlot* WavePlot1 = nullptr;
     sig::TWaveScroll* WaveScroll1 = nullptr;
-    QWidget* AnalysisArea = nullptr;   // the spectrogram and pitch plots go here
+    QWidget* AnalysisArea = nullptr;   // holds the spectrogram and the pitch trace
+    sig::TTFPlot* TFPlot1 = nullptr;
+    sig::TF0Plot* F0Plot1 = nullptr;
     // Bottom
     QPlainTextEdit* DBMemoPH = nullptr;
     QLabel* StatusBar1 = nullptr;
