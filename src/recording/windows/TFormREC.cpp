@@ -5,6 +5,8 @@
 #include "app/windows/TFormProgress.h"
 #include "recording/windows/WordListModel.h"
 #include "signal/audio/RecVCtl.h"
+#include "recording/settings/InputMethods.h"
+#include "recording/settings/windows/TFormImg.h"
 #include "recording/settings/windows/TFormSetIME.h"
 #include "recording/settings/windows/TFormTestNoise.h"
 #include "recording/settings/windows/TFormTestSNR.h"
@@ -424,12 +426,22 @@ void TFormREC::connectActions()
         PopupMenu1->clear();
         PopupMenu1->addAction(QStringLiteral("打开本词条所在录音"), this, [this] { OpenInFileManager(); });
         PopupMenu1->addAction(QStringLiteral("直接用 Praat 打开"), this, [this] { OpenWithPraat(); });
+        PopupMenu1->addAction(QStringLiteral("查看图片 / 给本词条添加图片"), this, [this] { ShowPicture(); });
         const QString cell = cxGridWordList->currentIndex().data().toString();
         PopupMenu1->addAction(QStringLiteral("复制： ") + cell + QStringLiteral(" (也可直接按Ctrl复制)"), this,
                               [this] { CopyCell(); });
         PopupMenu1->popup(cxGridWordList->viewport()->mapToGlobal(p));
     });
     cxGridWordList->installEventFilter(this);
+    // Each text field takes the input method of its kind when it gets the focus.
+    bindIme(DBMemoPH, [] { return ImeKind::Ipa; });
+    bindIme(DBMemoNationChar, [] { return ImeKind::Nation; });
+    for (QObject* field : {static_cast<QObject*>(DBMemoWord), static_cast<QObject*>(DBMemoMeaning),
+                           static_cast<QObject*>(RzDBMemoRemark)})
+        bindIme(field, [] { return ImeKind::Chinese; });
+    bindIme(EditSearchKey, [this] {
+        return ComBoxSearchKind->currentText() == QStringLiteral("读音") ? ImeKind::Ipa : ImeKind::Chinese;
+    });
     DBMemoPH->installEventFilter(this);
     DBMemoMeaning->installEventFilter(this);
     RzDBMemoRemark->installEventFilter(this);
@@ -545,6 +557,10 @@ void TFormREC::afterMove()
 {
     showEntryFields();
     ConnectToFile();
+    // An open picture window never shows another entry's picture.
+    if (picture_ && picture_->isVisible())
+        if (const Entry* e = CurrentEntry())
+            picture_->showEntry(ctx_.core.state().CurrentSiteName, e->id, e->notes);
 }
 
 void TFormREC::showEntryFields()
@@ -952,6 +968,18 @@ void TFormREC::BtnBacktoSYDClick()
     close();
     if (onBackToVerify)
         onBackToVerify();
+}
+
+void TFormREC::ShowPicture()
+{
+    const Entry* e = CurrentEntry();
+    if (!e)
+        return;
+    if (!picture_)
+        picture_ = new TFormImg(ctx_, this);
+    picture_->showEntry(ctx_.core.state().CurrentSiteName, e->id, e->notes);
+    picture_->show();
+    picture_->raise();
 }
 
 void TFormREC::BtnHelpClick()

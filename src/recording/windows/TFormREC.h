@@ -18,6 +18,7 @@
 #include "recording/WordList.h"
 
 #include <QDialog>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -127,6 +128,8 @@ public:
     WordListModel* Model() const { return model_; }
     // The entry in focus; nullptr when the list is empty.
     const Entry* CurrentEntry() const;
+    // The picture window of the current entry ("查看图片 / 给本词条添加图片").
+    void ShowPicture();
     // Run after the window closed through "回校音界面" (the launcher opens the verification window).
     std::function<void()> onBackToVerify;
 
@@ -167,6 +170,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QPointer<class TFormImg> picture_;   // kept while open; follows the current entry
     void buildLayout();
     void connectActions();
     void setRecorderLabels();
