@@ -261,7 +261,7 @@ std::uint8_t TFAnalysis::pixel(int row, int x) const
 }
 
 // Fills s with display rows 0..R (R = 2^(FFT_exp-1)) and kGuard mirrored rows at both ends.
-void TFAnalysis::spectrumRows(const SampleSource& src, long long c, int mexp, Spec& s, int rows)
+void TFAnalysis::spectrumRows(const SampleSource& src, long long c, int mexp, SpectrumBuf& s, int rows)
 {
     const int M = 1 << mexp;
     const int R = 1 << (mexp_0 - 1);
@@ -409,7 +409,7 @@ int TFAnalysis::interpolatedRun(const SampleSource& src, int x0, int len)
     std::vector<char> have(size_t(count), 0);
     for (int j = jlo; j <= jhi; ++j) {
         const int u = j * nti;
-        Spec& s = specl[size_t(u - ulo)];
+        SpectrumBuf& s = specl[size_t(u - ulo)];
         const long long c = instant(x0 + u);
         spectrumRows(src, c, mexp_1, s, ymax);
         const long long cm = ((c % M) + M) % M;
@@ -430,7 +430,7 @@ int TFAnalysis::interpolatedRun(const SampleSource& src, int x0, int len)
             if (a2 < 0 || b2 >= count || !have[size_t(a)] || !have[size_t(b)] || !have[size_t(a2)]
                 || !have[size_t(b2)])
                 continue;
-            Spec& d = specl[size_t(u - ulo)];
+            SpectrumBuf& d = specl[size_t(u - ulo)];
             d.re.resize(specl[size_t(a)].re.size());
             d.im.resize(specl[size_t(a)].im.size());
             for (size_t r = 0; r < d.re.size(); ++r) {
@@ -444,7 +444,7 @@ int TFAnalysis::interpolatedRun(const SampleSource& src, int x0, int len)
     }
     power.resize(size_t(std::max(ymax, 1)));
     for (int u = 0; u < len; ++u) {
-        const Spec& s = specl[size_t(u - ulo)];
+        const SpectrumBuf& s = specl[size_t(u - ulo)];
         const float* re = s.re.data() + kGuard;
         const float* im = s.im.data() + kGuard;
         for (int r = 0; r < ymax; ++r) power[size_t(r)] = re[r] * re[r] + im[r] * im[r];

@@ -130,7 +130,7 @@ public:
     std::pair<int, int> takeChanged();
 
 private:
-    struct Spec {
+    struct SpectrumBuf {
         std::vector<float> re, im;   // display rows with guards
     };
     void applySettings();
@@ -140,7 +140,7 @@ private:
     void blankColumns(int x0, int x1);
     long long instant(int x) const;
     RealFFT& fft(int m);
-    void spectrumRows(const SampleSource& src, long long c, int mexp, Spec& s, int rows);
+    void spectrumRows(const SampleSource& src, long long c, int mexp, SpectrumBuf& s, int rows);
     void shadeColumn(const float* power, int x);
     void shadeInto(const float* power, std::uint8_t* col) const;
     void directPower(const SampleSource& src, long long c, int mexp);
@@ -186,8 +186,8 @@ private:
     std::vector<float> fbuf, fre, fim, samp, power;
     std::vector<std::uint8_t> shades;
     std::vector<float> ctr, cti;   // phase table e^(-j 2 pi k / 2^FFT_exp)
-    std::vector<Spec> specl;
-    Spec one;
+    std::vector<SpectrumBuf> specl;
+    SpectrumBuf one;
 };
 
 } // namespace lirra::signal

@@ -72,7 +72,7 @@ private:
     void ShowMenu(const QPoint& global);
 
     TEventPoster* poster;
-    QTimer readout_timer;   // id 1 of the spec'd window: 200 ms after a cursor move
+    QTimer readout_timer;   // the window's timer 1: 200 ms after a cursor move
     int wave_ch = -1;
     bool l_button_down = false;
 };
