@@ -1,6 +1,7 @@
 #include "sites/windows/TFormAddWord.h"
 
 #include "app/windows/Fonts.h"
+#include "recording/settings/InputMethods.h"
 #include "store/SqlText.h"
 
 #include <QGridLayout>
@@ -60,6 +61,8 @@ TFormAddWord::TFormAddWord(app::AppContext& context, qint64 currentId, QWidget* 
     row->addWidget(BtnOK);
     row->addWidget(BtnCancel);
     layout->addLayout(row);
+    for (QWidget* field : std::initializer_list<QWidget*>{EditNewZX, MemoNewNotes})
+        recording::bindIme(field, [] { return recording::ImeKind::Chinese; });
     connect(BtnOK, &QPushButton::clicked, this, [this] { BtnOKClick(); });
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }

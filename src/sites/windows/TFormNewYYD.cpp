@@ -2,6 +2,7 @@
 
 #include "app/windows/Fonts.h"
 #include "app/windows/TFormProgress.h"
+#include "recording/settings/InputMethods.h"
 #include "sites/BuiltinLists.h"
 #include "sites/GisAreas.h"
 #include "sites/ReferenceData.h"
@@ -66,6 +67,10 @@ TFormNewYYD::TFormNewYYD(app::AppContext& context, Mode mode, QWidget* parent)
 
     ChBoxAutoNum->setChecked(true);
     MemoNotes->clear();
+    // Every text field but the telephone number takes the Chinese input method.
+    for (QWidget* field : std::initializer_list<QWidget*>{EditYYDName, EditTown, EditVillage, EditFYRName, EditJob,
+                                                         EditAddress, EditEducation, EditUseLanguage, MemoNotes})
+        recording::bindIme(field, [] { return recording::ImeKind::Chinese; });
     if (mode == Mode::Import) {
         showImportPage();
     } else {
