@@ -63,9 +63,7 @@ int main(int argc, char** argv)
     recording::TFormSetIME::setProgramWindow(&imeWindow);
     if (imeWindow.firstStart())
         imeWindow.show();
-    const int rc = QApplication::exec();
-    // Whatever a window still holds (a pending take) is saved before the end.
-    if (auto r = core.notifyBeforeSwitch(); !r)
-        dialogs.warning(nullptr, QString::fromStdString(r.error()));
-    return rc;
+    // The main window saves whatever a window still holds (a pending take)
+    // before it lets the program end.
+    return QApplication::exec();
 }

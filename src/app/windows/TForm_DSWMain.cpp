@@ -6,6 +6,7 @@
 #include "app/windows/TFormAboutDSW.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -274,6 +275,17 @@ void TForm_DSWMain::FormShow()
     for (const StartupMessage& m : messages)
         ctx_.dialogs.warning(this, m.text);
     PageControl->setCurrentWidget(intro ? TabSheet1 : TabEnd);
+}
+
+void TForm_DSWMain::closeEvent(QCloseEvent* event)
+{
+    if (auto r = ctx_.core.notifyBeforeSwitch(); !r) {
+        ctx_.dialogs.warning(this, QString::fromStdString(r.error())
+                                       + QStringLiteral("\n录音尚未保存，程序不会退出。请改正后再关闭。"));
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void TForm_DSWMain::refreshStatus()

@@ -56,6 +56,11 @@ public:
     QCheckBox* ChBoxTipRead = nullptr;       // "我看过了，下次不再提示"
     QLabel* LabelCurrentSite = nullptr;
 
+protected:
+    // A pending take is saved before the program ends; when it cannot be, the
+    // window stays open so that the user can put it right.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     struct LauncherButton {
         QPushButton* button = nullptr;

@@ -149,6 +149,25 @@ private slots:
         QCOMPARE(w.LabelCurrentSite->text(), QStringLiteral("乙"));
     }
 
+    void closingKeepsTheWindowWhileATakeCannotBeSaved()
+    {
+        Fixture f({QStringLiteral("甲")});
+        TForm_DSWMain w(*f.ctx);
+        w.show();
+        bool failing = true;
+        const int id = f.core->addSwitchListener([&]() -> lirra::Result<void> {
+            if (failing)
+                return lirra::fail("仔细注意：义项中不能包含字符 \":\" ！请改正或删掉后再存盘！");
+            return {};
+        }, nullptr);
+        QVERIFY(!w.close());
+        QVERIFY(w.isVisible());
+        QVERIFY(f.dialogs.texts().value(0).startsWith(QStringLiteral("仔细注意")));
+        failing = false;
+        QVERIFY(w.close());
+        f.core->removeSwitchListener(id);
+    }
+
     void progressLabelPlacement()
     {
         TFormProgress p;
