@@ -3,6 +3,7 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QMenu>
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -128,6 +129,8 @@ void TWaveChan::ShowMenu(const QPoint& global)
 {
     QMenu menu(this);
     QAction* dlg = menu.addAction(QStringLiteral("Wave plot"));
+    // The channel dialog belongs to whoever listens for it; without one the entry is off.
+    dlg->setEnabled(isSignalConnected(QMetaMethod::fromSignal(&TWaveChan::waveDialogRequested)));
     menu.addSeparator();
     QAction* up = menu.addAction(QStringLiteral("Scale up"));
     QAction* down = menu.addAction(QStringLiteral("Scale down"));
