@@ -41,17 +41,50 @@ Entry readEntry(const QSqlQuery& q)
 
 } // namespace
 
+bool isFilterableColumn(const QString& column)
+{
+    static const QStringList columns = {QStringLiteral("ID"),      QStringLiteral("Phrase"), QStringLiteral("Notes"),
+                                        QStringLiteral("PH"),      QStringLiteral("IsConfirm"), QStringLiteral("MidIni"),
+                                        QStringLiteral("MidYun"),  QStringLiteral("MidDiao"), QStringLiteral("MidShe"),
+                                        QStringLiteral("MidKaiHe"), QStringLiteral("MidDeng")};
+    return columns.contains(column);
+}
+
+Result<QStringList> distinctColumnValues(store::TDataModuleAllUse& db, const QString& site, const QString& column, int limit)
+{
+    if (!isFilterableColumn(column))
+        return fail("该列不能筛选");
+    auto q = db.query(QStringLiteral("SELECT DISTINCT IFNULL(CAST(%1 AS TEXT), '') FROM %2 WHERE ID > 0 ORDER BY 1 LIMIT ?")
+                          .arg(store::quoteIdent(column), store::quoteIdent(site)),
+                      {limit});
+    if (!q)
+        return sqlFail(q.error());
+    QStringList values;
+    while (q->next())
+        values << q->value(0).toString();
+    return values;
+}
+
 Result<QList<Entry>> loadEntries(store::TDataModuleAllUse& db, const QString& site, const ListOptions& options)
 {
     QString where = QStringLiteral("ID > 0");
+    QVariantList values;
     if (options.filter == ListFilter::NeedConfirm)
         where += QStringLiteral(" AND IsConfirm = 1");
     else if (options.filter == ListFilter::NotRecorded)
         where += QStringLiteral(" AND IsRec = 0");
+    if (!options.columnFilter.isEmpty()) {
+        if (!isFilterableColumn(options.columnFilter))
+            return fail("该列不能筛选");
+        where += QStringLiteral(" AND IFNULL(CAST(%1 AS TEXT), '') = ?").arg(store::quoteIdent(options.columnFilter));
+        // A null string would bind as NULL, which equals nothing.
+        values << (options.columnFilterValue.isEmpty() ? QStringLiteral("") : options.columnFilterValue);
+    }
     const QString order = options.representativeFirst ? QStringLiteral("YXNum, RecNo, rowid")
                                                       : QStringLiteral("RecNo, rowid");
     auto q = db.query(QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4")
-                          .arg(kEntryColumns, store::quoteIdent(site), where, order));
+                          .arg(kEntryColumns, store::quoteIdent(site), where, order),
+                      values);
     if (!q)
         return sqlFail(q.error());
     QList<Entry> rows;

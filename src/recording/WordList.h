@@ -42,7 +42,17 @@ enum class ListFilter { None, NeedConfirm, NotRecorded };
 struct ListOptions {
     ListFilter filter = ListFilter::None;
     bool representativeFirst = false;   // "音系代表字提前排序": YXNum, then RecNo
+    // The filter chosen from a column title: only entries whose column holds
+    // exactly this value (an empty value matches empty and missing ones).
+    QString columnFilter;               // a word-table column name; empty: none
+    QString columnFilterValue;
 };
+
+// The columns a title filter may use, and the values it offers for one of
+// them (distinct, sorted, at most `limit`), over the entries the list shows.
+bool isFilterableColumn(const QString& column);
+Result<QStringList> distinctColumnValues(store::TDataModuleAllUse& db, const QString& site, const QString& column,
+                                         int limit = 500);
 
 Result<QList<Entry>> loadEntries(store::TDataModuleAllUse& db, const QString& site, const ListOptions& options = {});
 Result<Entry> loadEntry(store::TDataModuleAllUse& db, const QString& site, qint64 rowid);

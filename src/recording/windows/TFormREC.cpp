@@ -250,6 +250,30 @@ void TFormREC::buildLayout()
     cxGridWordList->verticalHeader()->setDefaultSectionSize(22);
     cxGridWordList->horizontalHeader()->setDefaultSectionSize(52);
     cxGridWordList->horizontalHeader()->setStretchLastSection(true);
+    // A right click on a column title filters the list by one of its values.
+    cxGridWordList->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+    cxGridWordList->horizontalHeader()->setToolTip(QStringLiteral("点击标题排序；右键点击标题，按该列的值筛选"));
+    connect(cxGridWordList->horizontalHeader(), &QHeaderView::customContextMenuRequested, this, [this](const QPoint& p) {
+        const int column = cxGridWordList->horizontalHeader()->logicalIndexAt(p);
+        const QString name = filterColumnName(column);
+        if (name.isEmpty())
+            return;
+        auto values = distinctColumnValues(ctx_.core.data(), site(), name);
+        if (!values) {
+            ctx_.dialogs.error(this, QString::fromStdString(values.error()));
+            return;
+        }
+        QMenu menu(this);
+        menu.addAction(QStringLiteral("（全部）"), this, [this] { SetColumnFilter(-1, QString()); });
+        menu.addSeparator();
+        for (const QString& v : *values) {
+            QAction* a = menu.addAction(v.isEmpty() ? QStringLiteral("（空白）") : v, this,
+                                        [this, column, v] { SetColumnFilter(column, v); });
+            a->setCheckable(true);
+            a->setChecked(options_.columnFilter == name && options_.columnFilterValue == v);
+        }
+        menu.exec(cxGridWordList->horizontalHeader()->mapToGlobal(p));
+    });
     cxGridWordList->setToolTip(QStringLiteral("点击标题，可以对应排序！快试试！"));
     cxGridWordList->setContextMenuPolicy(Qt::CustomContextMenu);
     lb->addWidget(cxGridWordList, 1);
@@ -486,6 +510,28 @@ void TFormREC::FormShow()
     ctx_.core.state().RecordingWindowReady = true;
     showEntryFields();
     ConnectToFile();
+}
+
+QString TFormREC::filterColumnName(int modelColumn) const
+{
+    switch (modelColumn) {
+    case WordListModel::ColId: return QStringLiteral("ID");
+    case WordListModel::ColPhrase: return QStringLiteral("Phrase");
+    case WordListModel::ColNotes: return QStringLiteral("Notes");
+    case WordListModel::ColPh: return QStringLiteral("PH");
+    case WordListModel::ColConfirm: return QStringLiteral("IsConfirm");
+    default:
+        if (modelColumn >= WordListModel::ColMid0 && modelColumn < WordListModel::ColMid0 + 6)
+            return QString::fromLatin1(kMidColumns[static_cast<size_t>(modelColumn - WordListModel::ColMid0)]);
+        return {};   // 中古拟音 has no column to filter on
+    }
+}
+
+void TFormREC::SetColumnFilter(int modelColumn, const QString& value)
+{
+    options_.columnFilter = filterColumnName(modelColumn);
+    options_.columnFilterValue = options_.columnFilter.isEmpty() ? QString() : value;
+    ReloadList();
 }
 
 void TFormREC::ReloadList()

@@ -159,6 +159,9 @@ public:
     void OpenWithPraat();
     void CopyCell();
     void ReloadList();
+    // Shows only the entries whose column (a list column) holds `value`;
+    // a column of -1 shows them all again.
+    void SetColumnFilter(int modelColumn, const QString& value);
     void RedrawNationChar();
     // Stops the recorder and saves the pending take under its owner; an error
     // (a gloss that cannot name a file) keeps the take and says why.
@@ -171,6 +174,7 @@ protected:
 
 private:
     QPointer<class TFormImg> picture_;   // kept while open; follows the current entry
+    QString filterColumnName(int modelColumn) const;
     void buildLayout();
     void connectActions();
     void setRecorderLabels();

@@ -379,6 +379,25 @@ private slots:
         QCOMPARE(b.w->Model()->rowCount(), 4);   // IsREC=False replaces IsConfirm=True
     }
 
+    void aColumnTitleFilterShowsOneValueAndBindsIt()
+    {
+        Bench b;
+        QVERIFY(b.core->data().exec(QStringLiteral("UPDATE abc SET PH = '55''); --' WHERE ID = 124")));
+        auto values = distinctColumnValues(b.core->data(), b.site, QStringLiteral("PH"));
+        QVERIFY(values);
+        QVERIFY(values->contains(QStringLiteral("55'); --")));
+        b.w->SetColumnFilter(WordListModel::ColPh, QStringLiteral("55'); --"));
+        QCOMPARE(b.w->Model()->rowCount(), 1);
+        QCOMPARE(b.currentId(), 124);
+        b.w->SetColumnFilter(WordListModel::ColMid0, QString());   // 声 blank: every entry here
+        QCOMPARE(b.w->Model()->rowCount(), 5);
+        b.w->SetColumnFilter(WordListModel::ColPhrase, QStringLiteral("天"));
+        QCOMPARE(b.w->Model()->rowCount(), 1);
+        b.w->SetColumnFilter(-1, QString());
+        QCOMPARE(b.w->Model()->rowCount(), 5);
+        QVERIFY(!distinctColumnValues(b.core->data(), b.site, QStringLiteral("rowid; DROP TABLE abc")));
+    }
+
     void praatAndFileManagerActOnTheLoadedRecording()
     {
         Bench b;
