@@ -6,16 +6,33 @@
 #include "app/windows/testing/ScriptedDialogs.h"
 #include "sites/SiteAdmin.h"
 #include "sites/WordListImport.h"
-#include "store/ShippedDatabase.h"
+#include "sites/tests/SitesFixture.h"
 
 #include <QApplication>
 #include <QPushButton>
 #include <QTimer>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace lirra;
 using Launcher = app::TForm_DSWMain::Launcher;
+
+namespace {
+
+// One site "点" and the main window wired as the program wires it.
+struct Wired : testing::SitesFixture {
+    testing::ScriptedDialogs dialogs;
+    testing::RecordingShell shell;
+    app::AppContext ctx{*core, dialogs, shell};
+    app::TForm_DSWMain window{ctx};
+
+    Wired()
+    {
+        create(QStringLiteral("点"));
+        app::wireLauncher(window, ctx);
+    }
+};
+
+} // namespace
 
 class LauncherTest : public QObject {
     Q_OBJECT
@@ -23,25 +40,13 @@ class LauncherTest : public QObject {
 private slots:
     void segmentButtonSegmentsTheCurrentSiteAndNamesFaultyEntries()
     {
-        QTemporaryDir dir;
-        const QString home = dir.path() + QLatin1Char('/');
-        QVERIFY(store::createShippedDatabase(home + store::kDatabaseFileName, {}));
-        app::AppCore core(home);
-        QVERIFY(!app::runStartup(core).exitProgram);
-        sites::SpeakerData d;
-        d.siteName = QStringLiteral("点");
-        d.speaker = d.job = d.education = d.languages = d.province = d.city = d.county = QStringLiteral("x");
-        d.tel = QStringLiteral("1");
-        QVERIFY(sites::createSite(core, d));
+        Wired w;
+        auto& core = *w.core;
+        auto& window = w.window;
+        auto& dialogs = w.dialogs;
         const sites::SourceTable list{{QStringLiteral("id"), QStringLiteral("字项"), QStringLiteral("读音")},
                                       {{"1", "天", "tʰin55"}, {"2", "地", "tei22"}, {"3", "人", "55"}}};
         QVERIFY(sites::importWordList(core, list, {}));
-
-        testing::ScriptedDialogs dialogs;
-        testing::RecordingShell shell;
-        app::AppContext ctx{core, dialogs, shell};
-        app::TForm_DSWMain window(ctx);
-        app::wireLauncher(window, ctx);
         QVERIFY(window.button(Launcher::Segment)->isEnabled());
         window.button(Launcher::Segment)->click();
         QVERIFY(core.data().tablePresent(QStringLiteral("sy点")));
@@ -53,21 +58,9 @@ private slots:
 
     void recordingPreparationAndCheckButtonsOpenTheirWindows()
     {
-        QTemporaryDir dir;
-        const QString home = dir.path() + QLatin1Char('/');
-        QVERIFY(store::createShippedDatabase(home + store::kDatabaseFileName, {}));
-        app::AppCore core(home);
-        QVERIFY(!app::runStartup(core).exitProgram);
-        sites::SpeakerData d;
-        d.siteName = QStringLiteral("点");
-        d.speaker = d.job = d.education = d.languages = d.province = d.city = d.county = QStringLiteral("x");
-        d.tel = QStringLiteral("1");
-        QVERIFY(sites::createSite(core, d));
-        testing::ScriptedDialogs dialogs;
-        testing::RecordingShell shell;
-        app::AppContext ctx{core, dialogs, shell};
-        app::TForm_DSWMain window(ctx);
-        app::wireLauncher(window, ctx);
+        Wired w;
+        auto& window = w.window;
+        auto& dialogs = w.dialogs;
         for (const auto& [which, title] : {std::pair{Launcher::PreRecording, QStringLiteral("Lirra——Quennet     录音前准备")},
                                            std::pair{Launcher::PostRecording, QStringLiteral("Lirra——Quennet     检查录音是否合格")}}) {
             QString seen;

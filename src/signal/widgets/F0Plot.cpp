@@ -44,7 +44,7 @@ AskAnswer AskBox(QWidget* parent, const std::string& text, const std::string& ca
 // ---- the analysis plot ----
 
 TAnalysisPlot::TAnalysisPlot(QWidget* parent)
-    : QFrame(parent), own_wave(makeRef<TWaveObj>()), poster(new TEventPoster(this))
+    : TWaveFrame(parent), own_wave(makeRef<TWaveObj>()), poster(new TEventPoster(this))
 {
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setLineWidth(1);
@@ -117,35 +117,6 @@ void TAnalysisPlot::Set_readout(const QString& r)
 QString TAnalysisPlot::Get_readout() const
 {
     return QString::fromStdString(Analyser()->Get_readout_name());
-}
-
-void TAnalysisPlot::paintEvent(QPaintEvent* e)
-{
-    QFrame::paintEvent(e);
-    QPainter p(this);
-    const QRect cr = contentsRect();
-    p.setClipRect(cr.intersected(e->rect()));
-    p.translate(cr.topLeft());
-    Compose(p, e->rect().translated(-cr.topLeft()).intersected(QRect(QPoint(0, 0), cr.size())));
-}
-
-void TAnalysisPlot::resizeEvent(QResizeEvent* e)
-{
-    QFrame::resizeEvent(e);
-    SetClientSize(contentsRect().width(), contentsRect().height());
-    update();
-}
-
-void TAnalysisPlot::InvalidateColumns(int x0, int x1)
-{
-    const QRect cr = contentsRect();
-    update(QRect(cr.left() + x0, cr.top(), x1 - x0, cr.height()));
-}
-
-void TAnalysisPlot::ScrollContents(int sx)
-{
-    const QRect cr = contentsRect();
-    scroll(sx, 0, QRect(cr.topLeft(), QSize(std::min(Get_mx(), cr.width()), cr.height())));
 }
 
 void TAnalysisPlot::mousePressEvent(QMouseEvent* e)

@@ -16,7 +16,7 @@
 #include "F0View.h"
 #include "QtServices.h"
 #include "WavePlot.h"
-#include "WaveWnd.h"
+#include "WaveFrame.h"
 
 #include <QDialog>
 #include <QFrame>
@@ -31,7 +31,7 @@ class QVBoxLayout;
 
 namespace lirra::sig {
 
-class TAnalysisPlot : public QFrame, public TWaveWnd {
+class TAnalysisPlot : public TWaveFrame {
     Q_OBJECT
     Q_PROPERTY(QObject* WavePlot READ WavePlotObject WRITE SetWavePlotObject)
     Q_PROPERTY(int chan READ Get_chan WRITE Set_chan)
@@ -65,14 +65,9 @@ signals:
 
 protected:
     virtual TGenView* Analyser() const = 0;
-    void paintEvent(QPaintEvent* e) override;
-    void resizeEvent(QResizeEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
-    void InvalidateColumns(int x0, int x1) override;
-    void InvalidateAll() override { update(); }
-    void ScrollContents(int sx) override;
 
     Ref<TWaveObj> own_wave;
 

@@ -11,7 +11,7 @@ namespace lirra::sig {
 
 // ---- channel window ----
 
-TWaveChan::TWaveChan(TWavePlot* plot) : QFrame(plot), poster(new TEventPoster(this))
+TWaveChan::TWaveChan(TWavePlot* plot) : TWaveFrame(plot), poster(new TEventPoster(this))
 {
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setLineWidth(1);
@@ -25,35 +25,6 @@ TWaveChan::TWaveChan(TWavePlot* plot) : QFrame(plot), poster(new TEventPoster(th
 TWaveChan::~TWaveChan()
 {
     Detach();
-}
-
-void TWaveChan::paintEvent(QPaintEvent* e)
-{
-    QFrame::paintEvent(e);
-    QPainter p(this);
-    const QRect cr = contentsRect();
-    p.setClipRect(cr.intersected(e->rect()));
-    p.translate(cr.topLeft());
-    Compose(p, e->rect().translated(-cr.topLeft()).intersected(QRect(QPoint(0, 0), cr.size())));
-}
-
-void TWaveChan::resizeEvent(QResizeEvent* e)
-{
-    QFrame::resizeEvent(e);
-    SetClientSize(contentsRect().width(), contentsRect().height());
-    update();
-}
-
-void TWaveChan::InvalidateColumns(int x0, int x1)
-{
-    const QRect cr = contentsRect();
-    update(QRect(cr.left() + x0, cr.top(), x1 - x0, cr.height()));
-}
-
-void TWaveChan::ScrollContents(int sx)
-{
-    const QRect cr = contentsRect();
-    scroll(sx, 0, QRect(cr.topLeft(), QSize(std::min(Get_mx(), cr.width()), cr.height())));
 }
 
 void TWaveChan::StartReadoutTimer(bool restart)

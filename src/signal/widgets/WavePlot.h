@@ -15,7 +15,7 @@
 // GUI thread only. The container's update list posts its turns to the plot.
 
 #include "QtServices.h"
-#include "WaveWnd.h"
+#include "WaveFrame.h"
 
 #include "signal/audio/PlayMCh.h"
 #include "signal/core/MultiCh.h"
@@ -32,7 +32,7 @@ namespace lirra::sig {
 class TWavePlot;
 
 // One channel's window: a sunken frame drawing a TWaveWnd.
-class TWaveChan final : public QFrame, public TWaveWnd {
+class TWaveChan final : public TWaveFrame {
     Q_OBJECT
 public:
     explicit TWaveChan(TWavePlot* plot);
@@ -52,16 +52,11 @@ signals:
     void waveDialogRequested(int ch);
 
 protected:
-    void paintEvent(QPaintEvent* e) override;
-    void resizeEvent(QResizeEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void leaveEvent(QEvent* e) override;
 
-    void InvalidateColumns(int x0, int x1) override;
-    void InvalidateAll() override { update(); }
-    void ScrollContents(int sx) override;
     void StartReadoutTimer(bool restart) override;
     void StopReadoutTimer() override { readout_timer.stop(); }
     QSize MeasureText(const QString& s) const override;
