@@ -1,7 +1,6 @@
 #include "app/LauncherWiring.h"
 
-#include "app/windows/TFormProgress.h"
-#include "phonology/C_CheckCutSYD.h"
+#include "phonology/windows/TFormCheckCutSYD.h"
 #include "recording/AudioSetup.h"
 #include "recording/windows/TFormREC.h"
 #include "recording/settings/windows/TFormTestNoise.h"
@@ -9,6 +8,7 @@
 #include "sites/windows/TFormDeletYYD.h"
 #include "sites/windows/TFormNewYYD.h"
 #include "sites/windows/TFormOpenYYD.h"
+#include "signal/widgets/QtServices.h"
 
 #include <QPointer>
 
@@ -18,49 +18,40 @@ namespace lirra::app {
 
 namespace {
 
-// "切分 声韵调": segments the current site at once, with the progress window,
-// and names the entries whose transcriptions could not be cut.
-void segmentCurrentSite(QWidget* parent, AppContext& ctx)
-{
-    SharedState& st = ctx.core.state();
-    phonology::CheckCutSYD cut(ctx.core.data(), st.CurrentSiteName);
-    if (auto r = cut.prepare(st.BoolNewWordList); !r) {
-        ctx.dialogs.error(parent, QString::fromStdString(r.error()));
-        return;
-    }
-    TFormProgress progress(parent);
-    progress.setText(phonology::kProgressSegmenting);
-    progress.show();
-    progress.step();
-    phonology::SegmentOptions options;
-    options.onlyRepresentative = st.OnlyRepresentative;
-    options.progress = [&](int p) {
-        progress.setPercent(p);
-        progress.step();
-    };
-    auto run = cut.segmentSite(options);
-    progress.hide();
-    if (!run) {
-        ctx.dialogs.error(parent, QString::fromStdString(run.error()));
-        return;
-    }
-    st.BoolNewWordList = false;
-    st.InventoriesStale = true;
-    st.SyllableTableName = QStringLiteral("sy") + st.CurrentSiteName;
-    ctx.core.data().bindSyllableTable(st.CurrentSiteName);
-    if (cut.errors().isEmpty())
-        ctx.dialogs.information(parent, phonology::kMsgSegmentDone);
-    else
-        ctx.dialogs.information(parent, phonology::kMsgSegmentErrors + QStringLiteral("\n\n有错误的词条（序号）：")
-                                            + cut.errors().joined());
-}
 // The recording window is kept between showings and freed by a site switch;
 // the sound device it uses lives as long as the program.
 struct KeptRecording {
     std::unique_ptr<recording::AudioSetup> audio;
     QPointer<recording::TFormREC> window;
     ~KeptRecording() { delete window.data(); }
+    // The sound system (or the fake one user.ini asks for) is opened only when needed.
+    recording::AudioSetup& audioSetup(const QString& programFolder)
+    {
+        if (!audio)
+            audio = recording::AudioSetup::fromUserIni(programFolder);
+        return *audio;
+    }
 };
+
+// "切分 声韵调": the check window segments the current site without being
+// shown; it is shown, modally, only to correct the entries it could not cut.
+void segmentCurrentSite(TForm_DSWMain* parent, AppContext& ctx, const std::shared_ptr<KeptRecording>& kept)
+{
+    phonology::TFormCheckCutSYD check(ctx, parent);
+    if (!check.prepare())
+        return;
+    check.audioSource = [kept, &ctx] {
+        const recording::RecordingAudio a = kept->audioSetup(ctx.core.state().ProgramFolder).audio();
+        return audio::PlayServices{a.backend, a.clock, nullptr, sig::SharedVBlank()};
+    };
+    check.onBackToRecording = [parent] {
+        QMetaObject::invokeMethod(parent, [parent] { parent->trigger(TForm_DSWMain::Launcher::StartRecording); },
+                                  Qt::QueuedConnection);
+    };
+    check.BtnCutSYDClick();
+    if (!check.cutter().errors().isEmpty())
+        check.exec();
+}
 
 } // namespace
 
@@ -85,9 +76,8 @@ void wireLauncher(TForm_DSWMain& window, AppContext& ctx)
     };
     window.setAction(Launcher::RenameSite, [=] { deleteWindow(sites::TFormDeletYYD::Mode::Rename); });
     window.setAction(Launcher::DeleteSite, [=] { deleteWindow(sites::TFormDeletYYD::Mode::Delete); });
-    window.setAction(Launcher::Segment, [parent, &ctx] { segmentCurrentSite(parent, ctx); });
-
     auto kept = std::make_shared<KeptRecording>();
+    window.setAction(Launcher::Segment, [parent, &ctx, kept] { segmentCurrentSite(parent, ctx, kept); });
     ctx.core.addSwitchListener(
         [kept]() -> Result<void> {
             // The pending take is saved under its owner while its site is still current.
@@ -95,10 +85,8 @@ void wireLauncher(TForm_DSWMain& window, AppContext& ctx)
         },
         [kept] { delete kept->window.data(); });
     window.setAction(Launcher::StartRecording, [kept, parent, &ctx] {
-        if (!kept->audio)
-            kept->audio = recording::AudioSetup::fromUserIni(ctx.core.state().ProgramFolder);
         if (!kept->window) {
-            kept->window = new recording::TFormREC(ctx, kept->audio->audio(), parent);
+            kept->window = new recording::TFormREC(ctx, kept->audioSetup(ctx.core.state().ProgramFolder).audio(), parent);
             kept->window->onBackToVerify = [parent] {
                 QMetaObject::invokeMethod(parent, [parent] { parent->trigger(Launcher::Verify); }, Qt::QueuedConnection);
             };
@@ -107,10 +95,7 @@ void wireLauncher(TForm_DSWMain& window, AppContext& ctx)
         kept->window->exec();
     });
     window.setAction(Launcher::PreRecording, [kept, parent, &ctx] {
-        // The sound system (or the fake one user.ini asks for) is opened only when needed.
-        if (!kept->audio)
-            kept->audio = recording::AudioSetup::fromUserIni(ctx.core.state().ProgramFolder);
-        recording::TFormTestNoise w(ctx, *kept->audio->audio().backend, nullptr, parent);
+        recording::TFormTestNoise w(ctx, *kept->audioSetup(ctx.core.state().ProgramFolder).audio().backend, nullptr, parent);
         w.exec();
     });
     window.setAction(Launcher::PostRecording, [parent, &ctx] {

@@ -11,6 +11,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <optional>
+#include <utility>
+
 #include <cstdio>
 
 namespace lirra::cli {
@@ -99,18 +102,23 @@ int segmentText(const QStringList& args, QTextStream& out, QTextStream& err)
 
 int segmentSite(const QString& home, const QStringList& args, QTextStream& out, QTextStream& err)
 {
+    constexpr const char* kUsage = "[--home DIR] segment SITE [--only-representative] [--replace TEXT BY]";
     QString site;
     bool onlyRepresentative = false;
+    std::optional<std::pair<QString, QString>> replace;
     for (qsizetype i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--only-representative"))
             onlyRepresentative = true;
-        else if (site.isNull() && !args[i].startsWith(QLatin1String("--")))
+        else if (args[i] == QLatin1String("--replace") && !replace && i + 2 < args.size()) {
+            replace = std::pair{args[i + 1], args[i + 2]};
+            i += 2;
+        } else if (site.isNull() && !args[i].startsWith(QLatin1String("--")))
             site = args[i];
         else
-            return usage(err, "[--home DIR] segment SITE [--only-representative]");
+            return usage(err, kUsage);
     }
-    if (site.isEmpty())
-        return usage(err, "[--home DIR] segment SITE [--only-representative]");
+    if (site.isEmpty() || (replace && replace->first.isEmpty()))
+        return usage(err, kUsage);
 
     QElapsedTimer clock;
     clock.start();
@@ -125,15 +133,29 @@ int segmentSite(const QString& home, const QStringList& args, QTextStream& out, 
     auto run = cut.segmentSite({onlyRepresentative, {}});
     if (!run)
         return refuse(err, QString::fromStdString(run.error()));
+    QJsonObject result{{QStringLiteral("entries"), run->entries}, {QStringLiteral("syllables"), run->syllables}};
+    QList<qint64> listed = run->errors;
+    if (replace) {
+        // As the check window's "整体替换" followed by "只切分错误记音".
+        QJsonArray before;
+        for (qint64 id : run->errors)
+            before.append(id);
+        result.insert(QStringLiteral("listed"), before);
+        auto changed = cut.replaceInListed(replace->first, replace->second);
+        if (!changed)
+            return refuse(err, QString::fromStdString(changed.error()));
+        result.insert(QStringLiteral("replaced"), *changed);
+        auto again = cut.resegmentListed();
+        if (!again)
+            return refuse(err, QString::fromStdString(again.error()));
+        listed = again->errors;
+    }
     QJsonArray errors;
-    for (qint64 id : run->errors)
+    for (qint64 id : listed)
         errors.append(id);
-    print(out, QJsonObject{
-                   {QStringLiteral("entries"), run->entries},
-                   {QStringLiteral("syllables"), run->syllables},
-                   {QStringLiteral("errors"), errors},
-                   {QStringLiteral("ms"), clock.elapsed()},
-               });
+    result.insert(QStringLiteral("errors"), errors);
+    result.insert(QStringLiteral("ms"), clock.elapsed());
+    print(out, result);
     return 0;
 }
 
@@ -144,8 +166,10 @@ QString phonologyCommandsHelp()
     return QStringLiteral(
         "  split SYLLABLE                      initial, final and tone of one syllable with their parts\n"
         "  segment-text TRANSCRIPTION          the syllable rows and tone sequence of one transcription\n"
-        "  segment SITE [--only-representative]\n"
-        "                                      segment a site into its syllable table\n");
+        "  segment SITE [--only-representative] [--replace TEXT BY]\n"
+        "                                      segment a site into its syllable table; --replace\n"
+        "                                      then replaces TEXT by BY in the entries that could\n"
+        "                                      not be cut and cuts those again\n");
 }
 
 std::optional<int> dispatchPhonologyCommand(const QString& home, const QStringList& args, QTextStream& out,

@@ -22,6 +22,9 @@
 #include "sites/windows/TFormNewYYD.h"
 #include "sites/windows/TFormOpenYYD.h"
 #include "recording/windows/TFormREC.h"
+#include "phonology/windows/TFormCheckCutSYD.h"
+#include "phonology/windows/TFormReplace.h"
+#include "store/SqlText.h"
 #include "signal/audio/FakeAudio.h"
 #include "signal/audio/RecVCtl.h"
 #include "signal/widgets/WavePlot.h"
@@ -161,6 +164,31 @@ int main(int argc, char** argv)
         while (t.elapsed() < 2000)
             QApplication::processEvents(QEventLoop::AllEvents, 20);
         save(w, out + QStringLiteral("/recording.png"));
+    }
+    {
+        // The segmentation check window on three faulty transcriptions, the
+        // first with the take recorded above.
+        const QString site = core.state().CurrentSiteName;
+        for (auto [id, ph] : {std::pair{3, QStringLiteral("ŋ⁵⁵")}, std::pair{5, QStringLiteral("ʦa你")},
+                              std::pair{8, QStringLiteral(" kʰ⁵⁵")}})
+            (void)core.data().exec(QStringLiteral("UPDATE %1 SET PH = ? WHERE ID = ?").arg(store::quoteIdent(site)), {ph, id});
+        audio::ManualClock clock;
+        audio::FakeAudioBackend fake(clock);
+        phonology::TFormCheckCutSYD w(ctx);
+        w.audioSource = [&] { return audio::PlayServices{&fake, &clock, nullptr, nullptr}; };
+        if (!w.prepare())
+            return 1;
+        w.BtnCutSYDClick();
+        w.show();
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 2000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        save(w, out + QStringLiteral("/check-segmentation.png"));
+        phonology::TFormReplace r(&w);
+        r.EditOld->setText(QStringLiteral("ʦ"));
+        r.EditNew->setText(QStringLiteral("ts"));
+        save(r, out + QStringLiteral("/replace.png"));
     }
     {
         audio::ManualClock clock;

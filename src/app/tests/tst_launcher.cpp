@@ -38,24 +38,6 @@ class LauncherTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void segmentButtonSegmentsTheCurrentSiteAndNamesFaultyEntries()
-    {
-        Wired w;
-        auto& core = *w.core;
-        auto& window = w.window;
-        auto& dialogs = w.dialogs;
-        const sites::SourceTable list{{QStringLiteral("id"), QStringLiteral("字项"), QStringLiteral("读音")},
-                                      {{"1", "天", "tʰin55"}, {"2", "地", "tei22"}, {"3", "人", "55"}}};
-        QVERIFY(sites::importWordList(core, list, {}));
-        QVERIFY(window.button(Launcher::Segment)->isEnabled());
-        window.button(Launcher::Segment)->click();
-        QVERIFY(core.data().tablePresent(QStringLiteral("sy点")));
-        QVERIFY(!core.state().BoolNewWordList);
-        QCOMPARE(dialogs.texts().size(), 1);
-        QVERIFY2(dialogs.texts().first().endsWith(QStringLiteral("3")), qPrintable(dialogs.texts().first()));
-        QCOMPARE(core.data().scalar(QStringLiteral("SELECT ptList FROM \"点\" WHERE ID = 1"))->toString(), QStringLiteral("55"));
-    }
-
     void recordingPreparationAndCheckButtonsOpenTheirWindows()
     {
         Wired w;

@@ -16,7 +16,7 @@ QFont chineseFont(int pointSize, bool bold)
 QFont ipaFont(int pointSize)
 {
     QFont f;
-    f.setFamilies({QStringLiteral("Doulos SIL"), QStringLiteral("Charis SIL"), QStringLiteral("Noto Sans CJK SC")});
+    f.setFamilies({QStringLiteral("IpaP"), QStringLiteral("Doulos SIL"), QStringLiteral("Charis SIL"), QStringLiteral("Noto Sans CJK SC")});
     f.setPointSize(pointSize);
     return f;
 }

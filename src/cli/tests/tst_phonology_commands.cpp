@@ -91,6 +91,18 @@ private slots:
         QCOMPARE(j.value("errors").toArray(), QJsonArray{2});
         QVERIFY(j.contains("ms"));
 
+        // Entry 2 ("ŋ55") is listed; replacing ŋ by ŋa in listed entries cuts it.
+        o = run(home.path(), {QStringLiteral("segment"), QStringLiteral("abc"), QStringLiteral("--replace"),
+                              QStringLiteral("\u014B"), QStringLiteral("\u014Ba")});
+        QCOMPARE(o.code, std::optional<int>(0));
+        j = o.json();
+        QCOMPARE(j.value("listed").toArray(), QJsonArray{2});
+        QCOMPARE(j.value("replaced").toInt(), 1);
+        QCOMPARE(j.value("errors").toArray(), QJsonArray{});
+        QCOMPARE(run(home.path(), {QStringLiteral("segment"), QStringLiteral("abc"), QStringLiteral("--replace"),
+                                   QString(), QStringLiteral("x")}).code,
+                 std::optional<int>(2));
+
         o = run(home.path(), {QStringLiteral("segment"), QStringLiteral("nowhere")});
         QCOMPARE(o.code, std::optional<int>(1));
         QVERIFY(!o.err.isEmpty());
