@@ -9,9 +9,7 @@
 #include "signal/widgets/TFPlot.h"
 #include "signal/widgets/WavePlot.h"
 
-#include <QApplication>
 #include <QCloseEvent>
-#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -246,26 +244,35 @@ void TFormCheckCutSYD::setListEnabled(bool on)
     DBEditPH->setEnabled(on);
 }
 
+Result<RunSummary> TFormCheckCutSYD::withProgress(QWidget* owner,
+                                                  const std::function<Result<RunSummary>(SegmentOptions&)>& run)
+{
+    app::TFormProgress progress(owner);
+    progress.setText(kProgressSegmenting);
+    progress.show();
+    progress.step();
+    SegmentOptions options;
+    options.progress = [&](int p) {
+        progress.setPercent(p);
+        progress.step();
+    };
+    setListEnabled(false);
+    auto result = run(options);
+    setListEnabled(true);
+    progress.hide();
+    return result;
+}
+
 void TFormCheckCutSYD::BtnCutSYDClick()
 {
     storeEdit();
     app::SharedState& st = ctx_.core.state();
     // Until the window is shown its messages belong to the main window.
     QWidget* owner = isVisible() ? this : parentWidget();
-    app::TFormProgress progress(owner);
-    progress.setText(kProgressSegmenting);
-    progress.show();
-    progress.step();
-    SegmentOptions options;
-    options.onlyRepresentative = st.OnlyRepresentative;
-    options.progress = [&](int p) {
-        progress.setPercent(p);
-        progress.step();
-    };
-    setListEnabled(false);
-    auto run = cut_.segmentSite(options);
-    setListEnabled(true);
-    progress.hide();
+    auto run = withProgress(owner, [&](SegmentOptions& options) {
+        options.onlyRepresentative = st.OnlyRepresentative;
+        return cut_.segmentSite(options);
+    });
     if (!run) {
         ctx_.dialogs.error(owner, QString::fromStdString(run.error()));
         return;
@@ -279,19 +286,7 @@ void TFormCheckCutSYD::BtnCutSYDClick()
 void TFormCheckCutSYD::BtnCheckSYDClick()
 {
     storeEdit();
-    app::TFormProgress progress(this);
-    progress.setText(kProgressSegmenting);
-    progress.show();
-    progress.step();
-    SegmentOptions options;
-    options.progress = [&](int p) {
-        progress.setPercent(p);
-        progress.step();
-    };
-    setListEnabled(false);
-    auto run = cut_.resegmentListed(options);
-    setListEnabled(true);
-    progress.hide();
+    auto run = withProgress(this, [&](SegmentOptions& options) { return cut_.resegmentListed(options); });
     if (!run) {
         ctx_.dialogs.error(this, QString::fromStdString(run.error()));
         return;
@@ -344,14 +339,7 @@ void TFormCheckCutSYD::BtnBackRECClick()
 
 void TFormCheckCutSYD::stopPlayback()
 {
-    if (!WavePlot1->Playing())
-        return;
-    WavePlot1->PlayStop();
-    // Without user input, so no other playback can start meanwhile.
-    QElapsedTimer t;
-    t.start();
-    while (WavePlot1->Playing() && t.elapsed() < kWaitMs)
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+    WavePlot1->PlayStopAndWait(kWaitMs);
 }
 
 void TFormCheckCutSYD::connectToFile(bool playWhenFullGloss)

@@ -101,6 +101,8 @@ private:
     void storeEdit();
     void showEditFor(int row);
     void setListEnabled(bool on);
+    // Runs a segmentation with the progress window and the list's controls off.
+    Result<RunSummary> withProgress(QWidget* owner, const std::function<Result<RunSummary>(SegmentOptions&)>& run);
     void stopPlayback();
     bool gridKey(QEvent* event);
     bool editKey(QEvent* event);

@@ -673,13 +673,7 @@ void TFormREC::ChBoxSurveyRECClick()
 
 void TFormREC::stopPlayback()
 {
-    if (!WavePlot1->Playing())
-        return;
-    WavePlot1->PlayStop();
-    QElapsedTimer t;
-    t.start();
-    while (WavePlot1->Playing() && t.elapsed() < kWaitMs)
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+    WavePlot1->PlayStopAndWait(kWaitMs);
 }
 
 void TFormREC::waitRecorderStopped()

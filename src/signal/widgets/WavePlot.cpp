@@ -1,5 +1,7 @@
 #include "WavePlot.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QMenu>
@@ -164,6 +166,17 @@ TWavePlot::~TWavePlot()
         delete *it;
     windows.clear();
     channels.reset();
+}
+
+void TWavePlot::PlayStopAndWait(int timeoutMs)
+{
+    if (!Playing())
+        return;
+    PlayStop();
+    QElapsedTimer t;
+    t.start();
+    while (Playing() && t.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
 }
 
 void TWavePlot::SetAudio(const audio::PlayServices& services)

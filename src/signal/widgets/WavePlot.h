@@ -106,6 +106,10 @@ public:
     bool Playing() const { return channels->Playing(); }
     Result<bool> PlayWave(bool to_end) { return channels->PlayWave(to_end); }
     void PlayStop() { channels->PlayStop(); }
+    // Stops playback and waits (up to `timeoutMs`) until it has ended, letting
+    // queued events but no user input through, so that no other playback can
+    // start meanwhile.
+    void PlayStopAndWait(int timeoutMs = 3000);
     bool CanClose() { return channels->CanClose(); }
 
     TMultiCh& Channels() { return *channels; }
