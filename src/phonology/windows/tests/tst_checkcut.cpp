@@ -120,8 +120,13 @@ private slots:
         QCOMPARE(s.ph(3), QStringLiteral("jɐn21"));
         QCOMPARE(w->DBEditPH->cursorPosition(), 5);
         QVERIFY(w->isVisible());   // Enter is not a default button's
-        QVERIFY(w->Model()->setData(w->Model()->index(2, ListedEntriesModel::ColPh), QStringLiteral("tuŋ55 sɐi55"), Qt::EditRole));
         w->setCurrentRow(2);
+        const QModelIndex cell = w->Model()->index(2, ListedEntriesModel::ColPh);
+        w->DBGridEhSy->setCurrentIndex(cell);
+        w->DBGridEhSy->edit(cell);
+        auto* editor = qobject_cast<QLineEdit*>(w->DBGridEhSy->indexWidget(cell));
+        QVERIFY(editor);
+        editor->setText(QStringLiteral("tuŋ55 sɐi55"));   // still open when the button is pressed
         w->BtnCheckSYDClick();
         QCOMPARE(s.dialogs.texts().last(), kMsgResegmentErrors);
         QCOMPARE(s.listed(*w), QList<qint64>{2});
@@ -212,12 +217,21 @@ private slots:
         QVERIFY(w->WavePlot1->FileName().endsWith(QStringLiteral("人.wav")));
         QCOMPARE(w->DBEditPH->cursorPosition(), w->DBEditPH->text().size());
 
+        // A transcription left open in the list's editor is not lost by leaving.
+        const QModelIndex cell = w->Model()->index(0, ListedEntriesModel::ColPh);
+        w->DBGridEhSy->setCurrentIndex(cell);
+        w->DBGridEhSy->edit(cell);
+        auto* editor = qobject_cast<QLineEdit*>(w->DBGridEhSy->indexWidget(cell));
+        QVERIFY(editor);
+        editor->setText(QStringLiteral("ta55"));
+
         bool back = false;
         w->onBackToRecording = [&] { back = true; };
         w->BtnBackRECClick();
         QVERIFY(back);
-        QCOMPARE(s.core->state().LastEntryId, 3);
+        QCOMPARE(s.core->state().LastEntryId, 2);
         QVERIFY(!w->isVisible());
+        QCOMPARE(s.ph(2), QStringLiteral("ta55"));
     }
 
     void launcherShowsTheWindowOnlyWhenEntriesAreListed()
