@@ -9,11 +9,14 @@
 #include "signal/core/WFileOut.h"
 #include "signal/core/WaveImg.h"
 #include "signal/core/WaveObj.h"
+#include "signal/core/WaveReadout.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <random>
 #include <sys/resource.h>
@@ -53,6 +56,54 @@ std::vector<int16_t> pullAll(IWaveImgR* img, std::mt19937& rng, int max_request)
             break;
     }
     return codesOf(img);
+}
+
+// A producer the test feeds by hand: it offers `available` samples of a ramp
+// and keeps the image growing until `finished`.
+class Trickle final : public IWavePipe {
+public:
+    int available = 0;
+    bool finished = false;
+    void InitWaveImage(int, IWaveImgRW* img) override
+    {
+        img->AllocSamp(4000);
+        img->Set_res(15);
+        img->Set_range(20.0);
+        img->Set_sample_ms(1.0);
+        img->Set_cname("Mic");
+        img->Set_uname("V");
+        for (int i = 0; i < 4000; ++i) {
+            const int16_t c = static_cast<int16_t>(i);
+            img->SetSmallintLst(&c, 1, i, 1);
+        }
+        img->Set_nsamp(0);
+    }
+    bool UpdateSamp(IWaveImgRW* img, int, int) override
+    {
+        img->Set_nsamp(available);
+        return !finished;
+    }
+};
+
+// A calibrated image of physical values (range and offset as given).
+Ref<TWaveImg> valuesOf(const std::vector<double>& values, double range, double offset, int res,
+                       const std::string& cname, const std::string& uname)
+{
+    Ref<TWaveImg> img = makeRef<TWaveImg>();
+    img->AllocSamp(static_cast<int>(values.size()));
+    img->Set_res(res);
+    img->Set_range(range);
+    img->Set_offset(offset);
+    img->Set_sample_ms(1.0);
+    img->Set_cname(cname);
+    img->Set_uname(uname);
+    for (size_t i = 0; i < values.size(); ++i) {
+        const double code = std::round((values[i] + offset) * std::ldexp(1.0, res) / range);
+        const int16_t c = static_cast<int16_t>(std::clamp(code, -32768.0, 32767.0));
+        img->SetSmallintLst(&c, 1, static_cast<int>(i), 1);
+    }
+    img->Set_nsamp(static_cast<int>(values.size()));
+    return img;
 }
 
 // A causal filter with memory across calls: y[n] = x[n] - x[n-1] (x[-1] = 0),
@@ -226,6 +277,110 @@ private slots:
         QCOMPARE(pullAll(quiet.get(), rng, 999), std::vector<int16_t>(8000, 0));
         QCOMPARE(quiet->Get_uname(), std::string("Volts"));
         QCOMPARE(quiet->Get_res(), 15);
+    }
+
+    // ---- readouts ----
+
+    void readoutTexts_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("ch");
+        QTest::addColumn<bool>("f0");
+        QTest::addColumn<int>("image");   // 0 Mic (range 20), 1 dB channel, 2 F0 track, 3 zeros
+        QTest::addColumn<int>("icur");
+        QTest::addColumn<int>("fcur");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("endpoints") << "endpoints" << 1 << false << 0 << 1 << 2
+                                   << "Ch 1 Mic:\tInitl\t10.000\tFinal\t-10.000\tDif\t-20.000\tV";
+        QTest::newRow("endpoints, initial at 0") << "endpoints" << 1 << false << 0 << 0 << 2
+                                                 << "Ch 1 Mic:\t\t\tFinal\t-10.000\t\t\tV";
+        QTest::newRow("endpoints, final on the last sample") << "endpoints" << 1 << false << 0 << 1 << 3
+                                                             << "Ch 1 Mic:\tInitl\t10.000\t\t\t\t\tV";
+        QTest::newRow("endpoints, neither") << "endpoints" << 1 << false << 0 << 0 << 3 << "Ch 1 Mic:\t\t\t\t\t\t";
+        QTest::newRow("endpoints, equal cursors") << "endpoints" << 1 << false << 0 << 2 << 2 << "Ch 1 Mic:";
+        QTest::newRow("stats, range 20: 3 decimals") << "stats" << 1 << false << 0 << 0 << 3
+                                                     << "Ch 1 Mic:\tMean\t1.250\tMin\t-10.000\tMax\t10.000\r\n\tStd\t7.395\tV";
+        QTest::newRow("stats, dB channel: 1 decimal") << "stats" << 0 << false << 1 << 0 << 1
+                                                      << "dB:\tMean\t75.0\tMin\t50.0\tMax\t100.0\r\n\tStd\t25.0\tdB";
+        QTest::newRow("stats, wrong order") << "stats" << 1 << false << 0 << 3 << 1 << "Ch 1 Mic:";
+        QTest::newRow("F0 stats, half unvoiced") << "stats" << 0 << true << 2 << 0 << 7
+                                                 << "F0:\tMean\t187.5\tMin\t125.0\tMax\t250.0\r\n\tStd\t62.5\tHz\t  50.0\t% Active";
+        QTest::newRow("F0 stats, all unvoiced") << "stats" << 0 << true << 2 << 0 << 1 << "F0:";
+        QTest::newRow("F0 endpoints") << "endpoints" << 0 << true << 2 << 2 << 4
+                                      << "F0:\tInitl\t125.0\tFinal\t250.0\tDif\t125.0\tHz";
+        QTest::newRow("F0 endpoints, unvoiced start") << "endpoints" << 0 << true << 2 << 1 << 4
+                                                      << "F0:\t\t\tFinal\t250.0\t\t\tHz";
+        QTest::newRow("F0 endpoints, final on the last sample") << "endpoints" << 0 << true << 2 << 2 << 7
+                                                                << "F0:\tInitl\t125.0\t\t\t\t\tHz";
+        QTest::newRow("RMS of zeros") << "RMS_dB" << 2 << false << 3 << 0 << 3 << "Ch 2:\tRMS\t0.000\tV";
+    }
+    void readoutTexts()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, ch);
+        QFETCH(bool, f0);
+        QFETCH(int, image);
+        QFETCH(int, icur);
+        QFETCH(int, fcur);
+        QFETCH(QString, text);
+        const Ref<TWaveImg> images[] = {
+            valuesOf({0, 10, -10, 5}, 20, 0, 15, "Mic", "V"),
+            valuesOf({100, 50}, 200, 0, 15, "dB", "dB"),
+            // F0 codes: 16 bits over 2000 Hz from 0 Hz.
+            valuesOf({0, 0, 125, 125, 250, 250, 0, 0}, 2000, -1000, 16, "F0", "Hz"),
+            valuesOf({0, 0, 0, 0}, 20, 0, 15, "", "V"),
+        };
+        Ref<IWaveReadout> r = MakeWaveReadout(kind.toStdString(), ch, f0);
+        QVERIFY(r);
+        QCOMPARE(WaveReadoutName(r.get()), kind.toStdString());
+        QCOMPARE(QString::fromStdString(MeasureSelection(*r, images[image].get(), icur, fcur)), text);
+    }
+
+    void readoutsMeasureLongSelectionsInChunksAndWaitForAGrowingImage()
+    {
+        // A sine of half the range's amplitude over 2,048 samples: +3 dB of the range, read in two turns.
+        std::vector<double> sine;
+        for (int i = 0; i < 2048; ++i)
+            sine.push_back(10.0 * std::sin(2 * M_PI * i / 64.0));
+        Ref<TWaveImg> img = valuesOf(sine, 20, 0, 15, "Mic", "V");
+        Ref<IWaveReadout> rms = MakeWaveReadout("RMS_dB", 1);
+        rms->NewWaveImg(img.get());
+        rms->Init(0, 2047, 0, 2047, 1.0);
+        std::string text;
+        int turns = 1;
+        while (!rms->Update(text))
+            ++turns;
+        QCOMPARE(turns, 2);
+        QCOMPARE(text, std::string("Ch 1 Mic:\tRMS\t7.071\tV\t3.0\tdB"));
+        QVERIFY(!MakeWaveReadout("RMS_dB", 0, true));
+        QVERIFY(!MakeWaveReadout("peak", 1));
+
+        // A recording in progress: endpoints wait for the final cursor's sample,
+        // statistics take what is there and wait for the rest.
+        Ref<Trickle> rec = makeRef<Trickle>();
+        Ref<TWaveImg> base = makeRef<TWaveImg>();
+        Ref<IWaveImgRW> growing;
+        base->CreateWaveImgRWI(rec.get(), 1, growing);
+        rec->available = 100;
+        growing->UpdateSamp(0);
+        Ref<IWaveReadout> ends = MakeWaveReadout("endpoints", 1);
+        Ref<IWaveReadout> stats = MakeWaveReadout("stats", 1);
+        for (const auto& r : {ends, stats}) {
+            r->NewWaveImg(growing.get());
+            r->Init(0, 3999, 10, 1999, 1.0);
+        }
+        QVERIFY(!ends->Update(text));
+        QVERIFY(!stats->Update(text));
+        QVERIFY(!stats->Update(text));   // nothing new yet
+        rec->available = 4000;
+        rec->finished = true;
+        growing->UpdateSamp(0);
+        QVERIFY(ends->Update(text));
+        QCOMPARE(QString::fromStdString(text).section(u'\t', 0, 2), QStringLiteral("Ch 1 Mic:\tInitl\t0.006"));
+        while (!stats->Update(text)) {
+        }
+        // Values 10..1999 codes: the mean is code 1004.5.
+        QVERIFY2(text.find("\tMean\t0.613\t") != std::string::npos, text.c_str());
     }
 
     // ---- wave objects ----
