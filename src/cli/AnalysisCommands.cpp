@@ -3,11 +3,14 @@
 #include "signal/analysis/F0ACF.h"
 #include "signal/analysis/PitchFile.h"
 #include "signal/analysis/TFAnalysis.h"
+#include "signal/core/MultiCh.h"
 #include "signal/core/WFileIn.h"
+#include "signal/core/WaveReadout.h"
 
 #include <QImage>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -153,6 +156,75 @@ int runSpectrogram(const QStringList& args)
     return 0;
 }
 
+constexpr const char* kReadoutUsage =
+    "readout FILE.wav [--kind endpoints|stats|RMS_dB] [--from-ms A] [--to-ms B] [--f0]";
+
+// The readout a wave window shows for a selection of channel 1 (with --f0, of
+// the file's pitch trace, in hertz).
+int runReadout(const QStringList& args)
+{
+    QString in, kind = QStringLiteral("stats");
+    double from = 0, to = -1;
+    bool f0 = false;
+    for (int i = 1; i < args.size(); ++i) {
+        const QString& a = args[i];
+        auto number = [&](double& v) { return i + 1 < args.size() && toNumber(args[++i], v); };
+        if (a == "--kind" && i + 1 < args.size()) kind = args[++i];
+        else if (a == "--from-ms") { if (!number(from)) return usage(kReadoutUsage); }
+        else if (a == "--to-ms") { if (!number(to)) return usage(kReadoutUsage); }
+        else if (a == "--f0") f0 = true;
+        else if (in.isEmpty() && !a.startsWith('-')) in = a;
+        else return usage(kReadoutUsage);
+    }
+    lirra::sig::Ref<lirra::sig::IWaveReadout> r = lirra::sig::MakeWaveReadout(kind.toStdString(), 1, f0);
+    if (in.isEmpty() || !r || from < 0 || (to >= 0 && to <= from)) return usage(kReadoutUsage);
+
+    lirra::sig::TMultiCh ch;
+    if (!ch.OpenWaveFile(in.toStdString()))
+        return failure("Unable to open " + in.toStdString());
+    lirra::sig::Ref<lirra::sig::IWaveImgR> wave;
+    if (!ch.Get_wave(1) || !ch.Get_wave(1)->GetWaveImgI(wave) || !wave)
+        return failure("Unable to open " + in.toStdString());
+    while (wave->UpdateSamp(1 << 20)) {
+    }
+    const double ms = wave->Get_sample_ms();
+    const int last = wave->Get_nsamp() - 1;
+    if (last < 1 || ms <= 0) return failure(in.toStdString() + " holds no samples");
+    const int icur = std::clamp(int(from / ms), 0, last);
+    const int fcur = to < 0 ? last : std::clamp(int(to / ms), 0, last);
+
+    lirra::sig::Ref<lirra::sig::IWaveImgR> measured = wave;
+    if (f0) {
+        std::vector<std::int16_t> codes(size_t(wave->Get_nsamp()));
+        wave->GetSmallintLst(codes.data(), 1, 0, int(codes.size()));
+        sig::SampleSource src;
+        src.codes = codes.data();
+        src.nsamp = int(codes.size());
+        src.complete = true;
+        src.sample_ms = ms;
+        src.range = wave->Get_range();
+        src.res = wave->Get_res();
+        double track_ms = 0;
+        const auto track = sig::ComputeF0Track(src, track_ms);
+        auto img = lirra::sig::makeRef<lirra::sig::TWaveImg>();
+        img->AllocSamp(int(track.size()));
+        img->SetSmallintLst(track.data(), 1, 0, int(track.size()));
+        img->Set_nsamp(int(track.size()));
+        img->Set_res(16);
+        img->Set_range(2000.0);
+        img->Set_offset(-1000.0);
+        img->Set_sample_ms(track_ms);
+        img->Set_cname("F0");
+        img->Set_uname("Hz");
+        measured = img;
+    }
+    std::string text = lirra::sig::MeasureSelection(*r, measured.get(), icur, fcur, ms);
+    text += "\n";
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) return failure("Unable to write standard output");
+    return 0;
+}
+
 } // namespace
 
 std::optional<int> dispatchAnalysisCommand(const QStringList& args)
@@ -160,5 +232,6 @@ std::optional<int> dispatchAnalysisCommand(const QStringList& args)
     if (args.isEmpty()) return std::nullopt;
     if (args[0] == "f0") return runF0(args);
     if (args[0] == "spectrogram") return runSpectrogram(args);
+    if (args[0] == "readout") return runReadout(args);
     return std::nullopt;
 }

@@ -32,7 +32,10 @@ QString helpText()
                          "  wav-cut IN OUT --from-ms A --to-ms B\n"
                          "                                      save the part between A and B ms as 16-bit PCM\n"
                          "  f0 FILE.wav [-o FILE.f0]            the F0 track as a pitch file (ms, tab, Hz; 0 = unvoiced)\n"
-                         "  spectrogram FILE.wav -o OUT.png [--from-ms A --to-ms B --width W --height H]\n");
+                         "  spectrogram FILE.wav -o OUT.png [--from-ms A --to-ms B --width W --height H]\n"
+                         "  readout FILE.wav [--kind endpoints|stats|RMS_dB] [--from-ms A] [--to-ms B] [--f0]\n"
+                         "                                      the readout of a selection of channel 1 (of its F0\n"
+                         "                                      track with --f0), as the plots show it\n");
 }
 
 } // namespace

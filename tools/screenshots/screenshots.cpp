@@ -27,6 +27,7 @@
 #include "store/SqlText.h"
 #include "signal/audio/FakeAudio.h"
 #include "signal/audio/RecVCtl.h"
+#include "signal/widgets/F0Plot.h"
 #include "signal/widgets/WavePlot.h"
 #include "sites/BuiltinLists.h"
 
@@ -185,6 +186,17 @@ int main(int argc, char** argv)
         while (t.elapsed() < 2000)
             QApplication::processEvents(QEventLoop::AllEvents, 20);
         save(w, out + QStringLiteral("/check-segmentation.png"));
+        // The readouts of a selection, as the plots' menus switch them on.
+        w.WavePlot1->ChannelWindow(1)->Set_readout(QStringLiteral("stats"));
+        w.F0Plot1->Set_readout(QStringLiteral("endpoints"));
+        if (sig::TWaveObj* primary = w.WavePlot1->Channels().Get_wave(1)) {
+            primary->Set_icur(primary->Get_primary_msamp() / 4);
+            primary->Set_fcur(primary->Get_primary_msamp() * 3 / 4);
+        }
+        t.restart();
+        while (t.elapsed() < 1000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        save(w, out + QStringLiteral("/readouts.png"));
         phonology::TFormReplace r(&w);
         r.EditOld->setText(QStringLiteral("ʦ"));
         r.EditNew->setText(QStringLiteral("ts"));

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cmath>
+
 namespace {
 
 struct Run {
@@ -189,6 +191,43 @@ else:
         QCOMPARE(r.code, 1);   // not a workbook
         QVERIFY(!r.err.isEmpty());
         QCOMPARE(cli(home + QStringList{QStringLiteral("entries"), QStringLiteral("点")}).out.split(QLatin1Char('\n')).size(), 2);
+    }
+
+    void readoutOfASelection()
+    {
+        // 1 s of a 200 Hz sine at a quarter of the calibration range (5 of 20 V), 16 kHz.
+        QTemporaryDir dir;
+        const QString wav = dir.filePath(QStringLiteral("sine.wav"));
+        QByteArray pcm;
+        for (int i = 0; i < 16000; ++i) {
+            const qint16 v = qint16(std::lrint(16383 * std::sin(2 * M_PI * 200 * i / 16000.0)));
+            pcm.append(reinterpret_cast<const char*>(&v), 2);
+        }
+        QByteArray h("RIFF");
+        auto u32 = [&h](quint32 v) { h.append(reinterpret_cast<const char*>(&v), 4); };
+        auto u16 = [&h](quint16 v) { h.append(reinterpret_cast<const char*>(&v), 2); };
+        u32(quint32(36 + pcm.size()));
+        h += "WAVEfmt ";
+        u32(16); u16(1); u16(1); u32(16000); u32(32000); u16(2); u16(16);
+        h += "data";
+        u32(quint32(pcm.size()));
+        QFile f(wav);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(h + pcm);
+        f.close();
+        Run r = cli({QStringLiteral("readout"), wav, QStringLiteral("--kind"), QStringLiteral("RMS_dB")});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out, QStringLiteral("Ch 1:\tRMS\t3.535\tVolts\t-3.0\tdB"));
+        r = cli({QStringLiteral("readout"), wav, QStringLiteral("--kind"), QStringLiteral("stats"), QStringLiteral("--to-ms"),
+                 QStringLiteral("500")});
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.out.startsWith(QStringLiteral("Ch 1:\tMean\t0.000\tMin\t-5.000\tMax\t4.999\r\n\tStd\t3.53")), qPrintable(r.out));
+        // The pitch trace of a pure tone is the tone.
+        r = cli({QStringLiteral("readout"), wav, QStringLiteral("--f0")});
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.out.startsWith(QStringLiteral("F0:\tMean\t200.0\t")), qPrintable(r.out));
+        QCOMPARE(cli({QStringLiteral("readout"), wav, QStringLiteral("--f0"), QStringLiteral("--kind"), QStringLiteral("RMS_dB")}).code, 2);
+        QCOMPARE(cli({QStringLiteral("readout"), dir.filePath(QStringLiteral("none.wav"))}).code, 1);
     }
 
     void usageErrorsExitTwo_data()

@@ -13,7 +13,15 @@ std::string fixed(double v, int decimals, int width = 0)
 {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%*.*f", width, decimals, v);
-    return buf;
+    std::string s = buf;
+    // A value that rounds to zero reads 0.000, never -0.000.
+    if (const auto minus = s.find('-'); minus != std::string::npos && s.find_first_of("123456789") == std::string::npos) {
+        if (width > 0)
+            s[minus] = ' ';   // keeps the width
+        else
+            s.erase(minus, 1);
+    }
+    return s;
 }
 
 } // namespace
@@ -277,10 +285,11 @@ std::string WaveReadoutName(const IWaveReadout* r)
     return w ? w->Name() : std::string();
 }
 
-std::string MeasureSelection(IWaveReadout& r, IWaveImgR* img, int icur, int fcur)
+std::string MeasureSelection(IWaveReadout& r, IWaveImgR* img, int icur, int fcur, double ms)
 {
     r.NewWaveImg(img);
-    const double ms = img ? img->Get_sample_ms() : 0.0;
+    if (ms <= 0)
+        ms = img ? img->Get_sample_ms() : 0.0;
     r.Init(0, img ? img->Get_nsamp() : 0, icur, fcur, ms);
     std::string text;
     // A complete image never makes a readout wait; the bound only guards a growing one.

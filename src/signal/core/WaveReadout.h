@@ -113,7 +113,8 @@ Ref<IWaveReadout> MakeWaveReadout(const std::string& name, int ch, bool f0_track
 // The name of an attached readout, "" for none.
 std::string WaveReadoutName(const IWaveReadout* r);
 
-// Runs a readout to its end over a complete image (the command line and tests).
-std::string MeasureSelection(IWaveReadout& r, IWaveImgR* img, int icur, int fcur);
+// Runs a readout to its end over a complete image (the command line and
+// tests). The cursors count samples of period ms (0: the image's own).
+std::string MeasureSelection(IWaveReadout& r, IWaveImgR* img, int icur, int fcur, double ms = 0.0);
 
 } // namespace lirra::sig

@@ -168,25 +168,6 @@ void TF0Plot::ShowDlg()
 
 // ---- dialogs ----
 
-TGenDlg::TGenDlg(QWidget* parent, const QString& caption) : QDialog(parent)
-{
-    setWindowTitle(caption);
-    setModal(true);
-    auto* outer = new QVBoxLayout(this);
-    body = new QVBoxLayout;
-    outer->addLayout(body);
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    bOK = new QPushButton(QStringLiteral("OK"), this);
-    bCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    bOK->setDefault(true);
-    row->addWidget(bOK);
-    row->addWidget(bCancel);
-    outer->addLayout(row);
-    connect(bOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(bCancel, &QPushButton::clicked, this, &QDialog::reject);
-}
-
 TF0Dlg::TF0Dlg(TF0Plot* p, bool is_init)
     : TGenDlg(p, QStringLiteral("Pitch trace")), plot(p), F0I(p->View()), init(is_init)
 {

@@ -2,7 +2,7 @@
 // Analysis plots placed under a waveform plot: TAnalysisPlot (a wave window
 // whose wave object views a channel of a TWavePlot and carries an analyser)
 // and TF0Plot (the pitch trace, 0..500 Hz with a grid line every 100 Hz at
-// the default yexp 12), with their settings dialogs (TGenDlg, TF0Dlg).
+// the default yexp 12), with its settings dialog (TF0Dlg).
 //
 //     auto* f0 = new TF0Plot(form);
 //     f0->SetWavePlot(plot);     // views channel 1 (chan 0: the selected one)
@@ -14,6 +14,7 @@
 // the analysis plot unbinds itself.
 
 #include "F0View.h"
+#include "GenDlg.h"
 #include "QtServices.h"
 #include "WavePlot.h"
 #include "WaveFrame.h"
@@ -96,21 +97,6 @@ private:
 };
 
 // A modal plain dialog with OK and Cancel at the bottom.
-class TGenDlg : public QDialog {
-    Q_OBJECT
-public:
-    explicit TGenDlg(QWidget* parent, const QString& caption);
-
-protected:
-    // The content goes above the buttons.
-    QVBoxLayout* Body() const { return body; }
-    QPushButton* bOK = nullptr;
-    QPushButton* bCancel = nullptr;
-
-private:
-    QVBoxLayout* body = nullptr;
-};
-
 // The pitch trace dialog: Mark, Zero, Compute; the readout choice; the pitch
 // file with Browse, Open and Save; Close pitch; channel and scale.
 class TF0Dlg final : public TGenDlg {

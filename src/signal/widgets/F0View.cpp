@@ -1,5 +1,7 @@
 #include "F0View.h"
 
+#include "signal/core/WaveReadout.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -141,6 +143,20 @@ void TGenView::AttachtoWave(TWaveObj* wave)
         return;
     PrepareWave(wave);
     wave->Set_analyser(this);
+    if (!readout_name.empty())
+        AttachReadout();
+}
+
+void TGenView::Set_readout_name(const std::string& rn)
+{
+    readout_name = rn;
+    AttachReadout();
+}
+
+void TGenView::AttachReadout()
+{
+    if (analyser_wave)
+        analyser_wave->Set_readout(MakeWaveReadout(readout_name, 0, HzReadouts()).get());
 }
 
 AskAnswer TGenView::Ask(const std::string& text, const std::string& caption, AskButtons b) const

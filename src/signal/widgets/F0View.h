@@ -86,7 +86,9 @@ public:
     // Binds the analyser to the plot's wave object (which then holds it).
     virtual void AttachtoWave(TWaveObj* wave);
     virtual std::string AnalyserID() const { return "Analysis trace"; }
-    void Set_readout_name(const std::string& rn) { readout_name = rn; }
+    // Attaches the readout of that name to the plot's wave ("endpoints",
+    // "stats"; anything else: none).
+    void Set_readout_name(const std::string& rn);
     std::string Get_readout_name() const { return readout_name; }
     void SetAsk(AskFn fn) { ask = std::move(fn); }
     TWaveObj* Get_analyser_wave() const { return analyser_wave; }
@@ -99,6 +101,9 @@ public:
     void OnDestroyWnd() override { analyser_wave = nullptr; }
 
 protected:
+    // F0 tracks read out in hertz, leaving unvoiced stretches out.
+    virtual bool HzReadouts() const { return false; }
+    void AttachReadout();
     virtual void Analyse(bool replot) = 0;
     virtual void PrepareWave(TWaveObj* wave) { (void)wave; }
     virtual void Forget() {}
@@ -134,6 +139,7 @@ public:
     int OnViewChange(bool replot) override;
 
 protected:
+    bool HzReadouts() const override { return true; }
     void Analyse(bool replot) override;
     void PrepareWave(TWaveObj* wave) override;
     void Forget() override { F0_fname.clear(); }

@@ -1,11 +1,42 @@
 #include "WaveFrame.h"
 
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
 
 namespace lirra::sig {
+
+TWaveFrame::TWaveFrame(QWidget* parent) : QFrame(parent)
+{
+    readout_timer.setSingleShot(true);
+    readout_timer.setInterval(200);
+    connect(&readout_timer, &QTimer::timeout, this, [this] { ReadoutTimerFired(); });
+}
+
+void TWaveFrame::StartReadoutTimer(bool restart)
+{
+    if (restart || !readout_timer.isActive())
+        readout_timer.start();
+}
+
+QSize TWaveFrame::MeasureText(const QString& s) const
+{
+    const QFontMetrics fm(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
+    return QSize(fm.horizontalAdvance(s), fm.height());
+}
+
+void TWaveFrame::DrawText(QPainter& p, const QString& s) const
+{
+    p.save();
+    p.setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
+    p.setPen(Qt::black);
+    const QFontMetrics fm(p.font());
+    p.drawText(QPoint(0, 1 + fm.ascent()), s);
+    p.restore();
+}
 
 void TWaveFrame::paintEvent(QPaintEvent* e)
 {

@@ -1,11 +1,11 @@
 #include "WavePlot.h"
 
+#include "MeasDlg.h"
+#include "signal/core/WaveReadout.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFontDatabase>
-#include <QFontMetrics>
 #include <QMenu>
-#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -19,9 +19,6 @@ TWaveChan::TWaveChan(TWavePlot* plot) : TWaveFrame(plot), poster(new TEventPoste
     setLineWidth(1);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
-    readout_timer.setSingleShot(true);
-    readout_timer.setInterval(200);
-    connect(&readout_timer, &QTimer::timeout, this, [this] { ReadoutTimerFired(); });
 }
 
 TWaveChan::~TWaveChan()
@@ -29,26 +26,23 @@ TWaveChan::~TWaveChan()
     Detach();
 }
 
-void TWaveChan::StartReadoutTimer(bool restart)
+void TWaveChan::Set_ch(int ch)
 {
-    if (restart || !readout_timer.isActive())
-        readout_timer.start();
+    wave_ch = ch;
+    if (!readout_name.isEmpty())
+        Set_readout(readout_name);
 }
 
-QSize TWaveChan::MeasureText(const QString& s) const
+void TWaveChan::Set_readout(const QString& name)
 {
-    const QFontMetrics fm(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
-    return QSize(fm.horizontalAdvance(s), fm.height());
+    readout_name = name;
+    if (wave_ch > 0 && Get_wave())
+        Get_wave()->Set_readout(MakeWaveReadout(name.toStdString(), wave_ch).get());
 }
 
-void TWaveChan::DrawText(QPainter& p, const QString& s) const
+QString TWaveChan::Get_readout() const
 {
-    p.save();
-    p.setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
-    p.setPen(Qt::black);
-    const QFontMetrics fm(p.font());
-    p.drawText(QPoint(0, 1 + fm.ascent()), s);
-    p.restore();
+    return Get_wave() ? QString::fromStdString(WaveReadoutName(Get_wave()->Get_readout())) : QString();
 }
 
 int TWaveChan::ClientX(const QMouseEvent* e) const
@@ -102,8 +96,6 @@ void TWaveChan::ShowMenu(const QPoint& global)
 {
     QMenu menu(this);
     QAction* dlg = menu.addAction(QStringLiteral("Wave plot"));
-    // The channel dialog belongs to whoever listens for it; without one the entry is off.
-    dlg->setEnabled(isSignalConnected(QMetaMethod::fromSignal(&TWaveChan::waveDialogRequested)));
     menu.addSeparator();
     QAction* up = menu.addAction(QStringLiteral("Scale up"));
     QAction* down = menu.addAction(QStringLiteral("Scale down"));
@@ -179,6 +171,12 @@ void TWavePlot::PlayStopAndWait(int timeoutMs)
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
 }
 
+bool TWavePlot::WaveDlg(int ch)
+{
+    TMeasDlg dlg(this, ch);
+    return dlg.exec() == QDialog::Accepted;
+}
+
 void TWavePlot::SetAudio(const audio::PlayServices& services)
 {
     audio::PlayServices s = services;
@@ -193,7 +191,7 @@ void TWavePlot::CreateWindow(int ch)
         return;
     auto* w = new TWaveChan(this);
     w->Set_ch(ch);
-    connect(w, &TWaveChan::waveDialogRequested, this, &TWavePlot::waveDialogRequested);
+    connect(w, &TWaveChan::waveDialogRequested, this, [this](int ch) { WaveDlg(ch); });
     windows.push_back(w);
     LayoutWindows();
     w->Attach(channels->Get_wave(ch));

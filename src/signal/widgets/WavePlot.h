@@ -34,12 +34,19 @@ class TWavePlot;
 // One channel's window: a sunken frame drawing a TWaveWnd.
 class TWaveChan final : public TWaveFrame {
     Q_OBJECT
+    Q_PROPERTY(QString readout READ Get_readout WRITE Set_readout)
 public:
     explicit TWaveChan(TWavePlot* plot);
     ~TWaveChan() override;
 
-    void Set_ch(int ch) { wave_ch = ch; }
+    // Numbers the channel; a readout named before is attached now.
+    void Set_ch(int ch);
     int Get_ch() const { return wave_ch; }
+    // "endpoints", "stats" or "RMS_dB" attach that readout to the channel's
+    // wave (once numbered); any other name removes it. Reading answers the
+    // kind of the readout attached, or "".
+    void Set_readout(const QString& name);
+    QString Get_readout() const;
     float ytic() const { return Get_wave() ? Get_wave()->Get_ytic() : 0.0f; }
     void setYtic(float v) { if (Get_wave()) Get_wave()->Set_ytic(v); }
     IPoster* Poster() override { return poster; }
@@ -57,17 +64,12 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void leaveEvent(QEvent* e) override;
 
-    void StartReadoutTimer(bool restart) override;
-    void StopReadoutTimer() override { readout_timer.stop(); }
-    QSize MeasureText(const QString& s) const override;
-    void DrawText(QPainter& p, const QString& s) const override;
-
 private:
     int ClientX(const QMouseEvent* e) const;
     void ShowMenu(const QPoint& global);
 
     TEventPoster* poster;
-    QTimer readout_timer;   // the window's timer 1: 200 ms after a cursor move
+    QString readout_name;
     int wave_ch = -1;
     bool l_button_down = false;
 };
@@ -111,6 +113,8 @@ public:
     // start meanwhile.
     void PlayStopAndWait(int timeoutMs = 3000);
     bool CanClose() { return channels->CanClose(); }
+    // The channel settings dialog ("Wave plot") for channel ch; true for OK.
+    bool WaveDlg(int ch);
 
     TMultiCh& Channels() { return *channels; }
     IMultiWaveObj* Get_multi_wave() { return channels->Get_multi_wave(); }
@@ -138,7 +142,6 @@ signals:
     void screenChanged();
     void cursorsChanged();
     void playCursorMoved();
-    void waveDialogRequested(int ch);
 
 protected:
     void resizeEvent(QResizeEvent* e) override;

@@ -7,14 +7,18 @@
 #include "signal/core/MultiCh.h"
 #include "signal/analysis/Synth.h"
 #include "signal/widgets/F0Plot.h"
+#include "signal/widgets/MeasDlg.h"
 #include "signal/widgets/TFPlot.h"
 #include "signal/widgets/WavePlot.h"
 #include "signal/widgets/WaveVCtl.h"
 #include "signal/widgets/WaveWnd.h"
 #include "WavBytes.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QPainter>
 #include <QTimer>
@@ -855,6 +859,122 @@ private slots:
         int lo = 0, hi = 0;
         f0.wnd.ColumnMinMax(10, lo, hi);
         QCOMPARE(hi, -32768);
+    }
+
+    void f0ReadoutsGiveHertzAtTheCursorsAndOverTheSelection()
+    {
+        TMultiCh ch;
+        const double fs = 16000.0;
+        TWaveObj* w1 = loadCodes(ch, glide(fs, 120.0, 240.0, 1.0), 1000.0 / fs);
+        F0Pane f0(ch, 280, 100);
+        pump(ch);
+        // The voice starts at 0.2 s: 0.4 s is 144 Hz, 0.8 s is 192 Hz.
+        w1->Set_icur(static_cast<int>(0.4 * fs));
+        w1->Set_fcur(static_cast<int>(0.8 * fs));
+        auto number = [&](const QString& field) {
+            const QStringList parts = f0.wnd.Text().split(u' ', Qt::SkipEmptyParts);
+            const qsizetype at = parts.indexOf(field);
+            return at >= 0 && at + 1 < parts.size() ? parts[at + 1].toDouble() : -1.0;
+        };
+        f0.view->Set_readout_name("endpoints");
+        f0.wnd.InitReadoutUpdate();
+        pump(ch);
+        QVERIFY2(f0.wnd.Text().startsWith(QStringLiteral("F0: Initl ")), qPrintable(f0.wnd.Text()));
+        QVERIFY2(std::abs(number(QStringLiteral("Initl")) - 144.0) < 4.0, qPrintable(f0.wnd.Text()));
+        QVERIFY2(std::abs(number(QStringLiteral("Final")) - 192.0) < 5.0, qPrintable(f0.wnd.Text()));
+        QVERIFY(f0.wnd.Text().endsWith(QStringLiteral(" Hz")));
+
+        // Statistics over a selection reaching into the silence: voiced values only, and their share.
+        w1->Set_icur(static_cast<int>(0.1 * fs));
+        f0.view->Set_readout_name("stats");
+        f0.wnd.InitReadoutUpdate();
+        pump(ch);
+        QVERIFY2(std::abs(number(QStringLiteral("Mean")) - 156.0) < 5.0, qPrintable(f0.wnd.Text()));   // 120..192 Hz
+        QVERIFY2(number(QStringLiteral("Min")) > 110.0, qPrintable(f0.wnd.Text()));
+        const double active = f0.wnd.Text().section(QStringLiteral("Hz"), 1).split(u' ', Qt::SkipEmptyParts).value(0).toDouble();
+        QVERIFY2(active > 80.0 && active < 92.0, qPrintable(f0.wnd.Text()));   // 0.6 of 0.7 s voiced
+
+        f0.view->Set_readout_name("");
+        QVERIFY(!f0.wave->Get_readout());
+        QVERIFY(f0.wnd.Text().isEmpty());
+    }
+
+    void channelDialogSetsReadoutGridAndTargetAndCancelPutsThemBack()
+    {
+        struct Dlg final : TMeasDlg {
+            using TMeasDlg::TMeasDlg;
+            QStringList complaints;
+            void Complain(const QString& text) override { complaints << text; }
+        };
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("t.wav"));
+        QVERIFY(writeWav(file, tone(16000.0, 200.0, 16000), 16000));
+        TWavePlot plot;
+        plot.resize(400, 200);
+        plot.show();
+        QVERIFY(plot.SetFileName(file));
+        TWaveChan* chan = plot.ChannelWindow(1);
+        chan->Set_readout(QStringLiteral("stats"));
+        QCOMPARE(chan->Get_readout(), QStringLiteral("stats"));
+        chan->Set_readout(QStringLiteral("peak"));
+        QCOMPARE(chan->Get_readout(), QString());
+
+        TWaveObj* wave = chan->Get_wave();
+        wave->Set_ytic(0.5f);
+        {
+            Dlg d(&plot, 1);
+            QCOMPARE(d.windowTitle(), QStringLiteral("Wave plot"));
+            QCOMPARE(d.eYTic->text(), QStringLiteral("0.500"));
+            d.rbStats->click();
+            QCOMPARE(chan->Get_readout(), QStringLiteral("stats"));
+            d.rbRMSdB->click();
+            QCOMPARE(chan->Get_readout(), QStringLiteral("RMS_dB"));
+            QVERIFY(!d.rbStats->isChecked());
+            d.rbRMSdB->click();   // clicking the attached kind again removes it
+            QCOMPARE(chan->Get_readout(), QString());
+            d.rbEndpoints->click();
+
+            for (const auto& [text, complaint] : {std::pair{QStringLiteral("abc"), QStringLiteral("ytic must be a numeric value")},
+                                                  std::pair{QStringLiteral("-1"), QStringLiteral("YTic must be non-negative")}}) {
+                d.eYTic->setText(text);
+                emit d.eYTic->textEdited(text);
+                QVERIFY(!d.Apply());
+                QCOMPARE(d.complaints.last(), complaint);
+            }
+            d.eYTic->setText(QStringLiteral("0.25"));
+            emit d.eYTic->textEdited(QStringLiteral("0.25"));
+            d.cbYCur->click();
+            d.eYCur->setText(QStringLiteral("0.1"));
+            emit d.eYCur->textEdited(QStringLiteral("0.1"));
+            QVERIFY(d.Apply());
+            QCOMPARE(wave->Get_ytic(), 0.25f);
+            QCOMPARE(wave->Get_ycur(), 0.1f);
+            QVERIFY(wave->YCurEnabled());
+            QVERIFY(!d.bApply->isEnabled());
+            d.cbShowWave->click();
+            QVERIFY(!plot.isVisible());
+            d.reject();
+        }
+        QCOMPARE(wave->Get_ytic(), 0.5f);
+        QCOMPARE(wave->Get_ycur(), 0.0f);
+        QVERIFY(!wave->YCurEnabled());
+        QCOMPARE(chan->Get_readout(), QString());
+        QVERIFY(plot.isVisible());
+
+        // OK keeps what was chosen; a refused number keeps the dialog open.
+        Dlg d(&plot, 1);
+        d.rbEndpoints->click();
+        d.eYCur->setText(QStringLiteral("x"));
+        emit d.eYCur->textEdited(QStringLiteral("x"));
+        d.accept();
+        QCOMPARE(d.result(), int(QDialog::Rejected));   // not closed with OK
+        QCOMPARE(d.complaints, QStringList{QStringLiteral("target must be a numeric value")});
+        d.eYCur->setText(QStringLiteral("0.2"));
+        emit d.eYCur->textEdited(QStringLiteral("0.2"));
+        d.accept();
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QCOMPARE(chan->Get_readout(), QStringLiteral("endpoints"));
+        QCOMPARE(wave->Get_ycur(), 0.2f);
     }
 
     void f0PitchFilesKeepCaseAndUnnamedNeverLoads()
