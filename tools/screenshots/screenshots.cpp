@@ -28,6 +28,7 @@
 #include "signal/audio/FakeAudio.h"
 #include "signal/audio/RecVCtl.h"
 #include "signal/widgets/F0Plot.h"
+#include "signal/widgets/MeasDlg.h"
 #include "signal/widgets/WavePlot.h"
 #include "sites/BuiltinLists.h"
 
@@ -197,6 +198,9 @@ int main(int argc, char** argv)
         while (t.elapsed() < 1000)
             QApplication::processEvents(QEventLoop::AllEvents, 20);
         save(w, out + QStringLiteral("/readouts.png"));
+        sig::TMeasDlg channel(w.WavePlot1, 1);
+        save(channel, out + QStringLiteral("/wave-plot-dialog.png"));
+        channel.reject();
         phonology::TFormReplace r(&w);
         r.EditOld->setText(QStringLiteral("ʦ"));
         r.EditNew->setText(QStringLiteral("ts"));
