@@ -35,7 +35,7 @@ void TF0Lanes::Init(double src_ms, double rng, int total_samples, int max_lanes,
     finished = false;
     t = 0;
     nx = 1;
-    emitted = 0;
+    written = 0;
     w_ndst = w_next = 0;
     w_mndb = f0_proto.State().mndb;
     w_polarity = 0;
@@ -210,7 +210,7 @@ bool TF0Lanes::Advance(int budget)
     return true;
 }
 
-bool TF0Lanes::emit(const Rec& r)
+bool TF0Lanes::writeRec(const Rec& r)
 {
     // Re-judge the frame from the floor and vote of the one pass: a lane that
     // joined it with another floor or vote gives the same frame only when the
@@ -258,17 +258,17 @@ bool TF0Lanes::startFixer(const Rec& r)
     // The fixer is the one pass now; the lane it replaces is the next to meet.
     nx = t;
     t = int(lanes.size()) - 1;
-    emitted = 0;
+    written = 0;
     return true;
 }
 
 // Writes lane t's records up to `end`; answers 0 when done, 1 when the fixer
 // took over (lane t changed), 2 when the fixer is still busy (try later).
-int TF0Lanes::emitUpTo(size_t end)
+int TF0Lanes::writeUpTo(size_t end)
 {
     const Lane& L = lanes[size_t(t)];
-    for (; emitted < end; ++emitted)
-        if (!emit(L.recs[emitted])) return startFixer(L.recs[emitted]) ? 1 : 2;
+    for (; written < end; ++written)
+        if (!writeRec(L.recs[written])) return startFixer(L.recs[written]) ? 1 : 2;
     return 0;
 }
 
@@ -280,7 +280,7 @@ void TF0Lanes::join()
         if (nx >= nlanes || L.at_end) {
             // The last range, or the recording ended within this lane: L's
             // frames are all that follow.
-            const int e = emitUpTo(L.recs.size());
+            const int e = writeUpTo(L.recs.size());
             if (e == 1) continue;
             if (e == 2) break;
             if (L.done) {
@@ -295,6 +295,8 @@ void TF0Lanes::join()
         // fixer not at its own first frame: R's frame there was judged wrong).
         bool met = false;
         size_t k = 0;
+        // Only frames of the one pass can meet: none before the switch to L.
+        L.scan = std::max(L.scan, written);
         while (L.scan < L.recs.size()) {
             const Rec& a = L.recs[L.scan];
             if (a.st.ds_pos < R.pos_begin || (t == fixer && a.st.ds_pos <= L.pos_begin)) {
@@ -313,16 +315,16 @@ void TF0Lanes::join()
             ++L.scan;
         }
         // Frames before the scan point are the one pass's.
-        const int e = emitUpTo(L.scan);
+        const int e = writeUpTo(L.scan);
         if (e == 1) continue;
         if (e == 2) break;
         if (met) {
-            // From here on R's frames are the one pass's, as far as emit
+            // From here on R's frames are the one pass's, as far as writeRec
             // judges them alike from the pass's own floor and vote.
             L.dropped = true;
             if (t == fixer) fixer_on = false;
             t = nx++;
-            emitted = k;
+            written = k;
             continue;
         }
         if (!L.done) break;

@@ -59,7 +59,7 @@ public:
               long long min_lane_samples = -1, long long warm_up_samples = -1);
 
     bool Valid() const { return f0_proto.Valid(); }
-    int Lanes() const { return int(lanes.size()); }
+    int Lanes() const { return nlanes; }
     int Capacity() const { return cap; }
     double Track_ms() const { return f0_proto.Get_sample_ms(); }
 
@@ -117,9 +117,9 @@ private:
     void runLane(Lane& ln, const SampleSource& ss, long long pos_end, int budget, std::vector<Rec>& out,
                  bool& finished, bool& at_end, bool& starved);
     void join();
-    bool emit(const Rec& r);
+    bool writeRec(const Rec& r);
     bool startFixer(const Rec& r);
-    int emitUpTo(size_t end);
+    int writeUpTo(size_t end);
     void workerLoop(int budget);
 
     TF0ACF f0_proto;            // set-up shared by the lanes
@@ -134,7 +134,7 @@ private:
 
     int t = 0;                  // lane whose frames are the one pass now
     int nx = 1;                 // the next lane to meet
-    size_t emitted = 0;         // records of lane t written into the track
+    size_t written = 0;         // records of lane t written into the track
     long long w_ndst = 0;       // track samples written
     long long w_next = 0;       // start of the frame after the last written one
     double w_mndb = -30.0;      // level floor of the one pass after the last written frame
