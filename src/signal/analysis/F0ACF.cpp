@@ -173,7 +173,7 @@ int TF0ACF::PickPeak(const double* r, const double* qq, int lo, int hi, double t
     return K;
 }
 
-F0Frame TF0ACF::analyseFrame(const SampleSource& src)
+LIRRA_HOT F0Frame TF0ACF::analyseFrame(const SampleSource& src)
 {
     F0Frame fr;
     const int n = n_ds;
@@ -365,7 +365,7 @@ F0Frame TF0ACF::analyseFrame(const SampleSource& src)
 // the source-rate signal over the frame's correlation segment, refined by a
 // parabola; the residual's estimate when the source-rate peak is not inside
 // the searched lags. Answers the lag in analysis samples.
-double TF0ACF::refinePeriod(const SampleSource& src, int K, int L, double fallback_lag)
+LIRRA_HOT double TF0ACF::refinePeriod(const SampleSource& src, int K, int L, double fallback_lag)
 {
     // Up to two correlation segments long, as far as the frame allows: the
     // estimate averages over more than one period where it can.
