@@ -56,13 +56,15 @@ void TF0Lanes::Init(double src_ms, double rng, int total_samples, int max_lanes,
     const int h = f0_proto.Get_ncoef() + 1;
     lanes.resize(size_t(k) + 1);   // the last one is the fixer
     nlanes = k;
+    // Lane j's filter starts at the restart point nearest below j/k of the
+    // recording; the lane before it analyses up to a warm-up beyond that.
+    const auto start = [&](int j) { return j == 0 ? 0LL : THPF::RestartPoint((long long)total * j / k); };
     for (int j = 0; j < k; ++j) {
         Lane& ln = lanes[size_t(j)];
-        const long long b = (long long)total * j / k;
-        ln.hp_start = j == 0 ? 0 : THPF::RestartPoint(std::max<long long>(b - warm, 0));
+        ln.hp_start = start(j);
         // The first frame reads nothing before the filter's first output.
         ln.pos_begin = ln.hp_start == 0 ? 0 : (ln.hp_start + dsmp - 1) / dsmp + h + 1;
-        ln.pos_end = j == k - 1 ? LLONG_MAX : ((long long)total * (j + 1) / k + dsmp - 1) / dsmp;
+        ln.pos_end = j == k - 1 ? LLONG_MAX : (start(j + 1) + warm + dsmp - 1) / dsmp;
         ln.hp.InitWaveImage(source_ms);
         ln.hp.StartAt(ln.hp_start);
         ln.f0 = f0_proto;
@@ -184,6 +186,8 @@ bool TF0Lanes::Advance(int budget)
     if (j < 0) return false;
     Lane& ln = lanes[size_t(j)];
     ln.busy = true;
+    // The fixer stops as soon as it meets the lane it stands in for: small slices.
+    if (j == int(lanes.size()) - 1) budget = budget > 0 ? std::min(budget, kFixerSlice) : kFixerSlice;
     const SampleSource ss = src;
     const long long pe = ln.pos_end;
     lk.unlock();
@@ -210,19 +214,24 @@ bool TF0Lanes::Advance(int budget)
     return true;
 }
 
-bool TF0Lanes::writeRec(const Rec& r)
+bool TF0Lanes::judgedAlike(const Rec& r, double& mndb, int& polarity) const
 {
     // Re-judge the frame from the floor and vote of the one pass: a lane that
     // joined it with another floor or vote gives the same frame only when the
     // candidate test and the epoch's polarity come out the same.
-    double mndb = w_mndb;
-    const double minpk = TF0ACF::FollowLevel(mndb, r.fr.energy, std::pow(10.0, mndb / 20.0));
+    double m = mndb;
+    const double minpk = TF0ACF::FollowLevel(m, r.fr.energy, std::pow(10.0, m / 20.0));
     if (f0_proto.Candidate(minpk, r.fr.peak_cor, r.fr.peak_rest, r.fr.zcr) != r.fr.candidate) return false;
-    if (r.fr.vote != 0 && !r.fr.epoch_either
-        && (w_polarity + r.fr.vote > 0) != (r.st.polarity + r.fr.vote > 0))
+    if (r.fr.vote != 0 && !r.fr.epoch_either && (polarity + r.fr.vote > 0) != (r.st.polarity + r.fr.vote > 0))
         return false;
-    w_mndb = mndb;
-    w_polarity += r.fr.vote;
+    mndb = m;
+    polarity += r.fr.vote;
+    return true;
+}
+
+bool TF0Lanes::writeRec(const Rec& r)
+{
+    if (!judgedAlike(r, w_mndb, w_polarity)) return false;
     const long long next = r.st.ds_pos + r.fr.step;
     w_ndst = TF0ACF::WriteFrame(track.data(), cap, w_ndst, r.st.ds_pos, r.st.ncor, r.fr, next);
     w_next = next;
@@ -293,11 +302,17 @@ void TF0Lanes::join()
         // Look for the first frame of L that R analysed at the same position
         // with the same correlation length, previous period and output (the
         // fixer not at its own first frame: R's frame there was judged wrong).
-        bool met = false;
+        bool met = false, again = false, blocked = false;
         size_t k = 0;
         // Only frames of the one pass can meet: none before the switch to L.
         L.scan = std::max(L.scan, written);
         while (L.scan < L.recs.size()) {
+            // Frames before the scan point are the one pass's.
+            const int e = writeUpTo(L.scan);
+            if (e != 0) {
+                (e == 1 ? again : blocked) = true;
+                break;
+            }
             const Rec& a = L.recs[L.scan];
             if (a.st.ds_pos < R.pos_begin || (t == fixer && a.st.ds_pos <= L.pos_begin)) {
                 ++L.scan;
@@ -308,16 +323,31 @@ void TF0Lanes::join()
                                              [](const Rec& r, long long p) { return r.st.ds_pos < p; });
             if (it != R.recs.end() && it->st.ds_pos == a.st.ds_pos && it->st.ncor == a.st.ncor
                 && it->st.last_ppd == a.st.last_ppd && it->ndst == a.ndst) {
-                met = true;
-                k = size_t(it - R.recs.begin());
-                break;
+                // Meet only where R's next frames are judged alike from the
+                // one pass's floor and vote (else the next frame or so would
+                // need the fixer again).
+                const size_t k0 = size_t(it - R.recs.begin());
+                const size_t look = std::min(R.recs.size(), k0 + kMeetLookahead);
+                if (look < k0 + kMeetLookahead && !(R.done || R.dropped)) break;   // R is not far enough yet
+                double m = w_mndb;
+                int p = w_polarity;
+                size_t i = k0;
+                while (i < look && judgedAlike(R.recs[i], m, p)) ++i;
+                if (i == look) {
+                    met = true;
+                    k = k0;
+                    break;
+                }
             }
             ++L.scan;
         }
-        // Frames before the scan point are the one pass's.
-        const int e = writeUpTo(L.scan);
-        if (e == 1) continue;
-        if (e == 2) break;
+        if (again) continue;
+        if (blocked) break;
+        if (!met) {
+            const int e = writeUpTo(L.scan);
+            if (e == 1) continue;
+            if (e == 2) break;
+        }
         if (met) {
             // From here on R's frames are the one pass's, as far as writeRec
             // judges them alike from the pass's own floor and vote.

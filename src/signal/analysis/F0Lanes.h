@@ -4,8 +4,8 @@
 // high-pass pre-filter, then TF0ACF, as ComputeF0Track does it).
 //
 // Lane j starts its filter at a restart point (THPF::RestartPoint, where the
-// filter's output does not depend on what came before) a warm-up ahead of
-// its nominal start, and its tracker from a fresh state. Every frame is
+// filter's output does not depend on what came before) and its tracker from a
+// fresh state; the lane before runs a warm-up beyond that point. Every frame is
 // recorded with the state it started from. The lane before it runs on past
 // that nominal start; at the first frame where both lanes stand at the same
 // position in the same state (F0State, and the same output written so far),
@@ -40,10 +40,11 @@ class TF0Lanes {
 public:
     // Lanes shorter than this (source seconds) are not worth their warm-up.
     static constexpr double kMinLaneSeconds = 8.0;
-    // Warm-up ahead of a lane's nominal start (at least; it starts at a
-    // filter restart point), seconds: long enough for the tracker's level
-    // floor, epoch position and polarity vote to settle on speech.
-    static constexpr double kWarmUpSeconds = 1.5;
+    // Warm-up of a lane before the lane ahead of it stops, seconds: long
+    // enough for the tracker's frames to fall on the same epochs as the one
+    // pass's (a few periods of voice). When they have not met by then, the
+    // lane ahead simply goes on until they do.
+    static constexpr double kWarmUpSeconds = 0.5;
 
     TF0Lanes() = default;
     ~TF0Lanes();
@@ -118,6 +119,9 @@ private:
                  bool& finished, bool& at_end, bool& starved);
     void join();
     bool writeRec(const Rec& r);
+    bool judgedAlike(const Rec& r, double& mndb, int& polarity) const;
+    static constexpr size_t kMeetLookahead = 64;   // frames
+    static constexpr int kFixerSlice = 8192;        // filtered samples
     bool startFixer(const Rec& r);
     int writeUpTo(size_t end);
     void workerLoop(int budget);
