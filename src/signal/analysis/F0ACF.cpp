@@ -23,8 +23,9 @@ namespace {
 // order of the samples, so the vector and scalar builds give the same bits;
 // blocks of 64 products are summed in single precision and carried in double.
 #define LIRRA_HOT __attribute__((target_clones("avx2", "default")))
+#define LIRRA_HOT512 __attribute__((target_clones("avx512f", "avx2", "default")))
 
-LIRRA_HOT void correlate(const float* __restrict e, int L, int lo, int hi, double* __restrict num,
+LIRRA_HOT512 void correlate(const float* __restrict e, int L, int lo, int hi, double* __restrict num,
                          float* __restrict acc)
 {
     for (int i0 = 0; i0 < L; i0 += 64) {
@@ -537,7 +538,7 @@ std::vector<std::int16_t> ComputeF0Track(const SampleSource& src, double& track_
     constexpr int kSlice = 1 << 17;
     const int n = threads > 0 ? threads : int(std::max(1u, std::thread::hardware_concurrency()));
     TF0Lanes lanes;
-    lanes.Init(src.sample_ms, src.range, std::max(src.nsamp, 0), n);
+    lanes.Init(src.sample_ms, src.range, std::max(src.nsamp, 0), n == 1 ? 1 : 2 * n);
     track_ms = lanes.Track_ms();
     SampleSource whole = src;
     whole.complete = true;

@@ -48,7 +48,9 @@ void TF0Lanes::Init(double src_ms, double rng, int total_samples, int max_lanes,
     nlanes = 0;
     if (!Valid()) return;
 
-    int k = max_lanes > 0 ? max_lanes : int(std::max(1u, std::thread::hardware_concurrency()));
+    // Two lanes a thread by default: a thread slowed by other work then
+    // takes fewer of them.
+    int k = max_lanes > 0 ? max_lanes : 2 * int(std::max(1u, std::thread::hardware_concurrency()));
     const long long min_lane = min_lane_samples >= 0 ? min_lane_samples
                                                      : std::llround(kMinLaneSeconds * 1000.0 / source_ms);
     const long long warm = warm_up_samples >= 0 ? warm_up_samples : std::llround(kWarmUpSeconds * 1000.0 / source_ms);

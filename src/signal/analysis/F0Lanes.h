@@ -53,7 +53,7 @@ public:
 
     // Plans the track of a recording of total_samples at sample period
     // source_ms (ms) and calibration range, in up to max_lanes lanes
-    // (fewer when the lanes would be short; 0 = one per hardware thread).
+    // (fewer when the lanes would be short; 0 = two per hardware thread).
     // min_lane_samples overrides kMinLaneSeconds (tests); warm_up_samples
     // likewise for kWarmUpSeconds.
     void Init(double source_ms, double range, int total_samples, int max_lanes = 0,

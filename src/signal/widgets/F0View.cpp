@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 namespace lirra::sig {
 
@@ -45,7 +46,8 @@ void TF0Pipe::InitWaveImage(int, IWaveImgRW* dst)
             svals = std::make_unique<float[]>(static_cast<size_t>(src->Get_msamp()));
             lanes = std::move(l);
             // The window thread works on the lanes too, between its other turns.
-            lanes->StartWorkers(lanes->Lanes() - 1, 4 * kMaxSourcePerCall);
+            const int hw = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+            lanes->StartWorkers(std::max(1, std::min(hw, lanes->Lanes()) - 1), 4 * kMaxSourcePerCall);
             track.clear();
         }
     }

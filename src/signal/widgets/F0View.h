@@ -56,7 +56,7 @@ public:
 
     static constexpr int kMaxSourcePerCall = 32768;
     static constexpr int kReadPerCall = 1 << 18;
-    // Lanes of a long recording: 0 = one per hardware thread (tests set a number).
+    // Lanes of a long recording: 0 = two per hardware thread (tests set a number).
     static inline int lanes_wanted = 0;
 
 private:
