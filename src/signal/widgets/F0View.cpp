@@ -43,7 +43,8 @@ void TF0Pipe::InitWaveImage(int, IWaveImgRW* dst)
         auto l = std::make_unique<signal::TF0Lanes>();
         l->Init(src_ms, src_range, src->Get_msamp(), lanes_wanted);
         if (l->Lanes() > 1) {
-            svals = std::make_unique<float[]>(static_cast<size_t>(src->Get_msamp()));
+            // Not cleared: only what has been read is ever looked at.
+            svals = std::make_unique_for_overwrite<float[]>(static_cast<size_t>(src->Get_msamp()));
             lanes = std::move(l);
             // The window thread works on the lanes too, between its other turns.
             const int hw = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -84,7 +85,7 @@ bool TF0Pipe::UpdateLanes(IWaveImgRW* dst)
     if (!lanes->Advance(kMaxSourcePerCall) && lanes->Final() <= final_out)
         lanes->WaitForProgress(1);
     // 3. The final part of the track into the image.
-    const int fin = std::min(lanes->Final(), capacity);
+    const int fin = std::min({lanes->Final(), capacity, final_out + kCopyPerCall});
     if (fin > final_out) {
         dst->SetSmallintLst(lanes->Track().data() + final_out, 1, final_out, fin - final_out);
         final_out = fin;

@@ -44,7 +44,8 @@ void FormatF0Image(IWaveImgRW* img, int m, double ms);
 // lanes instead: worker threads work on them while the window thread reads
 // the source into a copy of its own (at most kReadPerCall samples a request),
 // does one slice of lane work itself (kMaxSourcePerCall filtered samples)
-// and copies the final part of the track into the image. The track is the
+// and copies the final part of the track into the image (at most
+// kCopyPerCall samples). The track is the
 // same either way.
 class TF0Pipe final : public IWavePipe {
 public:
@@ -56,6 +57,7 @@ public:
 
     static constexpr int kMaxSourcePerCall = 32768;
     static constexpr int kReadPerCall = 1 << 18;
+    static constexpr int kCopyPerCall = 1 << 19;   // track samples into the image
     // Lanes of a long recording: 0 = two per hardware thread (tests set a number).
     static inline int lanes_wanted = 0;
 
