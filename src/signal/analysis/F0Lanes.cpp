@@ -73,14 +73,12 @@ void TF0Lanes::Init(double src_ms, double rng, int total_samples, int max_lanes,
         F0State st = f0_proto.State();
         st.ds_pos = ln.pos_begin;
         ln.f0.SetState(st);
-        ln.win.assign(size_t(kWindow), 0.0f);
-        ln.first = ln.produced = ln.hp_start;
+        ln.first = ln.produced = ln.hp_start;   // the window is allocated by the lane's first slice
         ln.ndst = ln.pos_begin;
     }
     Lane& fx = lanes.back();
     fx.hp.InitWaveImage(source_ms);
     fx.f0 = f0_proto;
-    fx.win.assign(size_t(kWindow), 0.0f);
     fx.dropped = true;
     fx.dropped_window = true;
 }
@@ -138,6 +136,7 @@ void TF0Lanes::runLane(Lane& ln, const SampleSource& ss, long long pos_end, int 
                        bool& fin, bool& at_end, bool& starved)
 {
     fin = at_end = starved = false;
+    if (ln.win.empty()) ln.win.resize(size_t(kWindow));   // on the lane's own thread
     const long long target = budget > 0 ? ln.produced + budget : LLONG_MAX;
     const long long limit = ss.complete ? ss.nsamp : total;
     for (;;) {
