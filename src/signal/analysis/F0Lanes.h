@@ -5,14 +5,18 @@
 //
 // Lane j starts its filter at a restart point (THPF::RestartPoint, where the
 // filter's output does not depend on what came before) and its tracker from a
-// fresh state; the lane before runs a warm-up beyond that point. Every frame is
-// recorded with the state it started from. The lane before it runs on past
-// that nominal start; at the first frame where both lanes stand at the same
-// position in the same state (F0State, and the same output written so far),
-// the later lane's frames are the frames of the one pass, and the join
-// switches to them. Where the two never meet, the earlier lane goes on over
-// the later lane's range, so the track never depends on where lanes start;
-// only the time taken does.
+// fresh state; the lane before runs a warm-up (kWarmUpSeconds) beyond that
+// point. Every frame is recorded with the state it started from and what the
+// level floor and polarity vote made of it. The two lanes meet at the first
+// frame where both stand at the same position with the same correlation
+// length, previous period and output written so far, and where the later
+// lane's next frames come out the same when re-judged from the one pass's
+// floor and vote; from there the join takes the later lane's frames, each
+// re-judged as it is written. Where a frame would come out differently, a
+// fixer lane recomputes from the one pass's exact state until it meets the
+// lane again. Where two lanes never meet, the earlier one goes on over the
+// later one's range. So the track never depends on where lanes start or how
+// many threads run; only the time taken does.
 //
 // Source: the recording from sample 0 (a SampleSource, codes or values),
 // published as it arrives (Publish). The engine keeps the pointers: the
