@@ -252,33 +252,65 @@ LIRRA_HOT F0Frame TF0ACF::analyseFrame(const SampleSource& src)
                                            - double(ys[n2 - 1 - i]) * ys[n2 - 1 - k];
         const double delta = phi[0] / 1000.0 + n2 * 0.01 / 1000.0;
         // Cholesky of the loaded p x p matrix (rows 1..p), lower triangle.
+        // Each dot product keeps four partial sums (not one long chain of
+        // additions); rows go in pairs, whose dot products are independent
+        // chains until the first row's diagonal.
         bool ok = true;
         double* inv = acoef.data() + (p + 1);   // reciprocal diagonal
-        for (int i = 0; i < p && ok; ++i) {
-            const double* ci = chol.data() + i * p;
-            for (int k = 0; k <= i; ++k) {
-                const double* ck = chol.data() + k * p;
-                // Four partial sums: the dot product is not one long chain of additions.
-                double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
-                int j = 0;
-                for (; j + 3 < k; j += 4) {
-                    s0 += ci[j] * ck[j];
-                    s1 += ci[j + 1] * ck[j + 1];
-                    s2 += ci[j + 2] * ck[j + 2];
-                    s3 += ci[j + 3] * ck[j + 3];
-                }
-                for (; j < k; ++j) s0 += ci[j] * ck[j];
-                const double s = phi[(k + 1) * w + i + 1] + (i == k ? delta : 0.0) - ((s0 + s1) + (s2 + s3));
-                if (i == k) {
-                    if (!(s > 0.0)) {
-                        ok = false;
-                        break;
+        const auto dot = [](const double* a, const double* b, int k) {
+            double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+            int j = 0;
+            for (; j + 3 < k; j += 4) {
+                s0 += a[j] * b[j];
+                s1 += a[j + 1] * b[j + 1];
+                s2 += a[j + 2] * b[j + 2];
+                s3 += a[j + 3] * b[j + 3];
+            }
+            for (; j < k; ++j) s0 += a[j] * b[j];
+            return (s0 + s1) + (s2 + s3);
+        };
+        const auto diagonal = [&](int i) {
+            const double s = phi[(i + 1) * w + i + 1] + delta - dot(chol.data() + i * p, chol.data() + i * p, i);
+            if (!(s > 0.0)) return false;
+            chol[i * p + i] = std::sqrt(s);
+            inv[i] = 1.0 / chol[i * p + i];
+            return true;
+        };
+        for (int i = 0; i < p && ok; i += 2) {
+            double* ci = chol.data() + i * p;
+            if (i + 1 < p) {
+                double* cn = ci + p;
+                for (int k = 0; k < i; ++k) {
+                    const double* ck = chol.data() + k * p;
+                    double a0 = 0.0, a1 = 0.0, a2 = 0.0, a3 = 0.0, b0 = 0.0, b1 = 0.0, b2 = 0.0, b3 = 0.0;
+                    int j = 0;
+                    for (; j + 3 < k; j += 4) {
+                        a0 += ci[j] * ck[j];
+                        a1 += ci[j + 1] * ck[j + 1];
+                        a2 += ci[j + 2] * ck[j + 2];
+                        a3 += ci[j + 3] * ck[j + 3];
+                        b0 += cn[j] * ck[j];
+                        b1 += cn[j + 1] * ck[j + 1];
+                        b2 += cn[j + 2] * ck[j + 2];
+                        b3 += cn[j + 3] * ck[j + 3];
                     }
-                    chol[i * p + i] = std::sqrt(s);
-                    inv[i] = 1.0 / chol[i * p + i];
-                } else {
-                    chol[i * p + k] = s * inv[k];
+                    for (; j < k; ++j) {
+                        a0 += ci[j] * ck[j];
+                        b0 += cn[j] * ck[j];
+                    }
+                    ci[k] = (phi[(k + 1) * w + i + 1] + 0.0 - ((a0 + a1) + (a2 + a3))) * inv[k];
+                    cn[k] = (phi[(k + 1) * w + i + 2] + 0.0 - ((b0 + b1) + (b2 + b3))) * inv[k];
                 }
+                if (!diagonal(i)) {
+                    ok = false;
+                    break;
+                }
+                cn[i] = (phi[(i + 1) * w + i + 2] + 0.0 - dot(cn, ci, i)) * inv[i];
+                ok = diagonal(i + 1);
+            } else {
+                for (int k = 0; k < i; ++k)
+                    ci[k] = (phi[(k + 1) * w + i + 1] + 0.0 - dot(ci, chol.data() + k * p, k)) * inv[k];
+                ok = diagonal(i);
             }
         }
         if (ok) {
