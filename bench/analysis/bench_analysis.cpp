@@ -188,6 +188,9 @@ Score score(const Item& it, const std::vector<double>& est)
     return s;
 }
 
+// Threads of our F0 track (0: one per hardware thread).
+int g_threads = 0;
+
 std::vector<double> ours(const std::string& file, double& seconds, double* cpu = nullptr)
 {
     BenchWave w;
@@ -199,7 +202,7 @@ std::vector<double> ours(const std::string& file, double& seconds, double* cpu =
     double tms = 0;
     const double c0 = cpuNow();
     const auto t0 = std::chrono::steady_clock::now();
-    const auto tr = sig::ComputeF0Track(src, tms);
+    const auto tr = sig::ComputeF0Track(src, tms, g_threads);
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     if (cpu) *cpu = cpuNow() - c0;
     std::vector<double> est;
@@ -340,7 +343,8 @@ int main(int argc, char** argv)
         else if (!std::strcmp(argv[i], "--no-praat")) praat = false;
         else if (!std::strcmp(argv[i], "--speed-only")) accuracy = false;
         else if (!std::strcmp(argv[i], "--accuracy-only")) speed = false;
-        else { std::fprintf(stderr, "usage: %s [--dir DIR] [--no-praat] [--speed-only | --accuracy-only]\n", argv[0]); return 2; }
+        else if (!std::strcmp(argv[i], "--threads") && i + 1 < argc) g_threads = std::atoi(argv[++i]);
+        else { std::fprintf(stderr, "usage: %s [--dir DIR] [--no-praat] [--speed-only | --accuracy-only] [--threads N]\n", argv[0]); return 2; }
     }
     fs::create_directories(dir);
     if (praat) {

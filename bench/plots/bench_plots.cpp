@@ -8,7 +8,8 @@
 // the time until all work is done (spectrogram refined, track complete), the
 // number of turns and the longest turn. Best of 3 runs.
 //
-//     lirra-bench-plots [seconds [panes]]   (default 60 wtf: waveform, time-frequency, F0)
+//     lirra-bench-plots [seconds [panes [lanes]]]   (default 60 wtf: waveform, time-frequency, F0;
+//                                                  lanes of the F0 track, default one per hardware thread)
 
 #include "signal/analysis/Synth.h"
 #include "signal/core/MultiCh.h"
@@ -151,6 +152,7 @@ int main(int argc, char** argv)
 {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 60.0;
     const std::string panes = argc > 2 ? argv[2] : "wtf";   // w waveform, t spectrogram, f F0
+    if (argc > 3) TF0Pipe::lanes_wanted = std::atoi(argv[3]);
     const std::string file = "/tmp/lirra-bench-plots.wav";
     writeWav(file, longVoice(seconds));
     Figures best;

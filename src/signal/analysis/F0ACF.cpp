@@ -1,10 +1,12 @@
 #include "signal/analysis/F0ACF.h"
+#include "signal/analysis/F0Lanes.h"
 #include "signal/analysis/HPF.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <thread>
 
 namespace lirra::signal {
 
@@ -21,8 +23,9 @@ namespace {
 // order of the samples, so the vector and scalar builds give the same bits;
 // blocks of 64 products are summed in single precision and carried in double.
 #define LIRRA_HOT __attribute__((target_clones("avx2", "default")))
+#define LIRRA_HOT512 __attribute__((target_clones("avx512f", "avx2", "default")))
 
-LIRRA_HOT void correlate(const float* __restrict e, int L, int lo, int hi, double* __restrict num,
+LIRRA_HOT512 void correlate(const float* __restrict e, int L, int lo, int hi, double* __restrict num,
                          float* __restrict acc)
 {
     for (int i0 = 0; i0 < L; i0 += 64) {
@@ -103,7 +106,7 @@ void TF0ACF::InitF0(double src_ms, double range)
     scale = range != 0.0 ? 4.0 / range : 1.0;
     ds_pos = 0;
     ndst = 0;
-    pos_count = neg_count = 0;
+    polarity = 0;
     last_ppd = 0;
     const int h = ncoef + 1;
     x.assign(size_t(h + n_ds), 0.0f);
@@ -171,7 +174,7 @@ int TF0ACF::PickPeak(const double* r, const double* qq, int lo, int hi, double t
     return K;
 }
 
-F0Frame TF0ACF::analyseFrame(const SampleSource& src)
+LIRRA_HOT F0Frame TF0ACF::analyseFrame(const SampleSource& src)
 {
     F0Frame fr;
     const int n = n_ds;
@@ -194,12 +197,8 @@ F0Frame TF0ACF::analyseFrame(const SampleSource& src)
         }
     }
     E /= n;
-    if (E > 0.0) {
-        const double L = 10.0 * std::log10(E);
-        if (L - 21.0 > mndb) mndb = L - 21.0;
-        else if (mndb > L + 21.0 && L + 21.0 > -48.0) mndb = L + 21.0;
-        minpk = std::pow(10.0, mndb / 20.0);
-    }
+    fr.energy = E;
+    minpk = FollowLevel(mndb, E, minpk);
     // 2. Peaks of the correlation segment and of the rest.
     double g = 0.0, o = 0.0;
     {
@@ -210,8 +209,6 @@ F0Frame TF0ACF::analyseFrame(const SampleSource& src)
         o = of;
     }
     // 3. Zero-crossing limit and rate (source rate, first half of the frame).
-    double Z = 800.0;
-    if (g > minpk) Z = std::min(2200.0, 800.0 + 1400.0 * (20.0 * std::log10(g / minpk)) / 20.0);
     const int nz = n_hp / 2;
     int changes = 0;
     const int span = zc_lowpass_hz > 0.0 ? std::max(1, int(std::nearbyint(1000.0 / (source_ms * zc_lowpass_hz)))) : 1;
@@ -230,7 +227,11 @@ F0Frame TF0ACF::analyseFrame(const SampleSource& src)
     }
     const double zcr = changes * 500.0 / (nz * source_ms);
     // 4. Candidate test.
-    bool voiced = fmin < zcr && zcr <= Z && g > minpk && g * 0.1 < o && o * 0.1 < g;
+    fr.peak_cor = g;
+    fr.peak_rest = o;
+    fr.zcr = zcr;
+    bool voiced = Candidate(minpk, g, o, zcr);
+    fr.candidate = voiced;
 
     int P = 0;
     double lag = 0.0;
@@ -251,33 +252,65 @@ F0Frame TF0ACF::analyseFrame(const SampleSource& src)
                                            - double(ys[n2 - 1 - i]) * ys[n2 - 1 - k];
         const double delta = phi[0] / 1000.0 + n2 * 0.01 / 1000.0;
         // Cholesky of the loaded p x p matrix (rows 1..p), lower triangle.
+        // Each dot product keeps four partial sums (not one long chain of
+        // additions); rows go in pairs, whose dot products are independent
+        // chains until the first row's diagonal.
         bool ok = true;
         double* inv = acoef.data() + (p + 1);   // reciprocal diagonal
-        for (int i = 0; i < p && ok; ++i) {
-            const double* ci = chol.data() + i * p;
-            for (int k = 0; k <= i; ++k) {
-                const double* ck = chol.data() + k * p;
-                // Four partial sums: the dot product is not one long chain of additions.
-                double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
-                int j = 0;
-                for (; j + 3 < k; j += 4) {
-                    s0 += ci[j] * ck[j];
-                    s1 += ci[j + 1] * ck[j + 1];
-                    s2 += ci[j + 2] * ck[j + 2];
-                    s3 += ci[j + 3] * ck[j + 3];
-                }
-                for (; j < k; ++j) s0 += ci[j] * ck[j];
-                const double s = phi[(k + 1) * w + i + 1] + (i == k ? delta : 0.0) - ((s0 + s1) + (s2 + s3));
-                if (i == k) {
-                    if (!(s > 0.0)) {
-                        ok = false;
-                        break;
+        const auto dot = [](const double* a, const double* b, int k) {
+            double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+            int j = 0;
+            for (; j + 3 < k; j += 4) {
+                s0 += a[j] * b[j];
+                s1 += a[j + 1] * b[j + 1];
+                s2 += a[j + 2] * b[j + 2];
+                s3 += a[j + 3] * b[j + 3];
+            }
+            for (; j < k; ++j) s0 += a[j] * b[j];
+            return (s0 + s1) + (s2 + s3);
+        };
+        const auto diagonal = [&](int i) {
+            const double s = phi[(i + 1) * w + i + 1] + delta - dot(chol.data() + i * p, chol.data() + i * p, i);
+            if (!(s > 0.0)) return false;
+            chol[i * p + i] = std::sqrt(s);
+            inv[i] = 1.0 / chol[i * p + i];
+            return true;
+        };
+        for (int i = 0; i < p && ok; i += 2) {
+            double* ci = chol.data() + i * p;
+            if (i + 1 < p) {
+                double* cn = ci + p;
+                for (int k = 0; k < i; ++k) {
+                    const double* ck = chol.data() + k * p;
+                    double a0 = 0.0, a1 = 0.0, a2 = 0.0, a3 = 0.0, b0 = 0.0, b1 = 0.0, b2 = 0.0, b3 = 0.0;
+                    int j = 0;
+                    for (; j + 3 < k; j += 4) {
+                        a0 += ci[j] * ck[j];
+                        a1 += ci[j + 1] * ck[j + 1];
+                        a2 += ci[j + 2] * ck[j + 2];
+                        a3 += ci[j + 3] * ck[j + 3];
+                        b0 += cn[j] * ck[j];
+                        b1 += cn[j + 1] * ck[j + 1];
+                        b2 += cn[j + 2] * ck[j + 2];
+                        b3 += cn[j + 3] * ck[j + 3];
                     }
-                    chol[i * p + i] = std::sqrt(s);
-                    inv[i] = 1.0 / chol[i * p + i];
-                } else {
-                    chol[i * p + k] = s * inv[k];
+                    for (; j < k; ++j) {
+                        a0 += ci[j] * ck[j];
+                        b0 += cn[j] * ck[j];
+                    }
+                    ci[k] = (phi[(k + 1) * w + i + 1] + 0.0 - ((a0 + a1) + (a2 + a3))) * inv[k];
+                    cn[k] = (phi[(k + 1) * w + i + 2] + 0.0 - ((b0 + b1) + (b2 + b3))) * inv[k];
                 }
+                if (!diagonal(i)) {
+                    ok = false;
+                    break;
+                }
+                cn[i] = (phi[(i + 1) * w + i + 2] + 0.0 - dot(cn, ci, i)) * inv[i];
+                ok = diagonal(i + 1);
+            } else {
+                for (int k = 0; k < i; ++k)
+                    ci[k] = (phi[(k + 1) * w + i + 1] + 0.0 - dot(ci, chol.data() + k * p, k)) * inv[k];
+                ok = diagonal(i);
             }
         }
         if (ok) {
@@ -343,9 +376,10 @@ F0Frame TF0ACF::analyseFrame(const SampleSource& src)
             if (e[i] > e[ipos]) ipos = i;
             if (e[i] < e[ineg]) ineg = i;
         }
-        if (e[ipos] >= -e[ineg]) ++pos_count;
-        else ++neg_count;
-        fr.epoch = pos_count > neg_count ? ipos : ineg;
+        fr.vote = e[ipos] >= -e[ineg] ? 1 : -1;
+        fr.epoch_either = ipos == ineg;
+        polarity += fr.vote;
+        fr.epoch = polarity > 0 ? ipos : ineg;
         int A = std::min(P, n - n2);
         A = std::max(A, min_ncor);
         fr.next_ncor = A;
@@ -364,7 +398,7 @@ F0Frame TF0ACF::analyseFrame(const SampleSource& src)
 // the source-rate signal over the frame's correlation segment, refined by a
 // parabola; the residual's estimate when the source-rate peak is not inside
 // the searched lags. Answers the lag in analysis samples.
-double TF0ACF::refinePeriod(const SampleSource& src, int K, int L, double fallback_lag)
+LIRRA_HOT double TF0ACF::refinePeriod(const SampleSource& src, int K, int L, double fallback_lag)
 {
     // Up to two correlation segments long, as far as the frame allows: the
     // estimate averages over more than one period where it can.
@@ -435,22 +469,71 @@ int TF0ACF::Apply(const SampleSource& src, std::int16_t* dst, int mdst, int capa
     const bool whole = mdst >= capacity;
     while (frameAvailable(src) && (whole ? ds_pos < mdst : ds_pos < (long long)mdst - n_ds + 1)) {
         const F0Frame fr = analyseFrame(src);
-        if (fr.period > 0) {
-            const std::int16_t code = F0Track::toCode(fr.f0);
-            const long long d = std::min<long long>(ds_pos + ncor / 2, ndst);
-            const long long e_ = std::min<long long>(mdst, std::max<long long>(ndst, ds_pos + fr.period + ncor));
-            for (long long i = d; i < e_; ++i) dst[i] = code;
-            ndst = int(std::max<long long>(ndst, e_));
-        }
+        const long long pos = ds_pos;
+        const int nc = ncor;
         advance(fr);
-        const long long gap_end = std::min<long long>(ds_pos, mdst);
-        for (; ndst < gap_end; ++ndst) dst[ndst] = F0Track::kUnvoiced;
+        ndst = int(WriteFrame(dst, mdst, ndst, pos, nc, fr, ds_pos));
     }
     if (src.complete && !frameAvailable(src)) {
         for (; ndst < mdst; ++ndst) dst[ndst] = F0Track::kUnvoiced;
         return ndst;
     }
     return int(std::min<long long>(ds_pos, ndst));
+}
+
+long long TF0ACF::WriteFrame(std::int16_t* dst, long long mdst, long long ndst, long long pos, int ncor,
+                             const F0Frame& fr, long long next_pos)
+{
+    if (fr.period > 0) {
+        const std::int16_t code = F0Track::toCode(fr.f0);
+        const long long d = std::min<long long>(pos + ncor / 2, ndst);
+        const long long e_ = std::min<long long>(mdst, std::max<long long>(ndst, pos + fr.period + ncor));
+        if (dst)
+            for (long long i = d; i < e_; ++i) dst[i] = code;
+        ndst = std::max<long long>(ndst, e_);
+    }
+    // Up to the next frame the track is unvoiced unless that frame says otherwise.
+    const long long gap_end = std::min<long long>(next_pos, mdst);
+    if (ndst < gap_end) {
+        if (dst) std::fill(dst + ndst, dst + gap_end, F0Track::kUnvoiced);
+        ndst = gap_end;
+    }
+    return ndst;
+}
+
+double TF0ACF::FollowLevel(double& mndb, double E, double minpk)
+{
+    if (!(E > 0.0)) return minpk;
+    const double L = 10.0 * std::log10(E);
+    if (L - 21.0 > mndb) mndb = L - 21.0;
+    else if (mndb > L + 21.0 && L + 21.0 > -48.0) mndb = L + 21.0;
+    return std::pow(10.0, mndb / 20.0);
+}
+
+bool TF0ACF::Candidate(double minpk, double g, double o, double zcr) const
+{
+    double Z = 800.0;
+    if (g > minpk) Z = std::min(2200.0, 800.0 + 1400.0 * (20.0 * std::log10(g / minpk)) / 20.0);
+    return fmin < zcr && zcr <= Z && g > minpk && g * 0.1 < o && o * 0.1 < g;
+}
+
+bool TF0ACF::NextFrame(const SampleSource& src, F0Frame& fr, F0State& state)
+{
+    if (!valid || !frameAvailable(src)) return false;
+    state = State();
+    fr = analyseFrame(src);
+    advance(fr);
+    return true;
+}
+
+void TF0ACF::SetState(const F0State& s)
+{
+    ds_pos = s.ds_pos;
+    ncor = s.ncor;
+    last_ppd = s.last_ppd;
+    polarity = s.polarity;
+    mndb = s.mndb;
+    minpk = std::pow(10.0, mndb / 20.0);   // always follows mndb
 }
 
 bool TF0ACF::NextEpoch(const SampleSource& src, int& iepoch, int& lepoch)
@@ -481,42 +564,21 @@ bool TF0ACF::NextEpoch(const SampleSource& src, int& iepoch, int& lepoch)
     return true;
 }
 
-std::vector<std::int16_t> ComputeF0Track(const SampleSource& src, double& track_ms)
+std::vector<std::int16_t> ComputeF0Track(const SampleSource& src, double& track_ms, int threads)
 {
-    THPF hp(40.0);
-    hp.InitWaveImage(src.sample_ms);
-    TF0ACF f0;
-    f0.InitF0(src.sample_ms, src.range);
-    const int cap = f0.OutputCapacity(src.nsamp);
-    std::vector<std::int16_t> track(size_t(cap), F0Track::kUnvoiced);
-    track_ms = f0.Get_sample_ms();
-    // The filtered signal passes through a window of kWindow samples that slides
-    // behind the tracker, instead of a copy of the whole recording.
-    constexpr int kWindow = 1 << 18;
-    std::vector<float> win(static_cast<size_t>(kWindow));
-    long long first = 0;
-    int produced = 0;
-    const int total = std::max(src.nsamp, 0);
-    while (true) {
-        if (produced - first >= kWindow) {
-            const long long keep = std::clamp<long long>(f0.Get_read_from(), first, produced);
-            const long long shift = keep - first;
-            if (shift <= 0) break;   // cannot happen: a frame is far shorter than the window
-            std::memmove(win.data(), win.data() + shift, size_t(produced - keep) * sizeof(float));
-            first = keep;
-        }
-        produced = hp.Apply(src, win.data(), int(std::min<long long>(total, first + kWindow)), first);
-        SampleSource hs;
-        hs.values = win.data();
-        hs.first = first;
-        hs.nsamp = produced;
-        hs.complete = produced >= total;
-        hs.sample_ms = src.sample_ms;
-        hs.range = src.range;   // the filter output is in physical units
-        f0.Apply(hs, track.data(), cap, cap);
-        if (hs.complete) break;
-    }
-    return track;
+    // One slice of work between joins: the lanes meet as soon as both are there.
+    constexpr int kSlice = 1 << 17;
+    const int n = threads > 0 ? threads : int(std::max(1u, std::thread::hardware_concurrency()));
+    TF0Lanes lanes;
+    lanes.Init(src.sample_ms, src.range, std::max(src.nsamp, 0), n == 1 ? 1 : 2 * n);
+    track_ms = lanes.Track_ms();
+    SampleSource whole = src;
+    whole.complete = true;
+    lanes.Publish(whole);
+    if (lanes.Valid() && lanes.Lanes() > 1) lanes.StartWorkers(std::min(n, lanes.Lanes()) - 1, kSlice);
+    while (!lanes.Finished())
+        if (!lanes.Advance(kSlice)) lanes.WaitForProgress(5);
+    return lanes.Track();
 }
 
 } // namespace lirra::signal

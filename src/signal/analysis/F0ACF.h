@@ -58,10 +58,32 @@ struct F0Frame {
     int step = 0;        // advance of the frame start, analysis samples
     int next_ncor = 0;   // correlation length of the next frame
     int epoch = 0;       // residual epoch within the frame (voiced only)
+    // What the level floor and the polarity vote made of the frame (so that
+    // the frame can be re-judged from another floor and vote):
+    double energy = 0.0;     // mean square of the frame
+    double peak_cor = 0.0;   // peak of the correlation segment
+    double peak_rest = 0.0;  // peak of the rest of the frame
+    double zcr = 0.0;        // zero-crossing rate, per second
+    bool candidate = false;  // passed the candidate test
+    int vote = 0;            // polarity vote of a voiced frame (+1, -1; 0 = none)
+    bool epoch_either = false; // both polarities give the same epoch
+};
+
+// Everything a frame's analysis depends on besides the signal: two trackers
+// in equal states on the same filtered signal produce the same frames from
+// then on (which lets pieces of a long track be computed apart and joined).
+struct F0State {
+    long long ds_pos = 0;   // frame start, analysis samples
+    int ncor = 0;           // correlation length of the frame
+    int last_ppd = 0;       // period of the previous frame, 0 = unvoiced
+    int polarity = 0;       // positive epochs minus negative ones so far
+    double mndb = -30.0;    // adaptive level floor, dB
+    bool operator==(const F0State&) const = default;
 };
 
 class TF0ACF {
 public:
+
     // Parameters (defaults of the tracker).
     double fmin = 40.0;        // lowest F0, Hz
     double fmax = 1900.0;      // sets the shortest lag, Hz
@@ -88,6 +110,26 @@ public:
     // dst[0..mdst); capacity is the whole track length (source capacity /
     // dsmp). Answers how many output samples are final.
     int Apply(const SampleSource& src, std::int16_t* dst, int mdst, int capacity);
+
+    // One frame, when the source holds it (false otherwise): fr receives the
+    // result, state the state the frame started from, and the tracker advances.
+    bool NextFrame(const SampleSource& src, F0Frame& fr, F0State& state);
+    F0State State() const { return {ds_pos, ncor, last_ppd, polarity, mndb}; }
+    // Continues from a state another tracker with the same set-up reached.
+    void SetState(const F0State& s);
+    // Stage 1 and 2 of a frame on their own: the level floor mndb follows a
+    // frame of mean square E (answers the new minimum peak), and the
+    // candidate test of a frame's peaks and zero-crossing rate.
+    static double FollowLevel(double& mndb, double E, double minpk);
+    bool Candidate(double minpk, double peak_cor, double peak_rest, double zcr) const;
+
+    // The output of one voiced or unvoiced frame starting at pos with
+    // correlation length ncor, followed by the next frame at next_pos, into
+    // dst[0..mdst) of which ndst samples are written: answers the new ndst
+    // (dst may be null: the count alone).
+    // (Apply writes the track this way; so does any joiner of pieces.)
+    static long long WriteFrame(std::int16_t* dst, long long mdst, long long ndst, long long pos, int ncor,
+                                const F0Frame& fr, long long next_pos);
 
     // Epochs for the pitch-synchronous formant analysis: analyses the next
     // frame and reports its epoch (start and length in source samples, length
@@ -138,7 +180,7 @@ private:
     int min_ncor = 1;         // round(4 ms / T)
     long long ds_pos = 0;     // frame start, analysis samples
     int ndst = 0;             // output samples written
-    int pos_count = 0, neg_count = 0;
+    int polarity = 0;        // positive epochs minus negative ones
     int last_ppd = 0;
 
     // Work buffers (single precision, as the frame buffers of the tracker).
@@ -149,7 +191,10 @@ private:
 };
 
 // The whole track of a complete source, as the F0 plot computes it: the 40 ms
-// high-pass pre-filter, then the tracker. track_ms receives the track's period.
-std::vector<std::int16_t> ComputeF0Track(const SampleSource& src, double& track_ms);
+// high-pass pre-filter, then the tracker. track_ms receives the track's
+// period. Long sources are analysed in lanes on up to `threads` threads (0 =
+// one per hardware thread; see TF0Lanes); the track is the same whatever the
+// number of threads.
+std::vector<std::int16_t> ComputeF0Track(const SampleSource& src, double& track_ms, int threads = 0);
 
 } // namespace lirra::signal

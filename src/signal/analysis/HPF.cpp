@@ -49,6 +49,21 @@ void THPF::InitWaveImage(double sample_ms)
     }
 }
 
+void THPF::StartAt(long long out)
+{
+    if (out <= 0)
+        return;
+    // The window is placed one step before `out` with its sums left as they
+    // are: the first step fetches input from out - M, and the recomputation
+    // that follows (as at every restart point) replaces the sums entirely.
+    ndst = out;
+    centre = out - 1;
+    isrc = out - mval;
+    for (int i = 0; i < 3; ++i)
+        ph[i] = int((long long)(i + 1) * (out % nval) % nval);   // (i+1)(centre+1) mod N
+    since_resync = kResync - 1;
+}
+
 std::int16_t THPF::toCode(double value, double codeScale)
 {
     const double c = std::nearbyint(value / codeScale);
@@ -125,7 +140,7 @@ int THPF::Apply(const SampleSource& src, float* dst, int mdst, long long dst_fir
         dst[ndst - dst_first] = float(double(xbuf[ndst & (kRing - 1)]) - avg);
         ++ndst;
     }
-    return ndst;
+    return int(ndst);
 }
 
 } // namespace lirra::signal

@@ -40,8 +40,20 @@ public:
     // dst_first + j (a window on the output; it must reach mdst - 1).
     int Apply(const SampleSource& src, float* dst, int mdst, long long dst_first = 0);
 
+    // Output indices where the filter recomputes its sums from the input (0,
+    // then every kResync outputs): a filter started there with StartAt gives
+    // the same output, to the bit, as one that ran from the beginning. The
+    // latest such index at or before `at_most`.
+    static long long RestartPoint(long long at_most)
+    {
+        return at_most < kResync - 1 ? 0 : (at_most + 1) / kResync * kResync - 1;
+    }
+    // Starts the output at `out`, a restart point (after InitWaveImage): the
+    // next Apply produces outputs from `out` on, reading input from out - M.
+    void StartAt(long long out);
+
     int Get_mval() const { return mval; }
-    int Get_ndst() const { return ndst; }
+    long long Get_ndst() const { return ndst; }
 
     // Saturating conversion of a physical output value to a 16-bit code, for
     // writers that keep the filter output in a wave image of the source's format.
@@ -56,7 +68,7 @@ private:
     static constexpr int kResync = 65536;  // outputs between direct recomputations
     int mval = 0;                // half window M, samples
     int nval = 1;                // window length N = 2M + 1
-    int ndst = 0;                // samples produced
+    long long ndst = 0;          // samples produced (the next output index)
     long long isrc = 0;          // next input sample to enter the ring
     long long centre = -1;       // centre of the window the sums describe
     double y0 = 0.0;             // running sum of the window

@@ -60,15 +60,22 @@ struct SampleSource {
         if (stride == 1) return read(from, count, out, scale);
         const float cs = float((codes ? codeScale() : 1.0) * scale);
         const long long lo = std::max<long long>(first, 0);
-        for (int k = 0; k < count; ++k) {
-            const long long i = from + (long long)k * stride;
-            float v = 0.0f;
-            if (i >= lo && i < nsamp) {
-                v = codes ? codes[i - first] * cs
-                          : (values && std::isfinite(values[i - first]) ? values[i - first] * cs : 0.0f);
-            }
-            out[k] = v;
+        // Outputs k0..k1-1 fall on present samples (lo <= i < nsamp).
+        const auto firstAtOrAbove = [&](long long bound) {
+            return (int)std::clamp<long long>(bound <= from ? 0 : (bound - from + stride - 1) / stride, 0, count);
+        };
+        const int k0 = firstAtOrAbove(lo), k1 = std::max(k0, firstAtOrAbove(nsamp));
+        for (int k = 0; k < k0; ++k) out[k] = 0.0f;
+        if (codes) {
+            const std::int16_t* c = codes + (from + (long long)k0 * stride - first);
+            for (int k = k0; k < k1; ++k, c += stride) out[k] = *c * cs;
+        } else if (values) {
+            const float* v = values + (from + (long long)k0 * stride - first);
+            for (int k = k0; k < k1; ++k, v += stride) out[k] = std::isfinite(*v) ? *v * cs : 0.0f;
+        } else {
+            for (int k = k0; k < k1; ++k) out[k] = 0.0f;
         }
+        for (int k = k1; k < count; ++k) out[k] = 0.0f;
     }
 };
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 namespace lirra::sig {
 
@@ -37,7 +38,67 @@ void TF0Pipe::InitWaveImage(int, IWaveImgRW* dst)
     hbuf.clear();
     s_first = h_first = 0;
     h_have = 0;
+    lanes.reset();
+    svals.reset();
+    s_read = 0;
+    if (f0.Valid() && capacity > 0) {
+        auto l = std::make_unique<signal::TF0Lanes>();
+        l->Init(src_ms, src_range, src->Get_msamp(), lanes_wanted);
+        if (l->Lanes() > 1) {
+            // Not cleared: only what has been read is ever looked at.
+            svals = std::make_unique_for_overwrite<float[]>(static_cast<size_t>(src->Get_msamp()));
+            lanes = std::move(l);
+            // The window thread works on the lanes too, between its other turns.
+            const int hw = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+            lanes->StartWorkers(std::max(1, std::min(hw, lanes->Lanes()) - 1), 4 * kMaxSourcePerCall);
+            track.clear();
+        }
+    }
     FormatF0Image(dst, capacity, f0.Valid() ? f0.Get_sample_ms() : src_ms * std::max(f0.Get_dsmp(), 1));
+}
+
+bool TF0Pipe::UpdateLanes(IWaveImgRW* dst)
+{
+    // 1. More of the source into the copy the lanes read.
+    const int msamp = src->Get_msamp();
+    if (s_read < msamp) {
+        const int want = static_cast<int>(std::min<long long>(msamp, static_cast<long long>(s_read) + kReadPerCall));
+        bool more = true;
+        if (src->Get_nsamp() < want)
+            more = src->UpdateSamp(want - src->Get_nsamp());
+        const int n_all = src->Get_nsamp();
+        const int n = std::min(n_all, want);
+        if (n > s_read) {
+            src->GetSampLst(svals.get() + s_read, s_read, n - s_read);
+            s_read = n;
+        }
+        signal::SampleSource ss;
+        ss.values = svals.get();
+        ss.nsamp = s_read;
+        ss.complete = (!more || n_all >= msamp) && s_read == n_all;
+        ss.sample_ms = src_ms;
+        ss.range = src_range;
+        lanes->Publish(ss);
+        if (ss.complete)
+            s_read = msamp;   // nothing more to read
+    }
+    // 2. A slice of lane work on this thread; with none free, a short wait
+    // for the workers instead of a busy turn.
+    if (!lanes->Advance(kMaxSourcePerCall) && lanes->Final() <= final_out)
+        lanes->WaitForProgress(1);
+    // 3. The final part of the track into the image.
+    const int fin = std::min({lanes->Final(), capacity, final_out + kCopyPerCall});
+    if (fin > final_out) {
+        dst->SetSmallintLst(lanes->Track().data() + final_out, 1, final_out, fin - final_out);
+        final_out = fin;
+        dst->Set_nsamp(final_out);
+    }
+    if (lanes->Finished() && final_out >= capacity) {
+        done = true;
+        lanes.reset();
+        svals.reset();
+    }
+    return !done;
 }
 
 bool TF0Pipe::UpdateSamp(IWaveImgRW* dst, int, int count)
@@ -46,6 +107,8 @@ bool TF0Pipe::UpdateSamp(IWaveImgRW* dst, int, int count)
         return false;
     if (count <= 0)
         return true;
+    if (lanes)
+        return UpdateLanes(dst);
     // The source samples this request may feed through.
     const long long fed = s_first + static_cast<long long>(sbuf.size());
     const long long want = fed + kMaxSourcePerCall;

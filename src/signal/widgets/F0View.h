@@ -18,12 +18,14 @@
 // (Set_analyser); it keeps a plain pointer back, dropped when the window goes.
 
 #include "signal/analysis/F0ACF.h"
+#include "signal/analysis/F0Lanes.h"
 #include "signal/analysis/HPF.h"
 #include "signal/analysis/PitchFile.h"
 #include "signal/core/WaveImg.h"
 #include "signal/core/WaveObj.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,16 +39,31 @@ void FormatF0Image(IWaveImgRW* img, int m, double ms);
 // filtered signal is kept only as far back as the tracker reads). Each request
 // feeds at most kMaxSourcePerCall source samples through both stages, so that
 // one update-list turn stays short however much of the source is present.
+//
+// A long recording (more than one lane, see signal::TF0Lanes) is analysed in
+// lanes instead: worker threads work on them while the window thread reads
+// the source into a copy of its own (at most kReadPerCall samples a request),
+// does one slice of lane work itself (kMaxSourcePerCall filtered samples)
+// and copies the final part of the track into the image (at most
+// kCopyPerCall samples). The track is the
+// same either way.
 class TF0Pipe final : public IWavePipe {
 public:
     explicit TF0Pipe(IWaveImgR* source) : src(source) {}
     void InitWaveImage(int id, IWaveImgRW* img) override;
     bool UpdateSamp(IWaveImgRW* img, int id, int count) override;
     const signal::TF0ACF& Tracker() const { return f0; }
+    bool InLanes() const { return lanes != nullptr; }
 
     static constexpr int kMaxSourcePerCall = 32768;
+    static constexpr int kReadPerCall = 1 << 18;
+    static constexpr int kCopyPerCall = 1 << 19;   // track samples into the image
+    // Lanes of a long recording: 0 = two per hardware thread (tests set a number).
+    static inline int lanes_wanted = 0;
 
 private:
+    bool UpdateLanes(IWaveImgRW* img);
+
     Ref<IWaveImgR> src;
     signal::THPF hp{40.0};
     signal::TF0ACF f0;
@@ -60,6 +77,10 @@ private:
     std::vector<float> hbuf;          // filtered values from h_first
     long long h_first = 0;
     int h_have = 0;
+    // Lanes: the source copy (read up to s_read) outlives the engine that reads it.
+    std::unique_ptr<float[]> svals;
+    int s_read = 0;
+    std::unique_ptr<signal::TF0Lanes> lanes;
 };
 
 // The pipe of a loaded pitch file.

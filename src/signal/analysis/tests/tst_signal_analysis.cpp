@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "signal/analysis/F0ACF.h"
+#include "signal/analysis/F0Lanes.h"
 #include "signal/analysis/FFT.h"
 #include "signal/analysis/HPF.h"
 #include "signal/analysis/PitchFile.h"
@@ -47,6 +48,42 @@ double voicedShare(const std::vector<std::int16_t>& tr)
     return double(v) / double(tr.size());
 }
 
+// The track in one pass of the filter and the tracker (capacity: the track
+// length of cap_samples source samples).
+std::vector<std::int16_t> onePass(const SampleSource& s, int cap_samples)
+{
+    THPF hp(40.0);
+    hp.InitWaveImage(s.sample_ms);
+    std::vector<float> y(size_t(s.nsamp));
+    hp.Apply(s, y.data(), s.nsamp);
+    SampleSource hs = s;
+    hs.values = y.data();
+    TF0ACF f0;
+    f0.InitF0(s.sample_ms, s.range);
+    const int cap = f0.OutputCapacity(cap_samples);
+    std::vector<std::int16_t> tr(size_t(cap), 1234);
+    f0.Apply(hs, tr.data(), cap, cap);
+    return tr;
+}
+
+// Syllables gliding up and down with pauses, in noise; the second half is
+// quieter by 12 dB and of inverted polarity (the tracker's level floor and
+// epoch polarity vote carry over from one part to the next).
+std::vector<float> glideSyllables(double fs, int count)
+{
+    std::vector<float> x;
+    for (int k = 0; k < count; ++k) {
+        const double base = 100.0 + 25.0 * (k % 5);
+        const auto v = synth::voice(fs, 0.08, 0.32, 0.06,
+                                    [&](double t) { return k % 2 ? base * (1.0 + 1.5 * t) : base * (1.6 - 1.5 * t); },
+                                    synth::vowelA());
+        x.insert(x.end(), v.begin(), v.end());
+    }
+    synth::addNoise(x, 0, (long long)x.size(), 25.0, 7);
+    for (size_t i = x.size() / 2; i < x.size(); ++i) x[i] *= -0.25f;
+    return x;
+}
+
 } // namespace
 
 class TstSignalAnalysis : public QObject {
@@ -58,6 +95,8 @@ private slots:
     void knownTruthSignals_data();
     void knownTruthSignals();
     void trackDoesNotDependOnPullSizes();
+    void lanesGiveTheOnePassTrack_data();
+    void lanesGiveTheOnePassTrack();
     void noisyVoiceStaysVoicedAndAccurate();
     void ratesOutsideTheBuffersNeverOverrunOrLoop_data();
     void ratesOutsideTheBuffersNeverOverrunOrLoop();
@@ -254,6 +293,61 @@ void TstSignalAnalysis::trackDoesNotDependOnPullSizes()
     }
     QCOMPARE(final_, cap);
     QVERIFY(tr == whole);
+}
+
+void TstSignalAnalysis::lanesGiveTheOnePassTrack_data()
+{
+    QTest::addColumn<int>("lanes");
+    QTest::addColumn<int>("warm_up");   // source samples
+    QTest::addColumn<int>("threads");
+    QTest::addColumn<int>("extra");     // samples planned beyond the end (a recording that stops early)
+    QTest::newRow("2 lanes, 1.5 s warm-up") << 2 << 66150 << 2 << 0;
+    QTest::newRow("3 lanes, no warm-up") << 3 << 0 << 2 << 0;
+    QTest::newRow("5 lanes, 50 ms warm-up, 3 threads") << 5 << 2205 << 3 << 0;
+    QTest::newRow("7 lanes, 0.5 s warm-up, 1 thread") << 7 << 22050 << 1 << 0;
+    QTest::newRow("4 lanes, recording stops early") << 4 << 22050 << 2 << 150000;
+}
+
+void TstSignalAnalysis::lanesGiveTheOnePassTrack()
+{
+    QFETCH(int, lanes);
+    QFETCH(int, warm_up);
+    QFETCH(int, threads);
+    QFETCH(int, extra);
+    const double fs = 44100.0;
+    const auto x = glideSyllables(fs, 14);   // 6.7 s
+    const SampleSource s = floats(x, fs);
+    const auto ref = onePass(s, s.nsamp + extra);
+    QVERIFY(voicedShare(ref) > 0.4);
+
+    TF0Lanes eng;
+    eng.Init(s.sample_ms, s.range, s.nsamp + extra, lanes, 1, warm_up);
+    QCOMPARE(eng.Lanes(), lanes);
+    if (threads > 1) eng.StartWorkers(threads - 1, 20000);
+    // The source arrives in pieces, as a display reads it; the track grows
+    // only by final samples.
+    SampleSource part = s;
+    int final_ = 0;
+    for (int have = 0, guard = 0; !eng.Finished() && guard < 1000000; ++guard) {
+        if (have < s.nsamp && guard % 3 == 0) {
+            have = std::min(s.nsamp, have + 50000);
+            part.nsamp = have;
+            part.complete = have == s.nsamp && extra == 0;
+            if (have == s.nsamp) part.complete = true;
+            eng.Publish(part);
+        }
+        if (!eng.Advance(20000)) eng.WaitForProgress(1);
+        QVERIFY(eng.Final() >= final_);
+        for (int i = final_; i < eng.Final(); ++i)
+            if (eng.Track()[size_t(i)] != ref[size_t(i)]) QFAIL(qPrintable(QString("differs at %1").arg(i)));
+        final_ = eng.Final();
+    }
+    QVERIFY(eng.Finished());
+    QVERIFY(eng.Track() == ref);
+
+    // The whole-recording function, on as many threads as asked.
+    double tms = 0;
+    QVERIFY(ComputeF0Track(s, tms, threads) == onePass(s, s.nsamp));
 }
 
 void TstSignalAnalysis::noisyVoiceStaysVoicedAndAccurate()

@@ -977,6 +977,43 @@ private slots:
         QCOMPARE(wave->Get_ycur(), 0.2f);
     }
 
+    void f0PipeInLanesDrawsTheOnePassTrack()
+    {
+        // 30 s of gliding syllables: three lanes, worked on by two workers and
+        // the window thread's turns; the image must hold the one-pass track.
+        const double fs = 16000.0;
+        std::vector<int16_t> codes;
+        for (int k = 0; codes.size() < static_cast<size_t>(30 * fs); ++k) {
+            const auto g = glide(fs, 100.0 + 20.0 * (k % 6), 180.0 + 15.0 * (k % 4), 0.3 + 0.05 * (k % 3));
+            codes.insert(codes.end(), g.begin(), g.end());
+        }
+        std::vector<int16_t> got[2];
+        for (int lanes : {1, 3}) {
+            TF0Pipe::lanes_wanted = lanes;
+            TMultiCh ch;
+            loadCodes(ch, codes, 1000.0 / fs);
+            F0Pane f0(ch, 600, 100);
+            Ref<IWaveImgR> img;
+            f0.wave->GetWaveImgI(img);
+            QVERIFY(img);
+            int turns = 0;
+            while (img->Get_nsamp() < img->Get_msamp() && turns < 200000) {
+                pump(ch, 1);
+                ++turns;
+            }
+            pump(ch);
+            QCOMPARE(img->Get_nsamp(), img->Get_msamp());
+            auto& c = got[lanes == 1 ? 0 : 1];
+            c.resize(static_cast<size_t>(img->Get_nsamp()));
+            img->GetSmallintLst(c.data(), 1, 0, img->Get_nsamp());
+        }
+        TF0Pipe::lanes_wanted = 0;
+        QVERIFY(got[0] == got[1]);
+        long long voiced = 0;
+        for (auto c : got[0]) voiced += c != signal::F0Track::kUnvoiced;
+        QVERIFY(voiced > static_cast<long long>(got[0].size()) / 3);
+    }
+
     void f0PitchFilesKeepCaseAndUnnamedNeverLoads()
     {
         QTemporaryDir dir;
