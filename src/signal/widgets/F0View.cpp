@@ -44,7 +44,7 @@ void TF0Pipe::InitWaveImage(int, IWaveImgRW* dst)
     if (f0.Valid() && capacity > 0) {
         auto l = std::make_unique<signal::TF0Lanes>();
         l->Init(src_ms, src_range, src->Get_msamp(), lanes_wanted);
-        if (l->Lanes() > 1) {
+        if (l->Lanes() > 1 && src->Get_msamp() <= kMaxLaneCopy) {
             // Not cleared: only what has been read is ever looked at.
             svals = std::make_unique_for_overwrite<float[]>(static_cast<size_t>(src->Get_msamp()));
             lanes = std::move(l);

@@ -60,6 +60,10 @@ public:
     static constexpr int kCopyPerCall = 1 << 19;   // track samples into the image
     // Lanes of a long recording: 0 = two per hardware thread (tests set a number).
     static inline int lanes_wanted = 0;
+    // Lanes read a float copy of the source; past this many samples (256 MB,
+    // about 25 min at 44.1 kHz) the track is computed in one pass instead, so
+    // that an hour-long recording never holds a second copy of itself.
+    static constexpr int kMaxLaneCopy = 1 << 26;
 
 private:
     bool UpdateLanes(IWaveImgRW* img);
