@@ -137,7 +137,7 @@ bool TF0ACF::NoMoreEpochs(const SampleSource& src) const
 }
 
 int TF0ACF::PickPeak(const double* r, const double* qq, int lo, int hi, double threshold,
-                     double& refined_lag)
+                     double& refined_lag, int prev_period)
 {
     refined_lag = 0.0;
     int z = -1;
@@ -164,7 +164,21 @@ int TF0ACF::PickPeak(const double* r, const double* qq, int lo, int hi, double t
             K = k;
             break;
         }
+    // Voicing is judged on the peak the rule chose ...
     if (r[K] * qq[K] < threshold) return 0;
+    // ... and the period follows the track: when the choice would halve the
+    // previous frame's F0 and a peak at the previous period is nearly as
+    // strong as the rule asks (0.8 of it), the track goes on at the previous
+    // period. Periodicity at twice a period implies it at the period; in
+    // noise the shorter peak is the one that falls just short.
+    if (prev_period > 0 && std::abs(K - 2 * prev_period) <= prev_period / 5) {
+        const double near = 0.8 * thr;
+        for (int k = std::max(start, prev_period - prev_period / 5); k <= std::min(K - 1, prev_period + prev_period / 5); ++k)
+            if (r[k] > r[k - 1] && r[k] > r[k + 1] && r[k] > near) {
+                K = k;
+                break;
+            }
+    }
     double c = 0.0;
     if (lo < K && K < hi) {
         const double d = r[K - 1] - 2.0 * r[K] + r[K + 1];
@@ -359,7 +373,7 @@ LIRRA_HOT F0Frame TF0ACF::analyseFrame(const SampleSource& src)
                     q[k] = (peak && q[k] > 0.0) ? std::sqrt(E0 / q[k]) : 0.0;
                 }
                 // 10-11. Peak picking and voicing.
-                P = PickPeak(rho.data(), q.data(), n1, n2, rpvr0, lag);
+                P = PickPeak(rho.data(), q.data(), n1, n2, rpvr0, lag, last_ppd);
             }
         }
     }

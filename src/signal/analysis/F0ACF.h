@@ -155,9 +155,11 @@ public:
 
     // Peak picking and voicing on a correlation table rho[0..n2], q[0..n2]
     // (steps 10-11 of the frame analysis): answers the period (0 = unvoiced)
-    // and the refined lag.
+    // and the refined lag. prev_period: the previous frame's period (0 when it
+    // was unvoiced); a shorter peak that continues it is preferred to an
+    // octave-down jump on a weaker showing than an unrelated one needs.
     static int PickPeak(const double* rho, const double* q, int n1, int n2, double rpvr0,
-                        double& refined_lag);
+                        double& refined_lag, int prev_period = 0);
 
 private:
     bool frameAvailable(const SampleSource& src) const;

@@ -441,6 +441,17 @@ void TstSignalAnalysis::voicingThresholdAndOctavePreference()
     // ... and not when it is weaker.
     auto r4 = table({{10, 0.44}, {20, 0.9}});
     QCOMPARE(TF0ACF::PickPeak(r4.data(), q.data(), 2, 40, 0.7, lag), 20);
+    // Continuity: after a frame of period 10, a peak there nearly half as
+    // strong (0.8 of the rule) keeps the track from jumping an octave down;
+    // not after another period, not when too weak. Voicing is judged on the
+    // rule's choice either way.
+    auto r6 = table({{10, 0.45}, {20, 0.95}});
+    for (auto [prev, want] : {std::pair{10, 10}, std::pair{0, 20}, std::pair{13, 20}})
+        QCOMPARE(TF0ACF::PickPeak(r6.data(), q.data(), 2, 40, 0.7, lag, prev), want);
+    auto r7 = table({{10, 0.35}, {20, 0.95}});
+    QCOMPARE(TF0ACF::PickPeak(r7.data(), q.data(), 2, 40, 0.7, lag, 10), 20);
+    auto r8 = table({{10, 0.45}, {20, 0.6}});
+    QCOMPARE(TF0ACF::PickPeak(r8.data(), q.data(), 2, 40, 0.7, lag, 10), 0);
     // Peaks before the first non-positive value do not count; none at all: unvoiced.
     std::vector<double> r5(41, 0.5);
     QCOMPARE(TF0ACF::PickPeak(r5.data(), q.data(), 2, 40, 0.7, lag), 0);
