@@ -1,4 +1,6 @@
 #include "signal/analysis/F0ACF.h"
+
+#include "signal/analysis/Clones.h"
 #include "signal/analysis/F0Lanes.h"
 #include "signal/analysis/HPF.h"
 
@@ -22,8 +24,8 @@ namespace {
 // The inner products of the frame analysis. Each lag keeps its own sum in the
 // order of the samples, so the vector and scalar builds give the same bits;
 // blocks of 64 products are summed in single precision and carried in double.
-#define LIRRA_HOT __attribute__((target_clones("avx2", "default")))
-#define LIRRA_HOT512 __attribute__((target_clones("avx512f", "avx2", "default")))
+#define LIRRA_HOT LIRRA_CLONES_AVX2
+#define LIRRA_HOT512 LIRRA_CLONES_AVX512
 
 LIRRA_HOT512 void correlate(const float* __restrict e, int L, int lo, int hi, double* __restrict num,
                          float* __restrict acc)

@@ -1,5 +1,7 @@
 #include "signal/analysis/FFT.h"
 
+#include "signal/analysis/Clones.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -33,7 +35,7 @@ RealFFT::RealFFT(int mexp)
     wi.resize(size_t(h));
 }
 
-__attribute__((target_clones("avx2", "default")))
+LIRRA_CLONES_AVX2
 void RealFFT::complexForward(float* __restrict re, float* __restrict im) const
 {
     size_t tw = 0;
@@ -80,7 +82,7 @@ void RealFFT::complexForward(float* __restrict re, float* __restrict im) const
     }
 }
 
-__attribute__((target_clones("avx2", "default")))
+LIRRA_CLONES_AVX2
 void RealFFT::forward(const float* x, float* re, float* im)
 {
     // Bit-reversed order by gathering (bitrev is its own inverse).
