@@ -916,6 +916,11 @@ private slots:
         TWaveChan* chan = plot.ChannelWindow(1);
         chan->Set_readout(QStringLiteral("stats"));
         QCOMPARE(chan->Get_readout(), QStringLiteral("stats"));
+        // The next recording keeps the channel's readout.
+        QVERIFY(plot.SetFileName(QString()));
+        QVERIFY(plot.SetFileName(file));
+        chan = plot.ChannelWindow(1);
+        QCOMPARE(chan->Get_readout(), QStringLiteral("stats"));
         chan->Set_readout(QStringLiteral("peak"));
         QCOMPARE(chan->Get_readout(), QString());
 
