@@ -6,6 +6,7 @@
 #include "signal/core/MultiCh.h"
 #include "signal/core/WFileIn.h"
 #include "signal/core/WaveReadout.h"
+#include "signal/widgets/F0View.h"
 
 #include <QImage>
 #include <QSaveFile>
@@ -92,6 +93,12 @@ bool toNumber(const QString& s, double& v)
     return ok && std::isfinite(v);
 }
 
+// The number after option args[i]; i moves past it.
+bool optionNumber(const QStringList& args, int& i, double& v)
+{
+    return i + 1 < args.size() && toNumber(args[++i], v);
+}
+
 int runSpectrogram(const QStringList& args)
 {
     QString in, out;
@@ -99,15 +106,14 @@ int runSpectrogram(const QStringList& args)
     bool preem = true, haveFloor = false;
     for (int i = 1; i < args.size(); ++i) {
         const QString& a = args[i];
-        auto number = [&](double& v) { return i + 1 < args.size() && toNumber(args[++i], v); };
         if (a == "-o" && i + 1 < args.size()) out = args[++i];
-        else if (a == "--from-ms") { if (!number(from)) return usage(kSpecUsage); }
-        else if (a == "--to-ms") { if (!number(to)) return usage(kSpecUsage); }
-        else if (a == "--width") { if (!number(width)) return usage(kSpecUsage); }
-        else if (a == "--height") { if (!number(height)) return usage(kSpecUsage); }
-        else if (a == "--bw") { if (!number(bw)) return usage(kSpecUsage); }
-        else if (a == "--floor") { if (!number(floor)) return usage(kSpecUsage); haveFloor = true; }
-        else if (a == "--range") { if (!number(range)) return usage(kSpecUsage); }
+        else if (a == "--from-ms") { if (!optionNumber(args, i, from)) return usage(kSpecUsage); }
+        else if (a == "--to-ms") { if (!optionNumber(args, i, to)) return usage(kSpecUsage); }
+        else if (a == "--width") { if (!optionNumber(args, i, width)) return usage(kSpecUsage); }
+        else if (a == "--height") { if (!optionNumber(args, i, height)) return usage(kSpecUsage); }
+        else if (a == "--bw") { if (!optionNumber(args, i, bw)) return usage(kSpecUsage); }
+        else if (a == "--floor") { if (!optionNumber(args, i, floor)) return usage(kSpecUsage); haveFloor = true; }
+        else if (a == "--range") { if (!optionNumber(args, i, range)) return usage(kSpecUsage); }
         else if (a == "--no-preem") preem = false;
         else if (in.isEmpty() && !a.startsWith('-')) in = a;
         else return usage(kSpecUsage);
@@ -168,10 +174,9 @@ int runReadout(const QStringList& args)
     bool f0 = false;
     for (int i = 1; i < args.size(); ++i) {
         const QString& a = args[i];
-        auto number = [&](double& v) { return i + 1 < args.size() && toNumber(args[++i], v); };
         if (a == "--kind" && i + 1 < args.size()) kind = args[++i];
-        else if (a == "--from-ms") { if (!number(from)) return usage(kReadoutUsage); }
-        else if (a == "--to-ms") { if (!number(to)) return usage(kReadoutUsage); }
+        else if (a == "--from-ms") { if (!optionNumber(args, i, from)) return usage(kReadoutUsage); }
+        else if (a == "--to-ms") { if (!optionNumber(args, i, to)) return usage(kReadoutUsage); }
         else if (a == "--f0") f0 = true;
         else if (in.isEmpty() && !a.startsWith('-')) in = a;
         else return usage(kReadoutUsage);
@@ -207,15 +212,9 @@ int runReadout(const QStringList& args)
         double track_ms = 0;
         const auto track = sig::ComputeF0Track(src, track_ms);
         auto img = lirra::sig::makeRef<lirra::sig::TWaveImg>();
-        img->AllocSamp(int(track.size()));
+        lirra::sig::FormatF0Image(img.get(), int(track.size()), track_ms);
         img->SetSmallintLst(track.data(), 1, 0, int(track.size()));
         img->Set_nsamp(int(track.size()));
-        img->Set_res(16);
-        img->Set_range(2000.0);
-        img->Set_offset(-1000.0);
-        img->Set_sample_ms(track_ms);
-        img->Set_cname("F0");
-        img->Set_uname("Hz");
         measured = img;
     }
     std::string text = lirra::sig::MeasureSelection(*r, measured.get(), icur, fcur, ms);

@@ -305,14 +305,20 @@ Result<void> CheckCutSYD::prepare(bool newWordList)
     return {};
 }
 
-Result<RunSummary> CheckCutSYD::segmentSite(const SegmentOptions& options)
+Result<void> CheckCutSYD::ensureTables()
 {
-    errors_.clear();
     if (!db_.tablePresent(site_))
         return missingSite(site_);
     if (!db_.tablePresent(syllableTable()))
-        if (auto r = prepare(); !r)
-            return fail(r.error());
+        return prepare();
+    return {};
+}
+
+Result<RunSummary> CheckCutSYD::segmentSite(const SegmentOptions& options)
+{
+    errors_.clear();
+    if (auto r = ensureTables(); !r)
+        return fail(r.error());
     const QString word = db_.storedTableName(site_);
     const QString sy = syllableTable();
 
@@ -376,11 +382,8 @@ Result<RunSummary> CheckCutSYD::segmentSite(const SegmentOptions& options)
 
 Result<RunSummary> CheckCutSYD::resegmentListed(const SegmentOptions& options)
 {
-    if (!db_.tablePresent(site_))
-        return missingSite(site_);
-    if (!db_.tablePresent(syllableTable()))
-        if (auto r = prepare(); !r)
-            return fail(r.error());
+    if (auto r = ensureTables(); !r)
+        return fail(r.error());
     const QString word = db_.storedTableName(site_);
     const QString sy = syllableTable();
     const QList<qint64> listed = errors_.ids();

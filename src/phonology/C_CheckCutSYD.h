@@ -121,6 +121,9 @@ public:
     Result<int> replaceInListed(const QString& search, const QString& replacement);
 
 private:
+    // The word table must exist; the syllable table is made when missing.
+    Result<void> ensureTables();
+
     store::TDataModuleAllUse& db_;
     QString site_;
     ErrorList errors_;

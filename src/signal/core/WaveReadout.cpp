@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <vector>
+#include <functional>
 
 namespace lirra::sig {
 
@@ -82,17 +82,27 @@ bool TWaveReadout::WaitingForFinal() const
     return fsamp >= wiO->Get_nsamp() && Growing();
 }
 
-int TWaveReadout::NextChunk() const
+bool TWaveReadout::Accumulate(const std::function<void(float)>& take)
 {
+    if (!wiO || isamp > fsamp)
+        return true;
     const int n = wiO->Get_nsamp();
     int chunk;
     if (fsamp + 1 < n)
         chunk = fsamp - isamp + 1;
     else if (Growing())
-        chunk = n - isamp;
+        chunk = n - isamp;   // what is there; the rest later
     else
         chunk = fsamp - isamp + 1;   // past the end reads as 0
-    return std::min(chunk, kChunk);
+    chunk = std::min(chunk, kChunk);
+    if (chunk > 0) {
+        float v[kChunk];
+        wiO->GetSampLst(v, isamp, chunk);
+        isamp += chunk;
+        for (int i = 0; i < chunk; ++i)
+            take(v[i]);
+    }
+    return isamp > fsamp;
 }
 
 bool TWaveReadoutInitlFinal::Update(std::string& mstr)
@@ -156,23 +166,14 @@ void TWaveReadoutStats::Init(int is, int fs, int ic, int fc, double ms)
 
 bool TWaveReadoutStats::Update(std::string& mstr)
 {
-    if (wiO && isamp <= fsamp) {
-        const int chunk = NextChunk();
-        if (chunk > 0) {
-            std::vector<float> v(static_cast<size_t>(chunk));
-            wiO->GetSampLst(v.data(), isamp, chunk);
-            isamp += chunk;
-            for (float x : v) {
-                ++count;
-                max = std::max(max, x);
-                min = std::min(min, x);
-                sum += x;
-                sumsq += double(x) * x;
-            }
-        }
-        if (isamp <= fsamp)
-            return false;
-    }
+    if (!Accumulate([this](float x) {
+            ++count;
+            max = std::max(max, x);
+            min = std::min(min, x);
+            sum += x;
+            sumsq += double(x) * x;
+        }))
+        return false;
     mstr = Label();
     if (count == 0)
         return true;
@@ -198,26 +199,17 @@ void TWaveReadoutStatsHz::Init(int is, int fs, int ic, int fc, double ms)
 
 bool TWaveReadoutStatsHz::Update(std::string& mstr)
 {
-    if (wiO && isamp <= fsamp) {
-        const int chunk = NextChunk();
-        if (chunk > 0) {
-            std::vector<float> v(static_cast<size_t>(chunk));
-            wiO->GetSampLst(v.data(), isamp, chunk);
-            isamp += chunk;
-            for (float x : v) {
-                ++tcount;
-                if (x <= 0)
-                    continue;   // unvoiced
-                ++acount;
-                max = std::max(max, x);
-                min = std::min(min, x);
-                sum += x;
-                sumsq += double(x) * x;
-            }
-        }
-        if (isamp <= fsamp)
-            return false;
-    }
+    if (!Accumulate([this](float x) {
+            ++tcount;
+            if (x <= 0)
+                return;   // unvoiced
+            ++acount;
+            max = std::max(max, x);
+            min = std::min(min, x);
+            sum += x;
+            sumsq += double(x) * x;
+        }))
+        return false;
     mstr = (wiO ? wiO->Get_cname() : std::string()) + ":";
     if (acount == 0)
         return true;
@@ -242,20 +234,11 @@ void TWaveReadoutRMSdB::Init(int is, int fs, int ic, int fc, double ms)
 
 bool TWaveReadoutRMSdB::Update(std::string& mstr)
 {
-    if (wiO && isamp <= fsamp) {
-        const int chunk = NextChunk();
-        if (chunk > 0) {
-            std::vector<float> v(static_cast<size_t>(chunk));
-            wiO->GetSampLst(v.data(), isamp, chunk);
-            isamp += chunk;
-            for (float x : v) {
-                ++count;
-                sumsq += double(x) * x;
-            }
-        }
-        if (isamp <= fsamp)
-            return false;
-    }
+    if (!Accumulate([this](float x) {
+            ++count;
+            sumsq += double(x) * x;
+        }))
+        return false;
     mstr = Label();
     if (count == 0)
         return true;

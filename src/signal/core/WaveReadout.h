@@ -19,6 +19,7 @@
 #include "signal/core/WaveImg.h"
 #include "signal/core/WaveObj.h"
 
+#include <functional>
 #include <string>
 
 namespace lirra::sig {
@@ -46,8 +47,10 @@ protected:
     bool Growing() const;
     // The endpoint readouts wait while the final cursor is past what is there.
     bool WaitingForFinal() const;
-    // How many samples the next statistics step reads; 0 while waiting.
-    int NextChunk() const;
+    // One statistics step: reads the next chunk of the selection (at most
+    // kChunk samples; what is there while the image grows) and hands every
+    // value to `take`. True once the whole selection has been read.
+    bool Accumulate(const std::function<void(float)>& take);
 
     Ref<IWaveImgR> wiO;
     int ch = 0;
