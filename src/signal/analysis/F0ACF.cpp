@@ -33,8 +33,21 @@ LIRRA_HOT512 void correlate(const float* __restrict e, int L, int lo, int hi, do
     for (int i0 = 0; i0 < L; i0 += 64) {
         const int i1 = std::min(L, i0 + 64);
         for (int k = lo; k <= hi; ++k) acc[k] = 0.0f;
-        // Four samples per pass over the lags: a quarter of the traffic on acc.
+        // Products are summed four samples at a time; two such groups per
+        // pass over the lags (acc held in between) halve the traffic on acc.
         int i = i0;
+        for (; i + 7 < i1; i += 8) {
+            const float e0 = e[i], e1 = e[i + 1], e2 = e[i + 2], e3 = e[i + 3];
+            const float e4 = e[i + 4], e5 = e[i + 5], e6 = e[i + 6], e7 = e[i + 7];
+            const float* p0 = e + i;
+            const float* p4 = e + i + 4;
+            for (int k = lo; k <= hi; ++k) {
+                float a = acc[k];
+                a += (e0 * p0[k] + e1 * p0[k + 1]) + (e2 * p0[k + 2] + e3 * p0[k + 3]);
+                a += (e4 * p4[k] + e5 * p4[k + 1]) + (e6 * p4[k + 2] + e7 * p4[k + 3]);
+                acc[k] = a;
+            }
+        }
         for (; i + 3 < i1; i += 4) {
             const float e0 = e[i], e1 = e[i + 1], e2 = e[i + 2], e3 = e[i + 3];
             const float* p0 = e + i;
@@ -53,6 +66,39 @@ LIRRA_HOT512 void correlate(const float* __restrict e, int L, int lo, int hi, do
     }
     if (L <= 0)
         for (int k = lo; k <= hi; ++k) num[k] = 0.0;
+}
+
+// out[i] = z[i] + z[i+1] + ... + z[i+span-1], added in that order from 0 (a
+// block of outputs at a time, held in registers over the span).
+LIRRA_HOT void movingSum(const float* __restrict z, int n, int span, float* __restrict out)
+{
+    constexpr int B = 32;
+    int i = 0;
+    for (; i + B <= n; i += B) {
+        float s[B];
+        for (int l = 0; l < B; ++l) s[l] = 0.0f;
+        for (int j = 0; j < span; ++j)
+            for (int l = 0; l < B; ++l) s[l] += z[i + j + l];
+        for (int l = 0; l < B; ++l) out[i + l] = s[l];
+    }
+    for (; i < n; ++i) {
+        float s = 0.0f;
+        for (int j = 0; j < span; ++j) s += z[i + j];
+        out[i] = s;
+    }
+}
+
+// Largest magnitude of x[0..n) (finite samples: the maximum does not depend
+// on the order it is taken in).
+LIRRA_HOT float peakMagnitude(const float* __restrict x, int n)
+{
+    float m[8] = {};
+    int i = 0;
+    for (; i + 7 < n; i += 8)
+        for (int l = 0; l < 8; ++l) m[l] = std::max(m[l], std::fabs(x[i + l]));
+    for (; i < n; ++i) m[0] = std::max(m[0], std::fabs(x[i]));
+    return std::max(std::max(std::max(m[0], m[1]), std::max(m[2], m[3])),
+                    std::max(std::max(m[4], m[5]), std::max(m[6], m[7])));
 }
 
 // e[t] = sum_k a[k] x[t-k], t < n.
@@ -218,11 +264,8 @@ LIRRA_HOT F0Frame TF0ACF::analyseFrame(const SampleSource& src)
     // 2. Peaks of the correlation segment and of the rest.
     double g = 0.0, o = 0.0;
     {
-        float gf = 0.0f, of = 0.0f;
-        for (int i = 0; i < ncor; ++i) gf = std::max(gf, std::fabs(xs[i]));
-        for (int i = ncor; i < n; ++i) of = std::max(of, std::fabs(xs[i]));
-        g = gf;
-        o = of;
+        g = peakMagnitude(xs, ncor);
+        o = peakMagnitude(xs + ncor, n - ncor);
     }
     // 3. Zero-crossing limit and rate (source rate, first half of the frame).
     const int nz = n_hp / 2;
@@ -232,11 +275,9 @@ LIRRA_HOT F0Frame TF0ACF::analyseFrame(const SampleSource& src)
     src.read(ds_pos * dsmp, nz + span - 1, zc.data());
     if (span > 1) {
         // Moving sums of `span` samples: a low-pass with its first null at zc_lowpass_hz.
-        zsum.assign(size_t(nz), 0.0f);
-        float* zs = zsum.data();
-        const float* z = zc.data();
-        for (int j = 0; j < span; ++j)
-            for (int i = 0; i < nz; ++i) zs[i] += z[i + j];
+        zsum.resize(size_t(nz));
+        const float* zs = zsum.data();
+        movingSum(zc.data(), nz, span, zsum.data());
         for (int i = 1; i < nz; ++i) changes += (zs[i] >= 0.0f) != (zs[i - 1] >= 0.0f);
     } else {
         for (int i = 1; i < nz; ++i) changes += (zc[size_t(i)] >= 0.0f) != (zc[size_t(i - 1)] >= 0.0f);
@@ -432,9 +473,8 @@ LIRRA_HOT double TF0ACF::refinePeriod(const SampleSource& src, int K, int L, dou
     fine.resize(size_t(need + span));
     src.read(ds_pos * dsmp, need + span - 1, fine.data());
     if (span > 1) {
-        zsum.assign(size_t(need), 0.0f);
-        for (int j = 0; j < span; ++j)
-            for (int i = 0; i < need; ++i) zsum[size_t(i)] += fine[size_t(i + j)];
+        zsum.resize(size_t(need));
+        movingSum(fine.data(), need, span, zsum.data());
         std::copy(zsum.begin(), zsum.end(), fine.begin());
     }
     const float* s = fine.data();

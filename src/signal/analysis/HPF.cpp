@@ -96,6 +96,46 @@ void THPF::resync()
     since_resync = 0;
 }
 
+// `run` outputs from ndst on, each one step of the window (its entering
+// sample already in the ring, its leaving one at or after the start) and no
+// recomputation among them: the same operations in the same order as the
+// general loop of Apply, with the sums held in registers.
+void THPF::steadyRun(float* out, int run, double inv_n)
+{
+    constexpr long long mask = kRing - 1;
+    const float* xb = xbuf.data();
+    const double *a0r = ar_[0].data(), *a0i = ai_[0].data(), *a1r = ar_[1].data(), *a1i = ai_[1].data(),
+                 *a2r = ar_[2].data(), *a2i = ai_[2].data(), *br = baser.data(), *bi = basei.data();
+    double s0 = y0, g0r = Gr[0], g0i = Gi[0], g1r = Gr[1], g1i = Gi[1], g2r = Gr[2], g2i = Gi[2];
+    int p0 = ph[0], p1 = ph[1], p2 = ph[2];
+    const int N = nval;
+    long long n = ndst;
+    for (const long long end = ndst + run; n < end; ++n) {
+        const double d = double(xb[(n + mval) & mask]) - double(xb[(n - 1 - mval) & mask]);
+        s0 += d;
+        g0r += d * a0r[p0];
+        g0i += d * a0i[p0];
+        g1r += d * a1r[p1];
+        g1i += d * a1i[p1];
+        g2r += d * a2r[p2];
+        g2i += d * a2i[p2];
+        p0 = p0 + 1 >= N ? p0 + 1 - N : p0 + 1;
+        p1 = p1 + 2 >= N ? p1 + 2 - N : p1 + 2;
+        p2 = p2 + 3 >= N ? p2 + 3 - N : p2 + 3;
+        const double re0 = br[p0] * g0r + bi[p0] * g0i;
+        const double re1 = br[p1] * g1r + bi[p1] * g1i;
+        const double re2 = br[p2] * g2r + bi[p2] * g2i;
+        const double avg = (s0 + 2.0 * (kHarm[0] * re0 + kHarm[1] * re1 + kHarm[2] * re2)) * inv_n;
+        out[n] = float(double(xb[n & mask]) - avg);
+    }
+    y0 = s0;
+    Gr[0] = g0r, Gi[0] = g0i, Gr[1] = g1r, Gi[1] = g1i, Gr[2] = g2r, Gi[2] = g2i;
+    ph[0] = p0, ph[1] = p1, ph[2] = p2;
+    centre = n - 1;
+    since_resync += run;
+    ndst = n;
+}
+
 int THPF::Apply(const SampleSource& src, float* dst, int mdst, long long dst_first)
 {
     // Output n needs input n + M, or the end of a complete source.
@@ -103,6 +143,15 @@ int THPF::Apply(const SampleSource& src, float* dst, int mdst, long long dst_fir
     limit = std::min<long long>(limit, mdst);
     const double inv_n = 1.0 / nval;
     while (ndst < limit) {
+        if (centre == ndst - 1 && ndst > mval && nval > 3) {
+            // Steady state: a run of outputs whose entering samples are in the
+            // ring and which needs no recomputation goes through the tight loop.
+            const long long run = std::min({limit - ndst, isrc - mval - ndst, (long long)(kResync - 1 - since_resync)});
+            if (run > 0) {
+                steadyRun(dst - dst_first, int(run), inv_n);
+                continue;
+            }
+        }
         // Move the window from its centre to ndst: per step x[centre+1+M]
         // enters and x[centre-M] leaves (the window starts empty, centred on -M-1).
         while (centre < ndst) {
@@ -124,8 +173,7 @@ int THPF::Apply(const SampleSource& src, float* dst, int mdst, long long dst_fir
                 const size_t k = size_t(ph[i]);
                 Gr[i] += d * ar_[i][k];
                 Gi[i] += d * ai_[i][k];
-                ph[i] += i + 1;
-                if (ph[i] >= nval) ph[i] -= nval;
+                ph[i] = (ph[i] + i + 1) % nval;   // nval may be as small as 1
             }
             ++centre;
         }

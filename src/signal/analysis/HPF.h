@@ -63,6 +63,7 @@ public:
 
 private:
     void resync();
+    void steadyRun(float* out, int run, double inv_n);
 
     static constexpr int kRing = 8192;     // input ring, samples
     static constexpr int kResync = 65536;  // outputs between direct recomputations

@@ -71,7 +71,15 @@ struct SampleSource {
             for (int k = k0; k < k1; ++k, c += stride) out[k] = *c * cs;
         } else if (values) {
             const float* v = values + (from + (long long)k0 * stride - first);
-            for (int k = k0; k < k1; ++k, v += stride) out[k] = std::isfinite(*v) ? *v * cs : 0.0f;
+            if (stride == 2) {
+                // The usual decimation, written so that it vectorises.
+                for (int k = 0; k < k1 - k0; ++k) {
+                    const float a = v[2 * k];
+                    out[k0 + k] = std::isfinite(a) ? a * cs : 0.0f;
+                }
+            } else {
+                for (int k = k0; k < k1; ++k, v += stride) out[k] = std::isfinite(*v) ? *v * cs : 0.0f;
+            }
         } else {
             for (int k = k0; k < k1; ++k) out[k] = 0.0f;
         }
