@@ -8,6 +8,42 @@
 
 namespace lirra::signal {
 
+namespace {
+
+// Split step of the real transform, bins 1..h-1 (a free function: the
+// vectoriser leaves the loop alone as a member).
+LIRRA_CLONES_AVX2
+void splitStep(const float* __restrict zr, const float* __restrict zi, const float* __restrict sr,
+               const float* __restrict si, float* __restrict xr, float* __restrict xi, int h)
+{
+    for (int k = 1; k < h; ++k) {
+        const float ar = zr[k], ai = zi[k];
+        const float cr = zr[h - k], ci = -zi[h - k];
+        const float er = 0.5f * (ar + cr), ei = 0.5f * (ai + ci);
+        // (Z - conj) / 2j = (dr + j di) / 2j = (di - j dr) / 2
+        const float dr = ar - cr, di = ai - ci;
+        const float or_ = 0.5f * di, oi = -0.5f * dr;
+        const float tr = sr[k], ti = si[k];
+        xr[k] = er + or_ * tr - oi * ti;
+        xi[k] = ei + or_ * ti + oi * tr;
+    }
+}
+
+// Even and odd samples in bit-reversed order by gathering (the permutation
+// is its own inverse).
+LIRRA_CLONES_AVX2
+void gatherReversed(const float* __restrict x, const int* __restrict rev, float* __restrict zr,
+                    float* __restrict zi, int h)
+{
+    for (int i = 0; i < h; ++i) {
+        const int r = rev[i];
+        zr[i] = x[2 * r];
+        zi[i] = x[2 * r + 1];
+    }
+}
+
+} // namespace
+
 RealFFT::RealFFT(int mexp)
     : m(std::clamp(mexp, 1, kMaxExp)), n(1 << m), h(n / 2)
 {
@@ -85,12 +121,7 @@ void RealFFT::complexForward(float* __restrict re, float* __restrict im) const
 LIRRA_CLONES_AVX2
 void RealFFT::forward(const float* x, float* re, float* im)
 {
-    // Bit-reversed order by gathering (bitrev is its own inverse).
-    for (int i = 0; i < h; ++i) {
-        const int r = bitrev[size_t(i)];
-        wr[size_t(i)] = x[2 * r];
-        wi[size_t(i)] = x[2 * r + 1];
-    }
+    gatherReversed(x, bitrev.data(), wr.data(), wi.data(), h);
     complexForward(wr.data(), wi.data());
     // Split: Z = FFT of z[n] = x[2n] + j x[2n+1]; E[k] = (Z[k] + conj Z[h-k]) / 2,
     // O[k] = (Z[k] - conj Z[h-k]) / 2j, X[k] = E[k] + e^(-j 2 pi k / n) O[k].
@@ -98,17 +129,7 @@ void RealFFT::forward(const float* x, float* re, float* im)
     im[0] = 0.0f;
     re[h] = wr[0] - wi[0];
     im[h] = 0.0f;
-    for (int k = 1; k < h; ++k) {
-        const float zr = wr[size_t(k)], zi = wi[size_t(k)];
-        const float cr = wr[size_t(h - k)], ci = -wi[size_t(h - k)];
-        const float er = 0.5f * (zr + cr), ei = 0.5f * (zi + ci);
-        // (Z - conj) / 2j = (dr + j di) / 2j = (di - j dr) / 2
-        const float dr = zr - cr, di = zi - ci;
-        const float or_ = 0.5f * di, oi = -0.5f * dr;
-        const float tr = splitr[size_t(k)], ti = spliti[size_t(k)];
-        re[k] = er + or_ * tr - oi * ti;
-        im[k] = ei + or_ * ti + oi * tr;
-    }
+    splitStep(wr.data(), wi.data(), splitr.data(), spliti.data(), re, im, h);
 }
 
 } // namespace lirra::signal

@@ -1,5 +1,7 @@
 #include "signal/analysis/TFAnalysis.h"
 
+#include "signal/analysis/Clones.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -261,6 +263,7 @@ std::uint8_t TFAnalysis::pixel(int row, int x) const
 }
 
 // Fills s with display rows 0..R (R = 2^(FFT_exp-1)) and kGuard mirrored rows at both ends.
+LIRRA_CLONES_AVX2
 void TFAnalysis::spectrumRows(const SampleSource& src, long long c, int mexp, SpectrumBuf& s, int rows)
 {
     const int M = 1 << mexp;
@@ -272,21 +275,27 @@ void TFAnalysis::spectrumRows(const SampleSource& src, long long c, int mexp, Sp
     const double toFull = src.codes ? (src.range != 0.0 ? 2.0 / src.range : std::ldexp(1.0, 1 - src.res))
                                     : (src.range != 0.0 ? 2.0 / src.range : 1.0);
     src.read(c - nn - 1, N + 1, samp.data(), toFull);
+    // Pre-emphasis and window (alpha copied: the stores could otherwise alias it).
+    const float a = alpha;
+    const float* __restrict sp = samp.data();
+    const float* __restrict wp = window.data();
+    float* __restrict fb = fbuf.data();
     if (N <= M) {
         // No fold-over: k = -nn..-1 land at the top of the buffer, 0..nn at the bottom.
-        const float* sp = samp.data();
-        const float* wp = window.data();
-        float* top = fbuf.data() + (M - nn);
-        for (int i = 0; i < nn; ++i) top[i] = (sp[i + 1] - alpha * sp[i]) * wp[i];
-        float* bot = fbuf.data();
-        for (int i = nn; i < N; ++i) bot[i - nn] = (sp[i + 1] - alpha * sp[i]) * wp[i];
-        std::fill(fbuf.data() + (nn + 1), fbuf.data() + (M - nn), 0.0f);   // only the gap
+        float* top = fb + (M - nn);
+        for (int i = 0; i < nn; ++i) top[i] = (sp[i + 1] - a * sp[i]) * wp[i];
+        for (int i = nn; i < N; ++i) fb[i - nn] = (sp[i + 1] - a * sp[i]) * wp[i];
+        std::fill(fb + (nn + 1), fb + (M - nn), 0.0f);   // only the gap
     } else {
-        std::fill(fbuf.begin(), fbuf.end(), 0.0f);
-        for (int i = 0; i < N; ++i) {
-            const float v = (samp[size_t(i + 1)] - alpha * samp[size_t(i)]) * window[size_t(i)];
-            const int k = i - nn;   // relative to the analysis instant
-            fbuf[size_t(k & (M - 1))] += v;
+        // Sample i lands at (i - nn) mod M: runs of i that do not wrap, taken
+        // in order, so every slot adds its samples in the order of i.
+        std::fill(fb, fb + M, 0.0f);
+        for (int i0 = 0; i0 < N;) {
+            const int slot = (i0 - nn) & (M - 1);
+            const int i1 = std::min(N, i0 + (M - slot));
+            float* dst = fb + slot;
+            for (int i = i0; i < i1; ++i) dst[i - i0] += (sp[i + 1] - a * sp[i]) * wp[i];
+            i0 = i1;
         }
     }
     const int H = M / 2;
@@ -300,12 +309,17 @@ void TFAnalysis::spectrumRows(const SampleSource& src, long long c, int mexp, Sp
     s.im.resize(size_t(R + 1 + 2 * kGuard));
     float* re = s.re.data() + kGuard;
     float* im = s.im.data() + kGuard;
-    int sp = 1 << (mexp_0 - mexp);
-    for (int b = 0; b <= H; ++b) {
-        re[b * sp] = fre[size_t(b)];
-        im[b * sp] = fim[size_t(b)];
+    int step = 1 << (mexp_0 - mexp);
+    if (step == 1) {
+        std::copy(fre.begin(), fre.begin() + (H + 1), re);
+        std::copy(fim.begin(), fim.begin() + (H + 1), im);
+    } else {
+        for (int b = 0; b <= H; ++b) {
+            re[b * step] = fre[size_t(b)];
+            im[b * step] = fim[size_t(b)];
+        }
     }
-    while (sp > 1) {
+    for (int sp = step; sp > 1;) {
         // Mirror the guards: row -r = conj(row r), row R + r = conj(row R - r).
         for (int d = 1; d <= kGuard; ++d) {
             re[-d] = re[d];
