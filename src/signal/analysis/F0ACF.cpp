@@ -634,7 +634,7 @@ std::vector<std::int16_t> ComputeF0Track(const SampleSource& src, double& track_
     if (lanes.Valid() && lanes.Lanes() > 1) lanes.StartWorkers(std::min(n, lanes.Lanes()) - 1, kSlice);
     while (!lanes.Finished())
         if (!lanes.Advance(kSlice)) lanes.WaitForProgress(5);
-    return lanes.Track();
+    return lanes.TakeTrack();
 }
 
 } // namespace lirra::signal

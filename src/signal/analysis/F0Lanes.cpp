@@ -8,7 +8,9 @@
 namespace lirra::signal {
 
 namespace {
-constexpr int kWindow = 1 << 18;   // filter output kept per lane, samples
+// Filter output kept per lane, samples: many frames long, and small, since
+// every page of it is first touched (and faulted in) for each track.
+constexpr int kWindow = 1 << 16;
 }
 
 TF0Lanes::~TF0Lanes()
@@ -75,6 +77,11 @@ void TF0Lanes::Init(double src_ms, double rng, int total_samples, int max_lanes,
         ln.f0.SetState(st);
         ln.first = ln.produced = ln.hp_start;   // the window is allocated by the lane's first slice
         ln.ndst = ln.pos_begin;
+        // Room for the lane's frames at the shortest unvoiced step, so the
+        // records are not copied as they grow (untouched room costs nothing).
+        const long long pos_last = j == k - 1 ? cap : std::min<long long>(ln.pos_end, cap);
+        const int step = std::max((f0_proto.Get_n_ds() - f0_proto.Get_n2()) / 3, 1);
+        ln.recs.reserve(size_t(std::max<long long>(pos_last - ln.pos_begin, 0) / step + 64));
     }
     Lane& fx = lanes.back();
     fx.hp.InitWaveImage(source_ms);
@@ -193,7 +200,8 @@ bool TF0Lanes::Advance(int budget)
     const long long pe = ln.pos_end;
     lk.unlock();
 
-    std::vector<Rec> out;
+    std::vector<Rec>& out = ln.pending;
+    out.clear();
     bool fin = false, at_end = false, starved = false;
     runLane(ln, ss, pe, budget, out, fin, at_end, starved);
 

@@ -88,6 +88,8 @@ public:
     int Final() const { return final_out.load(std::memory_order_acquire); }
     bool Finished() const { return Final() >= cap; }
     const std::vector<std::int16_t>& Track() const { return track; }
+    // The whole track, moved out (once Finished(); the engine keeps none).
+    std::vector<std::int16_t> TakeTrack() { return std::move(track); }
     // Frames the lanes analysed, the wasted ones included, and how often the
     // fixer had to take over (for tests and benchmarks).
     long long FramesAnalysed() const;
@@ -110,6 +112,7 @@ private:
         long long produced = 0;
         long long ndst = 0;
         std::vector<Rec> recs;
+        std::vector<Rec> pending;  // frames of the running slice (the runner's own)
         bool busy = false, done = false, dropped = false;
         bool at_end = false;       // ran out of frames at the end of the recording
         int wait_avail = -1;       // out of source at this many published samples
