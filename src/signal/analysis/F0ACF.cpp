@@ -70,9 +70,10 @@ LIRRA_HOT512 void correlate(const float* __restrict e, int L, int lo, int hi, do
 
 // out[i] = z[i] + z[i+1] + ... + z[i+span-1], added in that order from 0 (a
 // block of outputs at a time, held in registers over the span).
-LIRRA_HOT void movingSum(const float* __restrict z, int n, int span, float* __restrict out)
+LIRRA_HOT512 void movingSum(const float* __restrict z, int n, int span, float* __restrict out)
 {
-    constexpr int B = 32;
+    // 64 outputs: enough independent sums to hide the latency of the additions.
+    constexpr int B = 64;
     int i = 0;
     for (; i + B <= n; i += B) {
         float s[B];
@@ -166,6 +167,8 @@ void TF0ACF::InitF0(double src_ms, double range)
     af.assign(size_t(ncoef + 1), 0.0f);
     rho.assign(size_t(n2 + 1), 0.0);
     q.assign(size_t(n2 + 1), 0.0);
+    peaks.assign(size_t(n2 + 1), 0);
+    peak_energy.assign(size_t(n2 + 1), 0.0);
     const int p = std::max(ncoef - 1, 0);
     phi.assign(size_t((p + 1) * (p + 1)), 0.0);
     chol.assign(size_t(p * p), 0.0);
@@ -410,11 +413,20 @@ LIRRA_HOT F0Frame TF0ACF::analyseFrame(const SampleSource& src)
                     q[k] = Ek;   // energy of the lagged segment; q itself below
                     num[k] *= invE0;
                 }
-                // Only a local maximum of rho can be chosen, so q is needed only there.
-                for (int k = n1; k <= n2; ++k) {
-                    const bool peak = k > n1 && k < n2 && num[k] > num[k - 1] && num[k] > num[k + 1];
-                    q[k] = (peak && q[k] > 0.0) ? std::sqrt(E0 / q[k]) : 0.0;
+                // Only a local maximum of rho can be chosen, so q is needed only
+                // there: the maxima are listed first (no branch), then the
+                // square roots taken for them alone.
+                int np = 0;
+                int* pk = peaks.data();
+                for (int k = n1 + 1; k < n2; ++k) {
+                    pk[np] = k;
+                    np += num[k] > num[k - 1] && num[k] > num[k + 1];
                 }
+                double* ek = peak_energy.data();
+                for (int j = 0; j < np; ++j) ek[j] = q[pk[j]];
+                std::fill(q.begin() + n1, q.begin() + n2 + 1, 0.0);
+                for (int j = 0; j < np; ++j)
+                    if (ek[j] > 0.0) q[pk[j]] = std::sqrt(E0 / ek[j]);
                 // 10-11. Peak picking and voicing.
                 P = PickPeak(rho.data(), q.data(), n1, n2, rpvr0, lag, last_ppd);
             }

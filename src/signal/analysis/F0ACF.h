@@ -190,6 +190,8 @@ private:
     std::vector<double> fnum;
     double refinePeriod(const SampleSource& src, int K, int L, double fallback_lag);
     std::vector<double> rho, q, phi, chol, acoef;
+    std::vector<int> peaks;           // local maxima of rho in a frame
+    std::vector<double> peak_energy;  // lagged-segment energies at them
 };
 
 // The whole track of a complete source, as the F0 plot computes it: the 40 ms

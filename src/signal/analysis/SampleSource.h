@@ -46,10 +46,13 @@ struct SampleSource {
             for (long long i = lo; i < hi; ++i) out[k++] = codes[i - first] * s;
         } else if (values) {
             const float s = float(scale);
-            for (long long i = lo; i < hi; ++i) {
-                const float v = values[i - first];
-                out[k++] = std::isfinite(v) ? v * s : 0.0f;
-            }
+            // Select, then scale: a multiplication only on the chosen value
+            // would keep the loop from vectorising.
+            const float* v = values + (lo - first);
+            float* o = out + k;
+            const int m = int(hi - lo);
+            for (int j = 0; j < m; ++j) o[j] = (std::isfinite(v[j]) ? v[j] : 0.0f) * s;
+            k += m;
         }
         while (k < count) out[k++] = 0.0f;
     }
@@ -75,10 +78,10 @@ struct SampleSource {
                 // The usual decimation, written so that it vectorises.
                 for (int k = 0; k < k1 - k0; ++k) {
                     const float a = v[2 * k];
-                    out[k0 + k] = std::isfinite(a) ? a * cs : 0.0f;
+                    out[k0 + k] = (std::isfinite(a) ? a : 0.0f) * cs;
                 }
             } else {
-                for (int k = k0; k < k1; ++k, v += stride) out[k] = std::isfinite(*v) ? *v * cs : 0.0f;
+                for (int k = k0; k < k1; ++k, v += stride) out[k] = (std::isfinite(*v) ? *v : 0.0f) * cs;
             }
         } else {
             for (int k = k0; k < k1; ++k) out[k] = 0.0f;
