@@ -161,7 +161,10 @@ void TF0ACF::InitF0(double src_ms, double range)
     x.assign(size_t(h + n_ds), 0.0f);
     y.assign(size_t(h + n_ds), 0.0f);
     e.assign(size_t(std::max(n_ds, 1)), 0.0f);
-    zc.assign(size_t(std::max(n_hp / 2, 1)), 0.0f);
+    zspan = zc_lowpass_hz > 0.0 && source_ms > 0.0
+                ? std::max(1, int(std::nearbyint(1000.0 / (source_ms * zc_lowpass_hz)))) : 1;
+    smooth.assign(size_t(std::max(4 * n_hp, 1)), 0.0f);
+    sm_first = sm_end = 0;
     acc.assign(size_t(std::max(n2, ncoef) + 1), 0.0f);
     rev.assign(size_t(n2 + ncoef + 1), 0.0f);
     af.assign(size_t(ncoef + 1), 0.0f);
@@ -270,20 +273,13 @@ LIRRA_HOT F0Frame TF0ACF::analyseFrame(const SampleSource& src)
         g = peakMagnitude(xs, ncor);
         o = peakMagnitude(xs + ncor, n - ncor);
     }
-    // 3. Zero-crossing limit and rate (source rate, first half of the frame).
+    // 3. Zero-crossing limit and rate (source rate, first half of the frame),
+    // counted on the smoothed source.
     const int nz = n_hp / 2;
     int changes = 0;
-    const int span = zc_lowpass_hz > 0.0 ? std::max(1, int(std::nearbyint(1000.0 / (source_ms * zc_lowpass_hz)))) : 1;
-    zc.resize(size_t(nz + span));
-    src.read(ds_pos * dsmp, nz + span - 1, zc.data());
-    if (span > 1) {
-        // Moving sums of `span` samples: a low-pass with its first null at zc_lowpass_hz.
-        zsum.resize(size_t(nz));
-        const float* zs = zsum.data();
-        movingSum(zc.data(), nz, span, zsum.data());
+    {
+        const float* zs = smoothed(src, ds_pos * dsmp, nz);
         for (int i = 1; i < nz; ++i) changes += (zs[i] >= 0.0f) != (zs[i - 1] >= 0.0f);
-    } else {
-        for (int i = 1; i < nz; ++i) changes += (zc[size_t(i)] >= 0.0f) != (zc[size_t(i - 1)] >= 0.0f);
     }
     const double zcr = changes * 500.0 / (nz * source_ms);
     // 4. Candidate test.
@@ -463,6 +459,33 @@ LIRRA_HOT F0Frame TF0ACF::analyseFrame(const SampleSource& src)
     return fr;
 }
 
+// The smoothed source at source samples [from, from + count): moving sums of
+// zspan samples (the samples themselves when zspan is 1), as the zero-crossing
+// count and the fine period search read it. Kept across frames, which overlap:
+// a sum depends only on the samples it covers, all present (a frame reads
+// nothing past its end), so computing it once gives the same bits.
+LIRRA_HOT const float* TF0ACF::smoothed(const SampleSource& src, long long from, int count)
+{
+    if (from < sm_first || from > sm_end) sm_first = sm_end = from;
+    const long long to = from + count;
+    if (to > sm_end) {
+        if (to - sm_first > (long long)smooth.size()) {
+            // Keep what lies from `from` on at the front (count fits the buffer).
+            std::memmove(smooth.data(), smooth.data() + (from - sm_first), size_t(sm_end - from) * sizeof(float));
+            sm_first = from;
+            if (to - sm_first > (long long)smooth.size()) smooth.resize(size_t(to - sm_first));
+        }
+        const int add = int(to - sm_end);
+        raw.resize(size_t(add + zspan - 1));
+        src.read(sm_end, add + zspan - 1, raw.data());
+        float* dst = smooth.data() + (sm_end - sm_first);
+        if (zspan > 1) movingSum(raw.data(), add, zspan, dst);
+        else std::copy(raw.begin(), raw.begin() + add, dst);
+        sm_end = to;
+    }
+    return smooth.data() + (from - sm_first);
+}
+
 // The period near lag K (analysis samples) from the normalised correlation of
 // the source-rate signal over the frame's correlation segment, refined by a
 // parabola; the residual's estimate when the source-rate peak is not inside
@@ -475,21 +498,12 @@ LIRRA_HOT double TF0ACF::refinePeriod(const SampleSource& src, int K, int L, dou
     // three analysis samples either side.
     const int Ks = K * dsmp;
     const int lo = Ks - 3 * dsmp - 1, hi = Ks + 3 * dsmp + 1;
-    // Never past the frame: a growing source need not hold more.
-    const int Ls = std::min(2 * L * dsmp, n_hp - hi - 2);
+    // Never past the frame, smoothing included: a growing source need not
+    // hold more, and the period must not depend on whether it does.
+    const int Ls = std::min(2 * L * dsmp, n_hp - hi - 1 - zspan);
     if (lo < 2 || Ls < 4) return fallback_lag;
-    // Smoothed like the zero-crossing count (a moving sum of `span` samples):
-    // the period lives below a few kHz, broadband noise does not.
-    const int span = zc_lowpass_hz > 0.0 ? std::max(1, int(std::nearbyint(1000.0 / (source_ms * zc_lowpass_hz)))) : 1;
     const int need = Ls + hi + 2;
-    fine.resize(size_t(need + span));
-    src.read(ds_pos * dsmp, need + span - 1, fine.data());
-    if (span > 1) {
-        zsum.resize(size_t(need));
-        movingSum(fine.data(), need, span, zsum.data());
-        std::copy(zsum.begin(), zsum.end(), fine.begin());
-    }
-    const float* s = fine.data();
+    const float* s = smoothed(src, ds_pos * dsmp, need);
     double e0 = 0.0;
     for (int i = 0; i < Ls; ++i) e0 += double(s[i]) * s[i];
     if (!(e0 > 0.0)) return fallback_lag;
@@ -602,6 +616,7 @@ void TF0ACF::SetState(const F0State& s)
     polarity = s.polarity;
     mndb = s.mndb;
     minpk = std::pow(10.0, mndb / 20.0);   // always follows mndb
+    sm_first = sm_end = 0;                  // the smoothed source of another position
 }
 
 bool TF0ACF::NextEpoch(const SampleSource& src, int& iepoch, int& lepoch)

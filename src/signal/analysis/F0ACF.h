@@ -84,7 +84,7 @@ struct F0State {
 class TF0ACF {
 public:
 
-    // Parameters (defaults of the tracker).
+    // Parameters (defaults of the tracker); set them before InitF0.
     double fmin = 40.0;        // lowest F0, Hz
     double fmax = 1900.0;      // sets the shortest lag, Hz
     double rpvr0 = 0.7;        // voicing threshold on the normalised correlation
@@ -186,10 +186,16 @@ private:
     int last_ppd = 0;
 
     // Work buffers (single precision, as the frame buffers of the tracker).
-    std::vector<float> x, y, e, zc, zsum, acc, af, rev, fine, facc;
+    std::vector<float> x, y, e, acc, af, rev, facc;
     std::vector<double> fnum;
     double refinePeriod(const SampleSource& src, int K, int L, double fallback_lag);
     std::vector<double> rho, q, phi, chol, acoef;
+    // The smoothed source kept across frames (see smoothed()): source
+    // samples [sm_first, sm_end) at smooth[0..).
+    const float* smoothed(const SampleSource& src, long long from, int count);
+    int zspan = 1;                    // samples per moving sum
+    std::vector<float> smooth, raw;
+    long long sm_first = 0, sm_end = 0;
     std::vector<int> peaks;           // local maxima of rho in a frame
     std::vector<double> peak_energy;  // lagged-segment energies at them
 };

@@ -95,6 +95,8 @@ private slots:
     void knownTruthSignals_data();
     void knownTruthSignals();
     void trackDoesNotDependOnPullSizes();
+    void framesReadNothingPastTheirEnd_data();
+    void framesReadNothingPastTheirEnd();
     void lanesGiveTheOnePassTrack_data();
     void lanesGiveTheOnePassTrack();
     void noisyVoiceStaysVoicedAndAccurate();
@@ -293,6 +295,51 @@ void TstSignalAnalysis::trackDoesNotDependOnPullSizes()
     }
     QCOMPARE(final_, cap);
     QVERIFY(tr == whole);
+}
+
+void TstSignalAnalysis::framesReadNothingPastTheirEnd_data()
+{
+    QTest::addColumn<double>("f0_from");
+    QTest::addColumn<double>("f0_to");
+    QTest::newRow("120-170 Hz") << 120.0 << 170.0;
+    // Periods so long that the fine period search spans the whole frame.
+    QTest::newRow("creak 46-52 Hz") << 46.0 << 52.0;
+}
+
+// A frame analysed while the source ends just after it (a recording in
+// progress, a lane's window) comes out as on the complete source.
+void TstSignalAnalysis::framesReadNothingPastTheirEnd()
+{
+    QFETCH(double, f0_from);
+    QFETCH(double, f0_to);
+    const double fs = 44100.0;
+    const auto x = synth::voice(fs, 0.1, 0.8, 0.1, [&](double t) { return f0_from + (f0_to - f0_from) * t / 0.8; },
+                                synth::vowelA());
+    THPF hp(40.0);
+    hp.InitWaveImage(1000.0 / fs);
+    std::vector<float> y(x.size());
+    hp.Apply(floats(x, fs), y.data(), int(y.size()));
+    const SampleSource whole = floats(y, fs);
+    TF0ACF a, b;
+    a.InitF0(whole.sample_ms, whole.range);
+    b.InitF0(whole.sample_ms, whole.range);
+    F0Frame fa, fb;
+    F0State sa, sb;
+    int voiced = 0;
+    while (a.NextFrame(whole, fa, sa)) {
+        SampleSource cut = whole;
+        cut.complete = false;
+        cut.nsamp = int(std::min<long long>(whole.nsamp, sa.ds_pos * a.Get_dsmp() + a.Get_n_hp()));
+        b.SetState(sa);
+        if (cut.nsamp < whole.nsamp) {
+            QVERIFY(b.NextFrame(cut, fb, sb));
+            QCOMPARE(fb.period, fa.period);
+            QVERIFY2(fb.f0 == fa.f0 && fb.zcr == fa.zcr,
+                     qPrintable(QString("frame at %1: %2 Hz, not %3").arg(sa.ds_pos).arg(fb.f0, 0, 'g', 12).arg(fa.f0, 0, 'g', 12)));
+        }
+        voiced += fa.period > 0;
+    }
+    QVERIFY(voiced > 20);
 }
 
 void TstSignalAnalysis::lanesGiveTheOnePassTrack_data()
