@@ -10,7 +10,7 @@ namespace lirra::signal {
 namespace {
 // Filter output kept per lane, samples: many frames long, and small, since
 // every page of it is first touched (and faulted in) for each track.
-constexpr int kWindow = 1 << 16;
+constexpr int kWindow = 1 << 15;
 }
 
 TF0Lanes::~TF0Lanes()
@@ -32,7 +32,9 @@ void TF0Lanes::Init(double src_ms, double rng, int total_samples, int max_lanes,
     f0_proto.InitF0(source_ms, range);
     cap = f0_proto.OutputCapacity(total);
     dsmp = std::max(f0_proto.Get_dsmp(), 1);
-    track.assign(size_t(std::max(cap, 0)), F0Track::kUnvoiced);
+    // The track is allocated by the first join that writes it, on whichever
+    // thread runs it, so the lanes start without waiting for its pages.
+    track.clear();
     final_out.store(0, std::memory_order_release);
     finished = false;
     t = 0;
@@ -98,6 +100,7 @@ void TF0Lanes::Publish(const SampleSource& s)
         if (!Valid()) {
             // No usable set-up for this rate: the track is unvoiced throughout.
             if (s.complete) {
+                ensureTrack();
                 finished = true;
                 final_out.store(cap, std::memory_order_release);
             }
@@ -241,10 +244,16 @@ bool TF0Lanes::judgedAlike(const Rec& r, double& mndb, int& polarity) const
 bool TF0Lanes::writeRec(const Rec& r)
 {
     if (!judgedAlike(r, w_mndb, w_polarity)) return false;
+    ensureTrack();
     const long long next = r.st.ds_pos + r.fr.step;
     w_ndst = TF0ACF::WriteFrame(track.data(), cap, w_ndst, r.st.ds_pos, r.st.ncor, r.fr, next);
     w_next = next;
     return true;
+}
+
+void TF0Lanes::ensureTrack()
+{
+    if (track.size() != size_t(std::max(cap, 0))) track.assign(size_t(std::max(cap, 0)), F0Track::kUnvoiced);
 }
 
 bool TF0Lanes::startFixer(const Rec& r)
@@ -303,6 +312,7 @@ void TF0Lanes::join()
             if (e == 2) break;
             if (L.done) {
                 for (int j = nx; j < nlanes; ++j) lanes[size_t(j)].dropped = true;
+                ensureTrack();
                 finished = true;
             }
             break;

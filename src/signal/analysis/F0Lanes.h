@@ -84,7 +84,8 @@ public:
     // Waits until the lanes make progress or timeout_ms passes.
     void WaitForProgress(int timeout_ms);
 
-    // Track samples final (and written into Track()).
+    // Track samples final (and written into Track(), which is empty until
+    // the first of them is written).
     int Final() const { return final_out.load(std::memory_order_acquire); }
     bool Finished() const { return Final() >= cap; }
     const std::vector<std::int16_t>& Track() const { return track; }
@@ -126,6 +127,7 @@ private:
                  bool& finished, bool& at_end, bool& starved);
     void join();
     bool writeRec(const Rec& r);
+    void ensureTrack();
     bool judgedAlike(const Rec& r, double& mndb, int& polarity) const;
     static constexpr size_t kMeetLookahead = 64;   // frames
     static constexpr int kFixerSlice = 8192;        // filtered samples
