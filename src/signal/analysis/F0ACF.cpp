@@ -170,8 +170,6 @@ void TF0ACF::InitF0(double src_ms, double range)
     af.assign(size_t(ncoef + 1), 0.0f);
     rho.assign(size_t(n2 + 1), 0.0);
     q.assign(size_t(n2 + 1), 0.0);
-    peaks.assign(size_t(n2 + 1), 0);
-    peak_energy.assign(size_t(n2 + 1), 0.0);
     const int p = std::max(ncoef - 1, 0);
     phi.assign(size_t((p + 1) * (p + 1)), 0.0);
     chol.assign(size_t(p * p), 0.0);
@@ -190,8 +188,12 @@ bool TF0ACF::NoMoreEpochs(const SampleSource& src) const
     return src.complete && (!valid || !frameAvailable(src));
 }
 
-int TF0ACF::PickPeak(const double* r, const double* qq, int lo, int hi, double threshold,
-                     double& refined_lag, int prev_period)
+namespace {
+
+// PickPeak with q given as a function of the lag: it is needed at the
+// chosen peak alone.
+template <class QAt>
+int pickPeak(const double* r, QAt qAt, int lo, int hi, double threshold, double& refined_lag, int prev_period)
 {
     refined_lag = 0.0;
     int z = -1;
@@ -205,7 +207,7 @@ int TF0ACF::PickPeak(const double* r, const double* qq, int lo, int hi, double t
     int best = -1;
     double bv = 0.2;
     for (int k = start; k <= hi - 1; ++k)
-        if (r[k] > r[k - 1] && r[k] > r[k + 1] && r[k] > bv) {
+        if (r[k] > bv && r[k] > r[k - 1] && r[k] > r[k + 1]) {
             best = k;
             bv = r[k];
         }
@@ -219,7 +221,7 @@ int TF0ACF::PickPeak(const double* r, const double* qq, int lo, int hi, double t
             break;
         }
     // Voicing is judged on the peak the rule chose ...
-    if (r[K] * qq[K] < threshold) return 0;
+    if (r[K] * qAt(K) < threshold) return 0;
     // ... and the period follows the track: when the choice would halve the
     // previous frame's F0 and a peak at the previous period is nearly as
     // strong as the rule asks (0.8 of it), the track goes on at the previous
@@ -240,6 +242,14 @@ int TF0ACF::PickPeak(const double* r, const double* qq, int lo, int hi, double t
     }
     refined_lag = K + c;
     return K;
+}
+
+} // namespace
+
+int TF0ACF::PickPeak(const double* r, const double* qq, int lo, int hi, double threshold,
+                     double& refined_lag, int prev_period)
+{
+    return pickPeak(r, [qq](int k) { return qq[k]; }, lo, hi, threshold, refined_lag, prev_period);
 }
 
 LIRRA_HOT F0Frame TF0ACF::analyseFrame(const SampleSource& src)
@@ -406,25 +416,15 @@ LIRRA_HOT F0Frame TF0ACF::analyseFrame(const SampleSource& src)
                 const double invE0 = 1.0 / E0;
                 for (int k = n1; k <= n2; ++k) {
                     if (k > n1) Ek += double(e[k - 1 + L]) * e[k - 1 + L] - double(e[k - 1]) * e[k - 1];
-                    q[k] = Ek;   // energy of the lagged segment; q itself below
+                    q[k] = Ek;   // energy of the lagged segment
                     num[k] *= invE0;
                 }
-                // Only a local maximum of rho can be chosen, so q is needed only
-                // there: the maxima are listed first (no branch), then the
-                // square roots taken for them alone.
-                int np = 0;
-                int* pk = peaks.data();
-                for (int k = n1 + 1; k < n2; ++k) {
-                    pk[np] = k;
-                    np += num[k] > num[k - 1] && num[k] > num[k + 1];
-                }
-                double* ek = peak_energy.data();
-                for (int j = 0; j < np; ++j) ek[j] = q[pk[j]];
-                std::fill(q.begin() + n1, q.begin() + n2 + 1, 0.0);
-                for (int j = 0; j < np; ++j)
-                    if (ek[j] > 0.0) q[pk[j]] = std::sqrt(E0 / ek[j]);
-                // 10-11. Peak picking and voicing.
-                P = PickPeak(rho.data(), q.data(), n1, n2, rpvr0, lag, last_ppd);
+                // 10-11. Peak picking and voicing; q = sqrt(E0 / Ek) is needed
+                // at the chosen peak alone.
+                const double* ek = q.data();
+                P = pickPeak(
+                    rho.data(), [ek, E0](int k) { return ek[k] > 0.0 ? std::sqrt(E0 / ek[k]) : 0.0; }, n1, n2, rpvr0,
+                    lag, last_ppd);
             }
         }
     }

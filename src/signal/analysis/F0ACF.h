@@ -196,8 +196,6 @@ private:
     int zspan = 1;                    // samples per moving sum
     std::vector<float> smooth, raw;
     long long sm_first = 0, sm_end = 0;
-    std::vector<int> peaks;           // local maxima of rho in a frame
-    std::vector<double> peak_energy;  // lagged-segment energies at them
 };
 
 // The whole track of a complete source, as the F0 plot computes it: the 40 ms
