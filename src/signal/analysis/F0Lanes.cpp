@@ -251,6 +251,12 @@ bool TF0Lanes::writeRec(const Rec& r)
     return true;
 }
 
+void TF0Lanes::PrepareTrack()
+{
+    std::lock_guard lk(m);
+    ensureTrack();
+}
+
 void TF0Lanes::ensureTrack()
 {
     if (track.size() != size_t(std::max(cap, 0))) track.assign(size_t(std::max(cap, 0)), F0Track::kUnvoiced);

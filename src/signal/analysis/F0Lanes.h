@@ -63,6 +63,11 @@ public:
     void Init(double source_ms, double range, int total_samples, int max_lanes = 0,
               long long min_lane_samples = -1, long long warm_up_samples = -1);
 
+    // Allocates the track now (else the first join that writes it does, on
+    // whichever thread runs it: a caller whose turns must stay short calls
+    // this outside them).
+    void PrepareTrack();
+
     bool Valid() const { return f0_proto.Valid(); }
     int Lanes() const { return nlanes; }
     int Capacity() const { return cap; }

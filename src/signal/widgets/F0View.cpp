@@ -31,7 +31,7 @@ void TF0Pipe::InitWaveImage(int, IWaveImgRW* dst)
     hp.InitWaveImage(src_ms);
     f0.InitF0(src_ms, src_range);
     capacity = f0.OutputCapacity(src->Get_msamp());
-    track.assign(static_cast<size_t>(std::max(capacity, 0)), signal::F0Track::kUnvoiced);
+    track.clear();
     final_out = 0;
     done = capacity <= 0;
     sbuf.clear();
@@ -48,12 +48,14 @@ void TF0Pipe::InitWaveImage(int, IWaveImgRW* dst)
             // Not cleared: only what has been read is ever looked at.
             svals = std::make_unique_for_overwrite<float[]>(static_cast<size_t>(src->Get_msamp()));
             lanes = std::move(l);
+            lanes->PrepareTrack();   // here, not in a later turn
             // The window thread works on the lanes too, between its other turns.
             const int hw = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
             lanes->StartWorkers(std::max(1, std::min(hw, lanes->Lanes()) - 1), 4 * kMaxSourcePerCall);
-            track.clear();
         }
     }
+    // The one-pass track, only when no lanes compute it (its pages cost).
+    if (!lanes) track.assign(static_cast<size_t>(std::max(capacity, 0)), signal::F0Track::kUnvoiced);
     FormatF0Image(dst, capacity, f0.Valid() ? f0.Get_sample_ms() : src_ms * std::max(f0.Get_dsmp(), 1));
 }
 
