@@ -346,7 +346,9 @@ int RunPlot(const QStringList& args)
         for (int k = 0; per_khz > 0 && k * per_khz < my; ++k) {
             const double yy = y + h - scale * (k * per_khz + 0.5);
             p.fillRect(QRectF(left - 5, yy - 0.5, 5, 1), tick);
-            if (k % std::max(1, static_cast<int>(std::ceil(label_px * 1.6 / (per_khz * scale)))) == 0)
+            // Labelled at a readable spacing, none where the unit stands.
+            if (k % std::max(1, static_cast<int>(std::ceil(label_px * 1.6 / (per_khz * scale)))) == 0
+                && yy - label_px / 2.0 > y + label_px + 4)
                 DrawLabel(p, FormatNumber(k, 0), left - 8, yy + label_px / 2 - 1, label_px, +1);
         }
         DrawLabel(p, QStringLiteral("kHz"), left - 8, y + label_px + 2, label_px, +1);
