@@ -161,6 +161,7 @@ void TF0ACF::InitF0(double src_ms, double range)
     x.assign(size_t(h + n_ds), 0.0f);
     y.assign(size_t(h + n_ds), 0.0f);
     e.assign(size_t(std::max(n_ds, 1)), 0.0f);
+    // Moving sums of zspan samples: a low-pass with its first null at zc_lowpass_hz.
     zspan = zc_lowpass_hz > 0.0 && source_ms > 0.0
                 ? std::max(1, int(std::nearbyint(1000.0 / (source_ms * zc_lowpass_hz)))) : 1;
     smooth.assign(size_t(std::max(4 * n_hp, 1)), 0.0f);
@@ -278,11 +279,8 @@ LIRRA_HOT F0Frame TF0ACF::analyseFrame(const SampleSource& src)
     fr.energy = E;
     minpk = FollowLevel(mndb, E, minpk);
     // 2. Peaks of the correlation segment and of the rest.
-    double g = 0.0, o = 0.0;
-    {
-        g = peakMagnitude(xs, ncor);
-        o = peakMagnitude(xs + ncor, n - ncor);
-    }
+    const double g = peakMagnitude(xs, ncor);
+    const double o = peakMagnitude(xs + ncor, n - ncor);
     // 3. Zero-crossing limit and rate (source rate, first half of the frame),
     // counted on the smoothed source.
     const int nz = n_hp / 2;
@@ -502,8 +500,9 @@ LIRRA_HOT double TF0ACF::refinePeriod(const SampleSource& src, int K, int L, dou
     // hold more, and the period must not depend on whether it does.
     const int Ls = std::min(2 * L * dsmp, n_hp - hi - 1 - zspan);
     if (lo < 2 || Ls < 4) return fallback_lag;
-    const int need = Ls + hi + 2;
-    const float* s = smoothed(src, ds_pos * dsmp, need);
+    // On the smoothed source, as the zero-crossing count: the period lives
+    // below a few kHz, broadband noise does not.
+    const float* s = smoothed(src, ds_pos * dsmp, Ls + hi + 2);
     double e0 = 0.0;
     for (int i = 0; i < Ls; ++i) e0 += double(s[i]) * s[i];
     if (!(e0 > 0.0)) return fallback_lag;
