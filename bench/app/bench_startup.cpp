@@ -3,9 +3,9 @@
 //
 //   bench_startup HOME [RUNS]      (HOME made with `lirra-cli --home HOME init`)
 
-#include "app/core/ProgramFolder.h"
-#include "app/core/Startup.h"
-#include "app/windows/AppContext.h"
+#include "base/core/ProgramFolder.h"
+#include "base/core/Startup.h"
+#include "base/ui/AppContext.h"
 #include "app/windows/TForm_DSWMain.h"
 
 #include <QApplication>

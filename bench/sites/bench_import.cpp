@@ -5,7 +5,7 @@
 //
 //   bench_import [ROWS]
 
-#include "app/core/Startup.h"
+#include "base/core/Startup.h"
 #include "cli/ShippedData.h"
 #include "sites/BuiltinLists.h"
 #include "sites/ReferenceData.h"

@@ -2,7 +2,7 @@
 // Connects the main window's launcher buttons to the windows of every folder.
 // Lives with the executable: it is the one place that knows all windows.
 
-#include "app/windows/AppContext.h"
+#include "base/ui/AppContext.h"
 #include "app/windows/TForm_DSWMain.h"
 
 namespace lirra::app {

@@ -6,11 +6,11 @@
 // (default: the folder of the executable).
 
 #include "app/LauncherWiring.h"
-#include "app/core/AppCore.h"
-#include "app/core/ProgramFolder.h"
-#include "app/core/Startup.h"
-#include "app/windows/AppContext.h"
-#include "app/windows/Fonts.h"
+#include "base/core/AppCore.h"
+#include "base/core/ProgramFolder.h"
+#include "base/core/Startup.h"
+#include "base/ui/AppContext.h"
+#include "base/ui/Fonts.h"
 #include "app/windows/TFormWelcome.h"
 #include "app/windows/TForm_DSWMain.h"
 #include "recording/settings/InputMethods.h"

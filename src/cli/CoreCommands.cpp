@@ -1,9 +1,9 @@
 #include "cli/CoreCommands.h"
 
-#include "app/comm/NormalizeIPA.h"
-#include "app/comm/RecordingPaths.h"
-#include "app/comm/Unit_Comm.h"
-#include "app/core/ProgramFolder.h"
+#include "base/comm/NormalizeIPA.h"
+#include "base/comm/RecordingPaths.h"
+#include "base/comm/Unit_Comm.h"
+#include "base/core/ProgramFolder.h"
 #include "cli/CliOutput.h"
 #include "store/Unit_DataModelAllUse.h"
 

@@ -1,6 +1,6 @@
 #include "cli/SitesCommands.h"
 
-#include "app/core/Startup.h"
+#include "base/core/Startup.h"
 #include "cli/CliOutput.h"
 #include "sites/AddEntry.h"
 #include "sites/BuiltinLists.h"

@@ -5,7 +5,7 @@
 // DIR is the program folder holding dialect_New.db, user.ini and data/
 // (default: the folder of this executable).
 
-#include "app/core/ProgramFolder.h"
+#include "base/core/ProgramFolder.h"
 #include "cli/AnalysisCommands.h"
 #include "cli/CliOutput.h"
 #include "cli/CoreCommands.h"

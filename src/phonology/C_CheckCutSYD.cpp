@@ -1,6 +1,6 @@
 #include "phonology/C_CheckCutSYD.h"
 
-#include "app/comm/RecordingPaths.h"
+#include "base/comm/RecordingPaths.h"
 #include "phonology/Segmentation.h"
 #include "phonology/SqlBatch.h"
 #include "phonology/SyllableTable.h"

@@ -1,6 +1,6 @@
 #include "phonology/PhoneticTables.h"
 
-#include "app/comm/Unit_Comm.h"
+#include "base/comm/Unit_Comm.h"
 
 #include <QSet>
 

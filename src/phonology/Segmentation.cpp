@@ -1,6 +1,6 @@
 #include "phonology/Segmentation.h"
 
-#include "app/comm/Unit_Comm.h"
+#include "base/comm/Unit_Comm.h"
 #include "phonology/Splitting.h"
 #include "phonology/SyllableTable.h"
 

@@ -1,7 +1,7 @@
 #include "recording/RecordingFiles.h"
 
-#include "app/comm/RecordingPaths.h"
-#include "app/comm/Unit_Comm.h"
+#include "base/comm/RecordingPaths.h"
+#include "base/comm/Unit_Comm.h"
 #include "signal/core/WFileOut.h"
 #include "store/SqlText.h"
 

@@ -4,7 +4,7 @@
 // recording file) and the entries after it move one place down. One
 // transaction: the order never has a gap.
 
-#include "app/core/AppCore.h"
+#include "base/core/AppCore.h"
 #include "common/Result.h"
 
 namespace lirra::sites {

@@ -4,7 +4,7 @@
 // so a failure leaves the sites as they were; folder moves come after the
 // database has committed and any that fail are reported by name.
 
-#include "app/core/AppCore.h"
+#include "base/core/AppCore.h"
 #include "common/Result.h"
 #include "sites/SpeakerData.h"
 

@@ -1,7 +1,7 @@
 #include "sites/SiteNames.h"
 
-#include "app/comm/RecordingPaths.h"
-#include "app/comm/Unit_Comm.h"
+#include "base/comm/RecordingPaths.h"
+#include "base/comm/Unit_Comm.h"
 
 namespace lirra::sites {
 

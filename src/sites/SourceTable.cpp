@@ -1,6 +1,6 @@
 #include "sites/SourceTable.h"
 
-#include "app/comm/Unit_Comm.h"
+#include "base/comm/Unit_Comm.h"
 
 namespace lirra::sites {
 

@@ -1,7 +1,7 @@
 #include "sites/WordListImport.h"
 
-#include "app/comm/NormalizeIPA.h"
-#include "app/comm/Unit_Comm.h"
+#include "base/comm/NormalizeIPA.h"
+#include "base/comm/Unit_Comm.h"
 #include "store/SqlText.h"
 #include "store/Transaction.h"
 

@@ -7,7 +7,7 @@
 // The whole replacement is one transaction: a list that fails part-way leaves
 // the site exactly as it was. Ids are checked before anything is deleted.
 
-#include "app/core/AppCore.h"
+#include "base/core/AppCore.h"
 #include "common/Result.h"
 #include "sites/SourceTable.h"
 

@@ -4,10 +4,10 @@
 //   QT_QPA_PLATFORM=offscreen lirra-screenshots OUTDIR
 
 #include "app/LauncherWiring.h"
-#include "app/core/Startup.h"
-#include "app/windows/Fonts.h"
+#include "base/core/Startup.h"
+#include "base/ui/Fonts.h"
 #include "app/windows/TForm_DSWMain.h"
-#include "app/windows/testing/ScriptedDialogs.h"
+#include "base/ui/testing/ScriptedDialogs.h"
 #include "cli/ShippedData.h"
 #include "recording/settings/EntryPicture.h"
 #include "recording/settings/windows/TFormImg.h"

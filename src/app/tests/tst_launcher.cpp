@@ -2,8 +2,8 @@
 // actions of the other folders.
 
 #include "app/LauncherWiring.h"
-#include "app/core/Startup.h"
-#include "app/windows/testing/ScriptedDialogs.h"
+#include "base/core/Startup.h"
+#include "base/ui/testing/ScriptedDialogs.h"
 #include "sites/SiteAdmin.h"
 #include "sites/WordListImport.h"
 #include "sites/tests/SitesFixture.h"

@@ -1,7 +1,7 @@
 #include "app/windows/TFormAboutDSW.h"
 
-#include "app/windows/Fonts.h"
-#include "app/windows/Maker.h"
+#include "base/ui/Fonts.h"
+#include "base/ui/Maker.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 #include "app/windows/TFormWelcome.h"
 
-#include "app/windows/Fonts.h"
+#include "base/ui/Fonts.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>

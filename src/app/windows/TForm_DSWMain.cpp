@@ -1,8 +1,8 @@
 #include "app/windows/TForm_DSWMain.h"
 
-#include "app/core/Startup.h"
-#include "app/windows/Fonts.h"
-#include "app/windows/Maker.h"
+#include "base/core/Startup.h"
+#include "base/ui/Fonts.h"
+#include "base/ui/Maker.h"
 #include "app/windows/TFormAboutDSW.h"
 
 #include <QCheckBox>

@@ -4,7 +4,7 @@
 // windows with setAction(), so this window does not depend on every folder.
 // A button with no action is shown disabled and says so in its tooltip.
 
-#include "app/windows/AppContext.h"
+#include "base/ui/AppContext.h"
 
 #include <QMainWindow>
 

@@ -1,7 +1,7 @@
 // Transcription analysis: the phonetic tables, the splitting of syllables,
 // the segmentation of a transcription and the site runs over a database.
 
-#include "app/comm/RecordingPaths.h"
+#include "base/comm/RecordingPaths.h"
 #include "phonology/C_CheckCutSYD.h"
 #include "phonology/PhoneticTables.h"
 #include "phonology/Segmentation.h"

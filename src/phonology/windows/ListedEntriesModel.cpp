@@ -1,6 +1,6 @@
 #include "phonology/windows/ListedEntriesModel.h"
 
-#include "app/windows/Fonts.h"
+#include "base/ui/Fonts.h"
 
 namespace lirra::phonology {
 

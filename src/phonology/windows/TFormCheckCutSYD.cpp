@@ -1,7 +1,7 @@
 #include "phonology/windows/TFormCheckCutSYD.h"
 
-#include "app/windows/Fonts.h"
-#include "app/windows/TFormProgress.h"
+#include "base/ui/Fonts.h"
+#include "base/ui/TFormProgress.h"
 #include "phonology/windows/ListedEntriesModel.h"
 #include "phonology/windows/TFormReplace.h"
 #include "recording/settings/InputMethods.h"

@@ -15,7 +15,7 @@
 // The window owns its segmentation (error list and list query); it lives for
 // one launcher run or until it is closed. GUI thread only.
 
-#include "app/windows/AppContext.h"
+#include "base/ui/AppContext.h"
 #include "phonology/C_CheckCutSYD.h"
 #include "signal/audio/PlayMCh.h"
 

@@ -1,6 +1,6 @@
 #include "phonology/windows/TFormReplace.h"
 
-#include "app/windows/Fonts.h"
+#include "base/ui/Fonts.h"
 #include "recording/settings/InputMethods.h"
 
 #include <QGridLayout>

@@ -1,6 +1,6 @@
 #include "recording/settings/EntryPicture.h"
 
-#include "app/comm/RecordingPaths.h"
+#include "base/comm/RecordingPaths.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "recording/settings/InputMethods.h"
 
-#include "app/comm/Unit_Comm.h"
+#include "base/comm/Unit_Comm.h"
 
 #include <QEvent>
 

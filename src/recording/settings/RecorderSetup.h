@@ -13,7 +13,7 @@
 // on a thread of its own and reports, on the thread that owns it, the block's
 // peak as a bar percentage.
 
-#include "app/core/SharedState.h"
+#include "base/core/SharedState.h"
 #include "common/Result.h"
 #include "signal/audio/AudioDevice.h"
 #include "signal/audio/RecVCtl.h"

@@ -1,6 +1,6 @@
 #include "recording/settings/RecordingCheck.h"
 
-#include "app/comm/RecordingPaths.h"
+#include "base/comm/RecordingPaths.h"
 #include "store/SqlText.h"
 #include "store/Transaction.h"
 

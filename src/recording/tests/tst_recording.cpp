@@ -5,7 +5,7 @@
 #include "recording/RecordingFiles.h"
 #include "recording/WordList.h"
 
-#include "app/comm/RecordingPaths.h"
+#include "base/comm/RecordingPaths.h"
 
 #include "refdata/MiddleChineseTable.h"
 #include "signal/core/MultiCh.h"

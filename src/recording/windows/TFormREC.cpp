@@ -1,8 +1,8 @@
 #include "recording/windows/TFormREC.h"
 
-#include "app/comm/RecordingPaths.h"
-#include "app/windows/Fonts.h"
-#include "app/windows/TFormProgress.h"
+#include "base/comm/RecordingPaths.h"
+#include "base/ui/Fonts.h"
+#include "base/ui/TFormProgress.h"
 #include "recording/windows/WordListModel.h"
 #include "signal/audio/RecVCtl.h"
 #include "recording/settings/InputMethods.h"

@@ -12,7 +12,7 @@
 //
 // Kept by the launcher between showings; a site switch frees it. GUI thread only.
 
-#include "app/windows/AppContext.h"
+#include "base/ui/AppContext.h"
 #include "recording/AudioSetup.h"
 #include "recording/RecordingFiles.h"
 #include "recording/WordList.h"

@@ -1,7 +1,7 @@
 #pragma once
 // A program folder with a fresh survey database, a few areas, and started.
 
-#include "app/core/Startup.h"
+#include "base/core/Startup.h"
 #include "sites/SiteAdmin.h"
 #include "store/ShippedDatabase.h"
 

@@ -2,7 +2,7 @@
 
 #include "SitesFixture.h"
 
-#include "app/comm/RecordingPaths.h"
+#include "base/comm/RecordingPaths.h"
 #include "sites/AddEntry.h"
 #include "sites/GisAreas.h"
 #include "sites/SiteNames.h"

@@ -1,6 +1,6 @@
 #include "sites/windows/TFormAddWord.h"
 
-#include "app/windows/Fonts.h"
+#include "base/ui/Fonts.h"
 #include "recording/settings/InputMethods.h"
 #include "store/SqlText.h"
 

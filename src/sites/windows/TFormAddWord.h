@@ -1,7 +1,7 @@
 #pragma once
 // Inserts a new entry after the current entry of the recording window.
 
-#include "app/windows/AppContext.h"
+#include "base/ui/AppContext.h"
 #include "sites/AddEntry.h"
 
 #include <QDialog>

@@ -1,6 +1,6 @@
 #include "sites/windows/TFormDeletYYD.h"
 
-#include "app/comm/Unit_Comm.h"
+#include "base/comm/Unit_Comm.h"
 #include "sites/SiteAdmin.h"
 #include "sites/SiteNames.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // One window to delete or to rename a site, told apart by its mode.
 
-#include "app/windows/AppContext.h"
+#include "base/ui/AppContext.h"
 
 #include <QDialog>
 

@@ -1,7 +1,7 @@
 #include "sites/windows/TFormNewYYD.h"
 
-#include "app/windows/Fonts.h"
-#include "app/windows/TFormProgress.h"
+#include "base/ui/Fonts.h"
+#include "base/ui/TFormProgress.h"
 #include "recording/settings/InputMethods.h"
 #include "sites/BuiltinLists.h"
 #include "sites/GisAreas.h"

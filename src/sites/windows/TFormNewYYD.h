@@ -3,7 +3,7 @@
 // word list), import a word list into the current site, or edit the current
 // site's speaker data. Modal; freed when it closes.
 
-#include "app/windows/AppContext.h"
+#include "base/ui/AppContext.h"
 #include "sites/SourceTable.h"
 #include "workbook/Workbook.h"
 

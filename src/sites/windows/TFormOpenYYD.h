@@ -2,7 +2,7 @@
 // The open-site window: choose another site to make current. Whenever it
 // closes, the current site's position is remembered in user.ini.
 
-#include "app/windows/AppContext.h"
+#include "base/ui/AppContext.h"
 
 #include <QDialog>
 

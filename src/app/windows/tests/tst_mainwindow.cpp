@@ -1,10 +1,10 @@
 // The main window offscreen: introduction pages versus launcher, the
 // site-dependent buttons, the segment-first question and the progress window.
 
-#include "app/core/Startup.h"
-#include "app/windows/TFormProgress.h"
+#include "base/core/Startup.h"
+#include "base/ui/TFormProgress.h"
 #include "app/windows/TForm_DSWMain.h"
-#include "app/windows/testing/ScriptedDialogs.h"
+#include "base/ui/testing/ScriptedDialogs.h"
 #include "store/ShippedDatabase.h"
 
 #include <QCheckBox>

@@ -7,8 +7,8 @@
 #include "phonology/windows/TFormReplace.h"
 
 #include "app/LauncherWiring.h"
-#include "app/windows/testing/ScriptedDialogs.h"
-#include "app/comm/RecordingPaths.h"
+#include "base/ui/testing/ScriptedDialogs.h"
+#include "base/comm/RecordingPaths.h"
 #include "signal/audio/FakeAudio.h"
 #include "signal/widgets/WavePlot.h"
 #include "sites/tests/SitesFixture.h"

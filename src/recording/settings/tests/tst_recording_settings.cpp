@@ -2,9 +2,9 @@
 // and entry pictures, with their windows (offscreen, scripted dialogs, the
 // fake sound device and a scripted input-method backend).
 
-#include "app/comm/RecordingPaths.h"
-#include "app/core/Startup.h"
-#include "app/windows/testing/ScriptedDialogs.h"
+#include "base/comm/RecordingPaths.h"
+#include "base/core/Startup.h"
+#include "base/ui/testing/ScriptedDialogs.h"
 #include "recording/settings/EntryPicture.h"
 #include "recording/settings/RecordingCheck.h"
 #include "recording/settings/RecorderSetup.h"

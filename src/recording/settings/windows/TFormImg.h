@@ -5,7 +5,7 @@
 // so that the window never shows another entry's picture, on every entry change
 // while it is visible.
 
-#include "app/windows/AppContext.h"
+#include "base/ui/AppContext.h"
 
 #include <QDialog>
 

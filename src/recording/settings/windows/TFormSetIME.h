@@ -3,7 +3,7 @@
 // hidden at start-up (it loads the stored choice, and on the first start shows
 // itself), shown modally from the recording window's "输入法设定".
 
-#include "app/windows/AppContext.h"
+#include "base/ui/AppContext.h"
 #include "recording/settings/InputMethods.h"
 
 #include <QDialog>

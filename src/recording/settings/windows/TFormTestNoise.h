@@ -4,7 +4,7 @@
 // go through the recorder's setters (RecorderSetup.h) and are kept in the
 // shared state for the rest of the run (they are not stored).
 
-#include "app/windows/AppContext.h"
+#include "base/ui/AppContext.h"
 #include "recording/settings/RecorderSetup.h"
 
 #include <QDialog>

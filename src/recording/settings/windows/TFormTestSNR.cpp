@@ -1,7 +1,7 @@
 #include "recording/settings/windows/TFormTestSNR.h"
 
-#include "app/comm/Unit_Comm.h"
-#include "app/windows/TFormProgress.h"
+#include "base/comm/Unit_Comm.h"
+#include "base/ui/TFormProgress.h"
 #include "recording/settings/RecordingCheck.h"
 
 #include <QGroupBox>

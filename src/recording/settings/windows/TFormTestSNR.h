@@ -6,7 +6,7 @@
 //
 // Also the recording window's "自动检查录音" (runAutomaticRecordingCheck).
 
-#include "app/windows/AppContext.h"
+#include "base/ui/AppContext.h"
 
 #include <QDialog>
 

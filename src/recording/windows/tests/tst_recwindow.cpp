@@ -6,7 +6,7 @@
 #include "recording/windows/WordListModel.h"
 
 #include "app/LauncherWiring.h"
-#include "app/windows/testing/ScriptedDialogs.h"
+#include "base/ui/testing/ScriptedDialogs.h"
 #include "refdata/MiddleChineseTable.h"
 #include "signal/audio/FakeAudio.h"
 #include "signal/audio/RecVCtl.h"

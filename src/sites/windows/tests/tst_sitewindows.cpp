@@ -1,8 +1,8 @@
 // The site windows offscreen: their main paths and refusals, with scripted
 // message boxes and the real reference data.
 
-#include "app/core/Startup.h"
-#include "app/windows/testing/ScriptedDialogs.h"
+#include "base/core/Startup.h"
+#include "base/ui/testing/ScriptedDialogs.h"
 #include "sites/SiteAdmin.h"
 #include "sites/windows/TFormAddWord.h"
 #include "sites/windows/TFormDeletYYD.h"

@@ -1,4 +1,4 @@
-#include "app/windows/Fonts.h"
+#include "base/ui/Fonts.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
-#include "app/windows/Dialogs.h"
+#include "base/ui/Dialogs.h"
 
-#include "app/comm/Unit_Comm.h"
+#include "base/comm/Unit_Comm.h"
 
 #include <QFileDialog>
 #include <QMessageBox>

@@ -2,9 +2,9 @@
 // What a window is handed: the application core and the desktop services.
 // The program makes one with the real services; tests make one with fakes.
 
-#include "app/core/AppCore.h"
-#include "app/windows/Dialogs.h"
-#include "app/windows/Shell.h"
+#include "base/core/AppCore.h"
+#include "base/ui/Dialogs.h"
+#include "base/ui/Shell.h"
 
 namespace lirra::app {
 

@@ -1,4 +1,4 @@
-#include "app/core/AppCore.h"
+#include "base/core/AppCore.h"
 
 namespace lirra::app {
 

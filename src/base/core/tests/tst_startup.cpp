@@ -1,8 +1,8 @@
 // Start-up: database checks, data folders, restoring the current site, the
 // settings file and the introduction pages.
 
-#include "app/core/ProgramFolder.h"
-#include "app/core/Startup.h"
+#include "base/core/ProgramFolder.h"
+#include "base/core/Startup.h"
 #include "store/ShippedDatabase.h"
 #include "store/SqlText.h"
 

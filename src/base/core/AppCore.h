@@ -3,8 +3,8 @@
 // the one routine that changes the current site. Created once by the program
 // (or by a command of lirra-cli) and handed to every window.
 
-#include "app/core/SharedState.h"
-#include "app/core/UserSettings.h"
+#include "base/core/SharedState.h"
+#include "base/core/UserSettings.h"
 #include "common/Result.h"
 #include "store/Unit_DataModelAllUse.h"
 

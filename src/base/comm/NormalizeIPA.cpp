@@ -1,4 +1,4 @@
-#include "app/comm/NormalizeIPA.h"
+#include "base/comm/NormalizeIPA.h"
 
 #include <QStringList>
 

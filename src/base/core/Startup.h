@@ -6,7 +6,7 @@
 // Returns the messages to show (in order) and whether the program must end;
 // the window layer shows them. Nothing here touches a widget.
 
-#include "app/core/AppCore.h"
+#include "base/core/AppCore.h"
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "app/comm/Unit_Comm.h"
+#include "base/comm/Unit_Comm.h"
 
 namespace lirra::comm {
 

@@ -1,4 +1,4 @@
-#include "app/core/UserSettings.h"
+#include "base/core/UserSettings.h"
 
 #include <QSettings>
 

@@ -1,4 +1,4 @@
-#include "app/windows/Shell.h"
+#include "base/ui/Shell.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>

@@ -3,8 +3,8 @@
 // title, questions and pickers answer from a script, and the shell records
 // what it was asked to open or start.
 
-#include "app/windows/Dialogs.h"
-#include "app/windows/Shell.h"
+#include "base/ui/Dialogs.h"
+#include "base/ui/Shell.h"
 
 #include <QList>
 #include <QPair>

@@ -1,7 +1,7 @@
-#include "app/core/Startup.h"
+#include "base/core/Startup.h"
 
-#include "app/comm/RecordingPaths.h"
-#include "app/core/ProgramFolder.h"
+#include "base/comm/RecordingPaths.h"
+#include "base/core/ProgramFolder.h"
 
 #include <QDir>
 

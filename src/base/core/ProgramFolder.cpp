@@ -1,4 +1,4 @@
-#include "app/core/ProgramFolder.h"
+#include "base/core/ProgramFolder.h"
 
 #include "store/Unit_DataModelAllUse.h"
 

@@ -1,4 +1,4 @@
-#include "app/comm/RecordingPaths.h"
+#include "base/comm/RecordingPaths.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
-#include "app/windows/TFormProgress.h"
+#include "base/ui/TFormProgress.h"
 
-#include "app/windows/Fonts.h"
+#include "base/ui/Fonts.h"
 
 #include <QCoreApplication>
 #include <QLabel>

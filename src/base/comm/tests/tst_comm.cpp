@@ -1,9 +1,9 @@
 // Shared routines: recording paths, character sets, syllable counting and the
 // IPA normalisation table.
 
-#include "app/comm/NormalizeIPA.h"
-#include "app/comm/RecordingPaths.h"
-#include "app/comm/Unit_Comm.h"
+#include "base/comm/NormalizeIPA.h"
+#include "base/comm/RecordingPaths.h"
+#include "base/comm/Unit_Comm.h"
 
 #include <QDir>
 #include <QFile>
