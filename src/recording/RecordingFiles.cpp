@@ -98,15 +98,4 @@ Result<int> deleteRecordingFiles(const QString& programFolder, const QString& si
     return removed;
 }
 
-bool isAcceptablePraat(const QString& path)
-{
-    const QFileInfo fi(path);
-    return fi.isFile() && fi.isExecutable() && fi.fileName().contains(QStringLiteral("praat"), Qt::CaseInsensitive);
-}
-
-QStringList praatArguments(const QString& wavPath)
-{
-    return {QStringLiteral("--open"), wavPath};
-}
-
 } // namespace lirra::recording

@@ -53,10 +53,4 @@ Result<QString> moveRecordingForGloss(const QString& programFolder, const QStrin
 // bucket). Answers how many files were removed.
 Result<int> deleteRecordingFiles(const QString& programFolder, const QString& site, qint64 id, const QString& gloss);
 
-// A phonetics program is accepted when it is an executable file whose name
-// contains "praat" in any letter case.
-bool isAcceptablePraat(const QString& path);
-// The arguments it is started with: open the recording in a running instance.
-QStringList praatArguments(const QString& wavPath);
-
 } // namespace lirra::recording

@@ -235,26 +235,6 @@ private slots:
         QCOMPARE(s.count(QStringLiteral("SELECT COUNT(*) FROM abc")), 0);
     }
 
-    void praatIsAnyExecutableNamedPraat()
-    {
-        QTemporaryDir dir;
-        auto make = [&](const QString& name, bool exec) {
-            const QString p = dir.path() + QLatin1Char('/') + name;
-            QFile f(p);
-            f.open(QIODevice::WriteOnly);
-            f.close();
-            f.setPermissions(exec ? QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner : QFile::ReadOwner);
-            return p;
-        };
-        QVERIFY(isAcceptablePraat(make(QStringLiteral("praat"), true)));
-        QVERIFY(isAcceptablePraat(make(QStringLiteral("Praat.exe"), true)));
-        QVERIFY(isAcceptablePraat(make(QStringLiteral("PRAAT_nogui"), true)));
-        QVERIFY(!isAcceptablePraat(make(QStringLiteral("audacity"), true)));
-        QVERIFY(!isAcceptablePraat(make(QStringLiteral("praat-notexec"), false)));
-        QVERIFY(!isAcceptablePraat(dir.path() + QStringLiteral("/praat-missing")));
-        QCOMPARE(praatArguments(QStringLiteral("/x/a b.wav")), (QStringList{QStringLiteral("--open"), QStringLiteral("/x/a b.wav")}));
-    }
-
     void userIniSelectsTheFakeMicrophoneWithAWavFile()
     {
         QTemporaryDir home;

@@ -2,6 +2,7 @@
 
 #include "base/comm/RecordingPaths.h"
 #include "base/ui/Fonts.h"
+#include "base/ui/PraatHandOff.h"
 #include "base/ui/TFormProgress.h"
 #include "recording/windows/WordListModel.h"
 #include "signal/audio/RecVCtl.h"
@@ -1042,29 +1043,7 @@ void TFormREC::OpenInFileManager()
 
 void TFormREC::OpenWithPraat()
 {
-    const QString file = WavePlot1->FileName();
-    if (file.isEmpty() || !QFileInfo::exists(file)) {
-        ctx_.dialogs.information(this, QStringLiteral(" 该词条没有录音！"));
-        return;
-    }
-    const QString prompt = QStringLiteral(" 请指定 您的 Praat 软件！（只需指定一次） ");
-    app::UserSettings& ini = ctx_.core.settings();
-    if (ini.readString(QStringLiteral("PraatPath")).isEmpty()) {
-        ctx_.dialogs.information(this, prompt);
-        const QString chosen = ctx_.dialogs.openFile(this, QStringLiteral("Praat"), QString());
-        if (!chosen.isEmpty())
-            ini.writeString(QStringLiteral("PraatPath"), chosen);
-        return;
-    }
-    // Asks until an acceptable program is stored; cancelling ends the prompt.
-    while (!isAcceptablePraat(ini.readString(QStringLiteral("PraatPath")))) {
-        ctx_.dialogs.information(this, prompt);
-        const QString chosen = ctx_.dialogs.openFile(this, QStringLiteral("Praat"), QString());
-        if (chosen.isEmpty())
-            return;
-        ini.writeString(QStringLiteral("PraatPath"), chosen);
-    }
-    ctx_.shell.startDetached(ini.readString(QStringLiteral("PraatPath")), praatArguments(file));
+    app::openWithPraat(ctx_, this, WavePlot1->FileName());
 }
 
 void TFormREC::CopyCell()

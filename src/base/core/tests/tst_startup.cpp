@@ -1,6 +1,7 @@
 // Start-up: database checks, data folders, restoring the current site, the
 // settings file and the introduction pages.
 
+#include "base/core/PraatProgram.h"
 #include "base/core/ProgramFolder.h"
 #include "base/core/Startup.h"
 #include "store/ShippedDatabase.h"
@@ -59,6 +60,26 @@ class StartupTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void praatIsAnyExecutableNamedPraat()
+    {
+        QTemporaryDir dir;
+        auto make = [&](const QString& name, bool exec) {
+            const QString p = dir.path() + QLatin1Char('/') + name;
+            QFile f(p);
+            f.open(QIODevice::WriteOnly);
+            f.close();
+            f.setPermissions(exec ? QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner : QFile::ReadOwner);
+            return p;
+        };
+        QVERIFY(isAcceptablePraat(make(QStringLiteral("praat"), true)));
+        QVERIFY(isAcceptablePraat(make(QStringLiteral("Praat.exe"), true)));
+        QVERIFY(isAcceptablePraat(make(QStringLiteral("PRAAT_nogui"), true)));
+        QVERIFY(!isAcceptablePraat(make(QStringLiteral("audacity"), true)));
+        QVERIFY(!isAcceptablePraat(make(QStringLiteral("praat-notexec"), false)));
+        QVERIFY(!isAcceptablePraat(dir.path() + QStringLiteral("/praat-missing")));
+        QCOMPARE(praatArguments(QStringLiteral("/x/a b.wav")), (QStringList{QStringLiteral("--open"), QStringLiteral("/x/a b.wav")}));
+    }
+
     void missingDatabaseEndsTheProgram()
     {
         Home home({}, false);
