@@ -158,7 +158,7 @@ Result<SpeakerData> readSpeakerData(store::TDataModuleAllUse& data, const QStrin
     SpeakerData d;
     d.siteName = text("YYDName");
     d.speaker = text("FYRName");
-    d.sex = text("sex") == QLatin1String("男") ? QStringLiteral("男") : QStringLiteral("女");
+    d.sex = text("sex") == QStringLiteral("男") ? QStringLiteral("男") : QStringLiteral("女");
     d.birthday = text("Birthday");
     d.job = text("Job");
     d.education = text("Education");

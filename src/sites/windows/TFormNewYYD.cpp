@@ -323,7 +323,7 @@ void TFormNewYYD::fillFromSite()
         return showError(d.error());
     EditYYDName->setText(d->siteName);
     EditFYRName->setText(d->speaker);
-    ComBoxSex->setCurrentIndex(d->sex == QLatin1String("男") ? 0 : 1);
+    ComBoxSex->setCurrentIndex(d->sex == QStringLiteral("男") ? 0 : 1);
     storedBirthday_ = d->birthday;
     if (const QDate date = parseBirthday(d->birthday); date.isValid()) {
         const QSignalBlocker block(DateTimeBirthday);

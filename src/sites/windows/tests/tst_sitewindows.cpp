@@ -168,6 +168,32 @@ private slots:
         QVERIFY(!d->areaCode.isEmpty());
     }
 
+    // The sex is stored as Chinese text; editing the speaker data must show and keep it.
+    void speakerDataKeepsTheSex_data()
+    {
+        QTest::addColumn<QString>("sex");
+        QTest::newRow("male") << QStringLiteral("男");
+        QTest::newRow("female") << QStringLiteral("女");
+    }
+    void speakerDataKeepsTheSex()
+    {
+        QFETCH(QString, sex);
+        Fixture f;
+        {
+            TFormNewYYD w(*f.ctx, TFormNewYYD::Mode::NewSite);
+            f.fill(w, QStringLiteral("甲"));
+            w.ComBoxSex->setCurrentText(sex);
+            w.BtnOKClick();
+        }
+        auto stored = [&] { return f.core->data().scalar(QStringLiteral("SELECT sex FROM yuyandian"))->toString(); };
+        QCOMPARE(stored(), sex);
+        TFormNewYYD w(*f.ctx, TFormNewYYD::Mode::SpeakerData);
+        QCOMPARE(w.ComBoxSex->currentText(), sex);
+        w.BtnOKClick();
+        QCOMPARE(w.result(), int(QDialog::Accepted));
+        QCOMPARE(stored(), sex);
+    }
+
     void openSiteSwitchesAndRemembersThePosition()
     {
         Fixture f;
