@@ -106,6 +106,8 @@ private slots:
         QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM \"_广州_西关\"")), w.GridPreview->model()->rowCount());
         QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM \"_广州_西关\" WHERE MidIni IS NOT NULL")),
                  w.GridPreview->model()->rowCount());
+        // The common characters' rows leave the rhyme group empty; the import fills it from the rhyme.
+        QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM \"_广州_西关\" WHERE coalesce(MidShe, '') = ''")), 0);
     }
 
     void newSiteRefusals_data()
