@@ -463,7 +463,11 @@ void TFormNewYYD::BitBtnImportClick()
     const QString site = ctx_.core.state().CurrentSiteName;
     if (site.isEmpty() || importSource_.isEmpty())
         return;
-    if (!ctx_.dialogs.confirm(this, import_text::replaceQuestion(site)))
+    // Only entries can be overwritten: an empty site imports without the warning.
+    auto hasEntries = siteHasEntries(ctx_.core.data(), site);
+    if (!hasEntries)
+        return showError(hasEntries.error());
+    if (*hasEntries && !ctx_.dialogs.confirm(this, import_text::replaceQuestion(site)))
         return;
     ImportOptions options;
     options.autoNumber = ChBoxAutoNum->isChecked();

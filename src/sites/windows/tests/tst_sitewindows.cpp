@@ -4,6 +4,7 @@
 #include "base/core/Startup.h"
 #include "base/ui/testing/ScriptedDialogs.h"
 #include "sites/SiteAdmin.h"
+#include "sites/WordListImport.h"
 #include "sites/windows/TFormAddWord.h"
 #include "sites/windows/TFormDeletYYD.h"
 #include "sites/windows/TFormNewYYD.h"
@@ -99,9 +100,8 @@ private slots:
         QVERIFY(w.GridPreview->model()->rowCount() > 3000);
         QVERIFY(w.BitBtnImport->isEnabled());
 
-        f.dialogs.answers = {true};
-        w.BitBtnImportClick();
-        QCOMPARE(f.dialogs.texts().last(), QStringLiteral(" 词表导入成功！ "));
+        w.BitBtnImportClick();   // a new site has nothing to overwrite: no warning
+        QCOMPARE(f.dialogs.texts(), QStringList{QStringLiteral(" 词表导入成功！ ")});
         QCOMPARE(w.result(), int(QDialog::Accepted));
         QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM \"_广州_西关\"")), w.GridPreview->model()->rowCount());
         QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM \"_广州_西关\" WHERE MidIni IS NOT NULL")),
@@ -138,6 +138,7 @@ private slots:
     {
         Fixture f;
         f.create(QStringLiteral("甲"));
+        QVERIFY(f.core->data().exec(QStringLiteral("INSERT INTO \"甲\" (ID, Phrase, Notes) VALUES (1, '天', '天')")));
         TFormNewYYD w(*f.ctx, TFormNewYYD::Mode::Import);
         QCOMPARE(w.windowTitle(), QStringLiteral("Lirra_Quennet     导入词表"));
         QCOMPARE(w.Pages->currentWidget(), w.TabSheet1);
@@ -145,7 +146,8 @@ private slots:
         QCOMPARE(w.importSource(), QStringLiteral("CiHuiBiao"));
         f.dialogs.answers = {false};
         w.BitBtnImportClick();
-        QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM \"甲\"")), 0);
+        QCOMPARE(f.dialogs.texts().last(), import_text::replaceQuestion(QStringLiteral("甲")));
+        QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM \"甲\"")), 1);
         w.chooseSurvey(TFormNewYYD::Survey::Excel);
         QVERIFY(!w.BitBtnImport->isEnabled());
         QCOMPARE(w.GridPreview->model()->rowCount(), 0);
