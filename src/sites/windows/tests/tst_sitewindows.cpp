@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
@@ -246,7 +247,8 @@ private slots:
         again.ListBoxYYD->setCurrentItem(again.ListBoxYYD->findItems(QStringLiteral("乙"), Qt::MatchExactly).first());
         f.dialogs.answers = {true};
         again.BtnDelOKClick();
-        QCOMPARE(f.dialogs.texts().last(), QStringLiteral(" 已删除该语言点：“ 乙 ”！"));
+        QCOMPARE(f.dialogs.texts().last(), QStringLiteral(" 已删除该语言点：“ 乙 ”！\n该语言点的录音文件夹仍保留在：\n")
+                                               + QDir::toNativeSeparators(f.dir.path() + QStringLiteral("/data/乙")));
         QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM yuyandian")), 1);
     }
 
