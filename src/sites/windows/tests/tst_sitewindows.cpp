@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
@@ -109,6 +110,25 @@ private slots:
                  w.GridPreview->model()->rowCount());
         // The common characters' rows leave the rhyme group empty; the import fills it from the rhyme.
         QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM \"_广州_西关\" WHERE coalesce(MidShe, '') = ''")), 0);
+    }
+
+    // The row numbers of the preview are not clipped, down to the last row.
+    void previewRowNumbersFit()
+    {
+        Fixture f;
+        f.create(QStringLiteral("甲"));
+        TFormNewYYD w(*f.ctx, TFormNewYYD::Mode::Import);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        for (auto survey : {TFormNewYYD::Survey::Characters, TFormNewYYD::Survey::Vocabulary}) {
+            w.chooseSurvey(survey);
+            QApplication::processEvents();
+            const QHeaderView* rows = w.GridPreview->verticalHeader();
+            const QFontMetrics fm(rows->font());
+            const QString last = QString::number(w.GridPreview->model()->rowCount());
+            QVERIFY2(rows->width() >= fm.horizontalAdvance(last) + fm.horizontalAdvance(QLatin1Char('0')),
+                     qPrintable(QStringLiteral("%1 px for %2").arg(rows->width()).arg(last)));
+        }
     }
 
     void newSiteRefusals_data()
