@@ -11,6 +11,7 @@
 #include "base/core/Startup.h"
 #include "base/ui/AppContext.h"
 #include "base/ui/Fonts.h"
+#include "common/Version.h"
 #include "app/windows/TFormWelcome.h"
 #include "app/windows/TForm_DSWMain.h"
 #include "recording/settings/InputMethods.h"
@@ -26,6 +27,7 @@ int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lirra"));
+    QApplication::setApplicationVersion(QString::fromLatin1(kVersion));
     QApplication::setFont(app::chineseFont(10));
 
     QStringList args = application.arguments().mid(1);

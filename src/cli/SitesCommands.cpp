@@ -212,11 +212,15 @@ int cmdDelete(const QString& home, const QStringList& args)
     auto core = openCore(home, &rc);
     if (!core)
         return rc;
-    if (auto r = sites::deleteSite(*core, args.at(1)); !r)
-        return error(text(r.error()));
+    auto kept = sites::deleteSite(*core, args.at(1));
+    if (!kept)
+        return error(text(kept.error()));
     // The remembered position may have moved past the deleted row.
     core->settings().writeInt(QStringLiteral("LastYYD"), qMax(1, core->sitePosition(core->state().CurrentSiteName)));
-    printJson(QJsonObject{{QStringLiteral("deleted"), args.at(1)}});
+    QJsonObject out{{QStringLiteral("deleted"), args.at(1)}};
+    if (!kept->isEmpty())
+        out.insert(QStringLiteral("recordings_kept_in"), *kept);
+    printJson(out);
     return kExitOk;
 }
 

@@ -1,6 +1,7 @@
 // lirra-cli: the command-line companion of Lirra.
 //
 //   lirra-cli [--home DIR] COMMAND [ARGS...]
+//   lirra-cli --version
 //
 // DIR is the program folder holding dialect_New.db, user.ini and data/
 // (default: the folder of this executable).
@@ -15,6 +16,7 @@
 #include "cli/ShippedData.h"
 #include "cli/SignalCommands.h"
 #include "cli/SitesCommands.h"
+#include "common/Version.h"
 
 #include <QCoreApplication>
 
@@ -26,7 +28,8 @@ namespace {
 
 QString helpText()
 {
-    return QStringLiteral("usage: lirra-cli [--home DIR] COMMAND [ARGS...]\n\ncommands:\n")
+    return QStringLiteral("usage: lirra-cli [--home DIR] COMMAND [ARGS...]\n"
+                          "       lirra-cli --version\n\ncommands:\n")
         + cli::coreCommandsHelp() + cli::sitesCommandsHelp() + cli::phonologyCommandsHelp() + cli::refdataCommandsHelp() + cli::plotCommandsHelp()
         + QStringLiteral("  wav-info FILE                       rate, channels, bits, frames and seconds of a WAV file (JSON)\n"
                          "  wav-cut IN OUT --from-ms A --to-ms B\n"
@@ -50,6 +53,10 @@ int main(int argc, char** argv)
         return cli::usageError(homeError);
     if (args.isEmpty())
         return cli::usageError(QStringLiteral("no command given"));
+    if (args.first() == QLatin1String("--version")) {
+        std::printf("lirra-cli %s\n", kVersion);
+        return cli::kExitOk;
+    }
     if (args.first() == QLatin1String("--help") || args.first() == QLatin1String("help")) {
         std::fputs(helpText().toUtf8().constData(), stdout);
         return cli::kExitOk;

@@ -1,6 +1,6 @@
 #include "recording/WordList.h"
 
-#include "refdata/MiddleChineseTable.h"
+#include "refdata/RhymeGroups.h"
 #include "store/SqlText.h"
 #include "store/Transaction.h"
 
@@ -173,7 +173,7 @@ Result<int> fillMiddleChinese(store::TDataModuleAllUse& db, const QString& site,
         const QString phrase = q->value(1).toString();
         auto it = seen.find(phrase);
         if (it == seen.end())
-            it = seen.emplace(phrase, refdata::MiddleChineseValues(phrase)).first;
+            it = seen.emplace(phrase, refdata::MiddleChineseFillValues(phrase)).first;
         if (it->second)
             matches.emplace_back(q->value(0).toLongLong(), *it->second);
     }

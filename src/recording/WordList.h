@@ -72,8 +72,8 @@ Result<QList<qint64>> searchEntries(store::TDataModuleAllUse& db, const QString&
                                     const QString& key);
 
 // Sets the six Middle Chinese columns of every entry from the first reference
-// row whose character equals the entry's item; entries without one get single
-// spaces. One transaction; `progress` receives 0..100. Answers the number of
+// row whose character equals the entry's item, the rhyme group filled from the
+// rhyme where that row has none; entries without a row get single spaces. One transaction; `progress` receives 0..100. Answers the number of
 // entries that matched.
 Result<int> fillMiddleChinese(store::TDataModuleAllUse& db, const QString& site,
                               const std::function<void(int percent)>& progress = {});

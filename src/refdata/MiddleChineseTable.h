@@ -11,6 +11,8 @@
 //   3. simplified forms that are no character of section 2, group filled.
 // A look-up returns the FIRST row whose character equals the text, so a
 // common character gets the first reading of section 1 and an empty group.
+// Entries of a word list are filled through `MiddleChineseFillValues`
+// (RhymeGroups.h), which supplies that group from the rhyme.
 //
 // Usage:
 //   if (auto v = refdata::MiddleChineseValues(phrase)) entry.midIni = v->midIni; ...

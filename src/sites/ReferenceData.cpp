@@ -1,6 +1,6 @@
 #include "sites/ReferenceData.h"
 
-#include "refdata/MiddleChineseTable.h"
+#include "refdata/RhymeGroups.h"
 #include "refdata/ReferenceLists.h"
 
 namespace lirra::sites {
@@ -18,7 +18,7 @@ BuiltinListData builtinListData()
 MiddleChineseLookup middleChineseLookup()
 {
     return [](const QString& item) -> QStringList {
-        const auto v = refdata::MiddleChineseValues(item);
+        const auto v = refdata::MiddleChineseFillValues(item);
         if (!v)
             return {};
         return {v->midIni, v->midKaiHe, v->midYun, v->midShe, v->midDiao, v->midDeng};

@@ -10,7 +10,8 @@ namespace lirra::sites {
 // The two compiled-in survey lists (copied on each call: used once per database).
 BuiltinListData builtinListData();
 
-// First-match look-up in the Middle Chinese reference table.
+// First-match look-up in the Middle Chinese reference table; a row that leaves
+// the rhyme group empty has it filled from the rhyme.
 MiddleChineseLookup middleChineseLookup();
 
 } // namespace lirra::sites

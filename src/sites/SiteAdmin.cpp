@@ -158,7 +158,7 @@ Result<SpeakerData> readSpeakerData(store::TDataModuleAllUse& data, const QStrin
     SpeakerData d;
     d.siteName = text("YYDName");
     d.speaker = text("FYRName");
-    d.sex = text("sex") == QLatin1String("男") ? QStringLiteral("男") : QStringLiteral("女");
+    d.sex = text("sex") == QStringLiteral("男") ? QStringLiteral("男") : QStringLiteral("女");
     d.birthday = text("Birthday");
     d.job = text("Job");
     d.education = text("Education");
@@ -196,10 +196,10 @@ Result<void> updateSpeakerData(app::AppCore& core, const QString& site, const Sp
     return {};
 }
 
-Result<void> deleteSite(app::AppCore& core, const QString& site)
+Result<QString> deleteSite(app::AppCore& core, const QString& site)
 {
     if (site.compare(core.state().CurrentSiteName, Qt::CaseInsensitive) == 0)
-        return refuse(site_text::kDeleteCurrent);
+        return fail(site_text::kDeleteCurrent.toStdString());
     auto& data = core.data();
     const QString stored = data.storedTableName(site);
     store::Transaction tx(data.database());
@@ -209,16 +209,20 @@ Result<void> deleteSite(app::AppCore& core, const QString& site)
     if (!gone)
         return fail(gone.error());
     if (gone->toInt() == 0)
-        return refuse(QStringLiteral("找不到语言点“%1”。").arg(site));
+        return fail(QStringLiteral("找不到语言点“%1”。").arg(site).toStdString());
     if (auto r = data.exec(QStringLiteral("DELETE FROM yuyandian WHERE YYDName = ? COLLATE NOCASE"), {site}); !r)
-        return r;
+        return fail(r.error());
     if (!stored.isEmpty()) {
         if (auto r = data.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(quoteIdent(stored))); !r)
-            return r;
+            return fail(r.error());
         if (auto r = data.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(quoteIdent(QStringLiteral("sy") + stored))); !r)
-            return r;
+            return fail(r.error());
     }
-    return tx.commit();
+    if (auto r = tx.commit(); !r)
+        return fail(r.error());
+    // The folder is named after the site as the registry wrote it.
+    const QString folder = comm::siteFolder(core.state().ProgramFolder, stored.isEmpty() ? site : stored);
+    return QFileInfo(folder).isDir() ? QDir::toNativeSeparators(folder) : QString();
 }
 
 namespace {

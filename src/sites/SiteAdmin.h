@@ -32,6 +32,11 @@ inline QString deleted(const QString& site)
 {
     return QStringLiteral(" 已删除该语言点：“ ") + site + QStringLiteral(" ”！");
 }
+// The done message when the site's data folder (its recordings) is left on disk.
+inline QString deletedKeepingFolder(const QString& site, const QString& folder)
+{
+    return deleted(site) + QStringLiteral("\n该语言点的录音文件夹仍保留在：\n") + folder;
+}
 inline QString renamed(const QString& from, const QString& to)
 {
     return QStringLiteral(" 已重命名语言点“ ") + from + QStringLiteral(" ” 为 “ ") + to + QStringLiteral(" ” ！ ");
@@ -53,8 +58,9 @@ Result<SpeakerData> readSpeakerData(store::TDataModuleAllUse& data, const QStrin
 Result<void> updateSpeakerData(app::AppCore& core, const QString& site, const SpeakerData& data);
 
 // Deletes a site other than the current one: its registry row, word table and
-// syllable table. Its data folder with the recordings stays on disk.
-Result<void> deleteSite(app::AppCore& core, const QString& site);
+// syllable table. Its data folder with the recordings stays on disk: answers
+// that folder (native separators), or "" when the site has none.
+Result<QString> deleteSite(app::AppCore& core, const QString& site);
 
 // Renames a site's tables, registry row and folders (the site folder and its
 // recording buckets) as one change: when a folder cannot be moved, the folders

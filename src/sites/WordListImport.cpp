@@ -221,4 +221,12 @@ Result<ImportReport> importWordList(app::AppCore& core, const SourceTable& sourc
     return report;
 }
 
+Result<bool> siteHasEntries(store::TDataModuleAllUse& data, const QString& site)
+{
+    auto any = data.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1)").arg(store::quoteIdent(site)));
+    if (!any)
+        return fail(any.error());
+    return any->toBool();
+}
+
 } // namespace lirra::sites

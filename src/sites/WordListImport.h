@@ -47,4 +47,8 @@ struct ImportReport {
 
 Result<ImportReport> importWordList(app::AppCore& core, const SourceTable& source, const ImportOptions& options);
 
+// Whether the site's word table holds any entry: only then has an import
+// something to replace, and only then is the user asked first.
+Result<bool> siteHasEntries(store::TDataModuleAllUse& data, const QString& site);
+
 } // namespace lirra::sites

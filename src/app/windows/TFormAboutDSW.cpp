@@ -2,6 +2,7 @@
 
 #include "base/ui/Fonts.h"
 #include "base/ui/Maker.h"
+#include "common/Version.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -28,7 +29,8 @@ TFormAboutDSW::TFormAboutDSW(QWidget* parent)
     enFont.setItalic(true);
     en->setFont(enFont);
     en->setAlignment(Qt::AlignCenter);
-    auto* version = new QLabel(QStringLiteral("版本號： F2.0.2"), this);
+    auto* version = new QLabel(QStringLiteral("版本號： ") + QString::fromLatin1(kVersion), this);
+    version->setObjectName(QStringLiteral("LabelVersion"));
     version->setFont(chineseFont(11));
     version->setAlignment(Qt::AlignCenter);
     auto* maker = new QLabel(kMakerAbout, this);

@@ -1,6 +1,7 @@
 #include "app/windows/TFormWelcome.h"
 
 #include "base/ui/Fonts.h"
+#include "common/Version.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -54,7 +55,8 @@ void TFormWelcome::paintEvent(QPaintEvent*)
     p.drawText(QRect(0, 140, width(), 30), Qt::AlignCenter,
                QStringLiteral("汉语方言与少数民族语言田野调查工作台"));
     p.setFont(chineseFont(11));
-    p.drawText(QRect(0, height() - 50, width() - 24, 30), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("2.1.2"));
+    p.drawText(QRect(0, height() - 50, width() - 24, 30), Qt::AlignRight | Qt::AlignVCenter,
+               QString::fromLatin1(kVersion));
 }
 
 } // namespace lirra::app

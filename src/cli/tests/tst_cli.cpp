@@ -51,6 +51,14 @@ private slots:
         QCOMPARE(r.out, QString());
     }
 
+    void versionIsTheProjectVersion()
+    {
+        const Run r = cli({QStringLiteral("--version")});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out, QStringLiteral("lirra-cli " LIRRA_PROJECT_VERSION));
+        QVERIFY(cli({QStringLiteral("--help")}).out.contains(QStringLiteral("--version")));
+    }
+
     void sitesWithoutDatabaseIsAnError()
     {
         QTemporaryDir dir;

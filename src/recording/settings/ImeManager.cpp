@@ -158,4 +158,27 @@ std::unique_ptr<ImeManager> detectImeManager()
     return std::make_unique<NullImeManager>();
 }
 
+QString missingInputMethodHint(const ImeManager& manager)
+{
+    if (!manager.list().isEmpty())
+        return {};
+    const QString install = QStringLiteral(
+        "  Fcitx5：sudo apt install fcitx5 fcitx5-chinese-addons fcitx5-table-ipa-x-sampa\n"
+        "  IBus：sudo apt install ibus ibus-libpinyin ibus-table-ipa-x-sampa\n"
+        "（ipa-x-sampa 为国际音标输入法。）安装后在系统设置中把它设为输入法框架，重新登录，再重启本程序。\n"
+        "没有输入法时各输入框照常可用，只是不会按字段自动切换输入法。");
+    const QString backend = manager.backendName();
+    if (backend == QLatin1String("none"))
+        return QStringLiteral("没有找到输入法：本程序查找了 Fcitx5（会话 D-Bus 上的 org.fcitx.Fcitx5）"
+                              "和 IBus（ibus 命令），两者都没有运行。请安装其中一种，例如：\n")
+            + install;
+    const QString name = backend == QLatin1String("fcitx5") ? QStringLiteral("Fcitx5")
+        : backend == QLatin1String("ibus")                  ? QStringLiteral("IBus")
+                                                            : backend;
+    return QStringLiteral("%1 正在运行，但其中没有任何输入法。请在 %1 的设置中添加输入法；"
+                          "若还没有中文或国际音标输入法，可以安装：\n")
+               .arg(name)
+        + install;
+}
+
 } // namespace lirra::recording

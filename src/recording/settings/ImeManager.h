@@ -46,6 +46,11 @@ std::unique_ptr<ImeManager> makeIBusManager();     // nullptr when IBus does not
 // Fcitx5, else IBus, else the null backend.
 std::unique_ptr<ImeManager> detectImeManager();
 
+// What the input-method window says when there is nothing to choose from:
+// which frameworks were looked for and how to install one (Chinese text for
+// the window). "" when some input method is installed.
+QString missingInputMethodHint(const ImeManager& manager);
+
 // Parses `ibus list-engine` output (with or without --name-only) into engine names.
 QStringList parseIBusEngineList(const QString& output);
 

@@ -125,6 +125,7 @@ private slots:
         QCOMPARE(*n, 2);   // both 天 rows; the blanking skips ID -1 but the fill does not
         auto v = refdata::MiddleChineseValues(QStringLiteral("天"));
         QVERIFY(v);
+        v->midShe = QStringLiteral("山");   // the first row leaves the group empty; it follows from the rhyme 先
         QCOMPARE(s.value(QStringLiteral("MidIni"), 1).toString(), v->midIni);
         QCOMPARE(s.value(QStringLiteral("MidYun"), 1).toString(), v->midYun);
         QCOMPARE(s.value(QStringLiteral("MidDiao"), 1).toString(), v->midDiao);

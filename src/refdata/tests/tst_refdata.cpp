@@ -3,6 +3,7 @@
 
 #include "refdata/MiddleChineseTable.h"
 #include "refdata/ReferenceLists.h"
+#include "refdata/RhymeGroups.h"
 
 #include <QHash>
 #include <QSet>
@@ -176,6 +177,46 @@ private slots:
         QCOMPARE(v->midDiao, tone);
         QCOMPARE(v->midKaiHe, openness);
         QCOMPARE(v->midDeng, division);
+    }
+
+    // The group is a function of the rhyme: every row that carries one agrees
+    // with the map, and the standard assignment agrees with the table.
+    void everyRhymeHasTheGroupItsRowsCarry()
+    {
+        for (const MiddleChineseRow& r : middleChineseRows()) {
+            const QString group = RhymeGroupOfRhyme(r.rhyme);
+            QVERIFY2(vocabulary("group").contains(group), qPrintable(r.character + r.rhyme));
+            QVERIFY2(StandardRhymeGroup(r.rhyme) == group, qPrintable(r.rhyme + group));
+            if (!r.group.isEmpty())
+                QVERIFY2(r.group == group, qPrintable(r.character + r.rhyme + r.group));
+        }
+        for (const QString& notARhyme : {QString(), QStringLiteral("東西"), QStringLiteral("通")})
+            QCOMPARE(RhymeGroupOfRhyme(notARhyme), QString());
+    }
+
+    void fillValuesSupplyTheGroupOfTheFirstRow_data()
+    {
+        QTest::addColumn<QString>("character");
+        QTest::addColumn<QString>("group");
+        QTest::newRow("東, common") << "東" << "通";
+        QTest::newRow("天, common") << "天" << "山";
+        QTest::newRow("多, common") << "多" << "果";
+        QTest::newRow("行, first reading 庚") << "行" << "梗";
+        QTest::newRow("白, entering 陌") << "白" << "梗";
+        QTest::newRow("黡, simplified, group given") << "黡" << "咸";
+    }
+    void fillValuesSupplyTheGroupOfTheFirstRow()
+    {
+        QFETCH(QString, character);
+        QFETCH(QString, group);
+        const auto row = MiddleChineseValues(character);
+        const auto fill = MiddleChineseFillValues(character);
+        QVERIFY(row && fill);
+        QCOMPARE(fill->midShe, group);
+        MidValues rest = *fill;
+        rest.midShe = row->midShe;
+        QCOMPARE(rest, *row);   // nothing else differs from the table's row
+        QVERIFY(!MiddleChineseFillValues(QStringLiteral("东西")));
     }
 
     // 東 appears again in the full set with its group; the look-up never returns that row.

@@ -4,6 +4,7 @@
 #include "SitesFixture.h"
 
 #include "sites/BuiltinLists.h"
+#include "sites/ReferenceData.h"
 #include "sites/WordListImport.h"
 
 #include <QtTest>
@@ -108,6 +109,22 @@ private slots:
         QVERIFY(importWordList(*f.core, t, o));
         QCOMPARE(f.core->data().scalar(QStringLiteral("SELECT MidKaiHe FROM site WHERE ID = 1"))->toString(), QStringLiteral("丁"));
         QCOMPARE(f.core->data().scalar(QStringLiteral("SELECT MidIni FROM site WHERE ID = 2"))->toString(), QStringLiteral("端"));
+    }
+
+    // Common characters meet their first reading in the table's section
+    // without rhyme groups: the group comes from the rhyme.
+    void lookedUpEntriesGetTheirRhymeGroup()
+    {
+        SitesFixture f;
+        f.create(QStringLiteral("site"));
+        ImportOptions o;
+        o.middleChinese = middleChineseLookup();
+        QVERIFY(importWordList(*f.core, table({"Phrase"}, {{"東"}, {"天"}, {"多"}, {"行"}, {"东西"}}), o));
+        QStringList groups;
+        auto q = f.core->data().query(QStringLiteral("SELECT MidYun, MidShe FROM site ORDER BY ID"));
+        while (q->next())
+            groups << q->value(0).toString() + q->value(1).toString();
+        QCOMPARE(groups, (QStringList{"東通", "先山", "歌果", "庚梗", ""}));
     }
 
     void refusedListsLeaveTheSiteAsItWas_data()

@@ -121,7 +121,9 @@ private slots:
         f.create(QStringLiteral("cur"));
         auto r = deleteSite(*f.core, QStringLiteral("cur"));
         QCOMPARE(QString::fromStdString(r.error()), site_text::kDeleteCurrent);
-        QVERIFY(deleteSite(*f.core, QStringLiteral("old")));
+        auto kept = deleteSite(*f.core, QStringLiteral("old"));
+        QVERIFY(kept);
+        QCOMPARE(*kept, QDir::toNativeSeparators(f.home() + QStringLiteral("data/old")));
         QVERIFY(!f.core->data().tablePresent(QStringLiteral("old")));
         QVERIFY(!f.core->data().tablePresent(QStringLiteral("syold")));
         QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM yuyandian")), 1);

@@ -81,11 +81,13 @@ void TFormDeletYYD::deleteSelected(const QString& site)
         reject();
         return;
     }
-    if (auto r = deleteSite(ctx_.core, site); !r) {
-        ctx_.dialogs.error(this, QString::fromStdString(r.error()));
+    auto kept = deleteSite(ctx_.core, site);
+    if (!kept) {
+        ctx_.dialogs.error(this, QString::fromStdString(kept.error()));
         return;
     }
-    ctx_.dialogs.information(this, site_text::deleted(site));
+    ctx_.dialogs.information(this, kept->isEmpty() ? site_text::deleted(site)
+                                                   : site_text::deletedKeepingFolder(site, *kept));
     accept();
 }
 

@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -30,6 +31,8 @@
 #include <QStackedWidget>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace lirra::sites {
 
@@ -226,6 +229,8 @@ QWidget* TFormNewYYD::makeImportPage()
     GridPreview->setFont(app::ipaFont(11));
     GridPreview->verticalHeader()->setDefaultSectionSize(22);
     GridPreview->horizontalHeader()->setStretchLastSection(true);
+    GridPreview->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    connect(preview_, &QAbstractItemModel::modelReset, this, [this] { fitRowNumbers(); });
     sheets->addWidget(RzListBoxSheet);
     sheets->addWidget(GridPreview, 1);
     outer->addWidget(GroupSheets, 1);
@@ -264,6 +269,16 @@ QWidget* TFormNewYYD::makeImportPage()
 void TFormNewYYD::showError(const std::string& message)
 {
     ctx_.dialogs.information(this, QString::fromStdString(message));
+}
+
+void TFormNewYYD::fitRowNumbers()
+{
+    // The header's own estimate leaves the widest number against the grid
+    // line: give it the width of the last row's number and a digit on each side.
+    QHeaderView* rows = GridPreview->verticalHeader();
+    const QFontMetrics fm(rows->font());
+    const int digit = fm.horizontalAdvance(QLatin1Char('0'));
+    rows->setMinimumWidth(fm.horizontalAdvance(QString::number(std::max(1, preview_->rowCount()))) + 2 * digit);
 }
 
 void TFormNewYYD::provinceChanged()
@@ -323,7 +338,7 @@ void TFormNewYYD::fillFromSite()
         return showError(d.error());
     EditYYDName->setText(d->siteName);
     EditFYRName->setText(d->speaker);
-    ComBoxSex->setCurrentIndex(d->sex == QLatin1String("男") ? 0 : 1);
+    ComBoxSex->setCurrentIndex(d->sex == QStringLiteral("男") ? 0 : 1);
     storedBirthday_ = d->birthday;
     if (const QDate date = parseBirthday(d->birthday); date.isValid()) {
         const QSignalBlocker block(DateTimeBirthday);
@@ -463,7 +478,11 @@ void TFormNewYYD::BitBtnImportClick()
     const QString site = ctx_.core.state().CurrentSiteName;
     if (site.isEmpty() || importSource_.isEmpty())
         return;
-    if (!ctx_.dialogs.confirm(this, import_text::replaceQuestion(site)))
+    // Only entries can be overwritten: an empty site imports without the warning.
+    auto hasEntries = siteHasEntries(ctx_.core.data(), site);
+    if (!hasEntries)
+        return showError(hasEntries.error());
+    if (*hasEntries && !ctx_.dialogs.confirm(this, import_text::replaceQuestion(site)))
         return;
     ImportOptions options;
     options.autoNumber = ChBoxAutoNum->isChecked();

@@ -95,6 +95,7 @@ private:
     void countyChanged();
     void showImportPage();
     void showError(const std::string& message);
+    void fitRowNumbers();
 
     app::AppContext& ctx_;
     Mode mode_;

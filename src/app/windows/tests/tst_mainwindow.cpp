@@ -3,6 +3,7 @@
 
 #include "base/core/Startup.h"
 #include "base/ui/TFormProgress.h"
+#include "app/windows/TFormAboutDSW.h"
 #include "app/windows/TForm_DSWMain.h"
 #include "base/ui/testing/ScriptedDialogs.h"
 #include "store/ShippedDatabase.h"
@@ -94,6 +95,14 @@ private slots:
         QVERIFY(!w.button(Launcher::ToneSandhi)->isEnabled());   // stays disabled whatever is wired
         w.setAction(Launcher::StartRecording, [] {});
         QVERIFY(w.button(Launcher::StartRecording)->isEnabled());
+    }
+
+    void aboutBoxShowsTheProjectVersion()
+    {
+        TFormAboutDSW about;
+        auto* label = about.findChild<QLabel*>(QStringLiteral("LabelVersion"));
+        QVERIFY(label);
+        QCOMPARE(label->text(), QStringLiteral("版本號： " LIRRA_PROJECT_VERSION));
     }
 
     void siteButtonsOfferANewSiteWhenThereIsNone()

@@ -328,6 +328,28 @@ private slots:
         QCOMPARE(w.ComboBoxChIme->count(), 0);
         TFormSetIME again(*f.ctx, methods);
         QVERIFY(!again.firstStart());
+        // The window says what it looked for and how to install one.
+        QVERIFY(w.LabelNoIme->isVisibleTo(&w));
+        for (const char* said : {"Fcitx5", "IBus", "sudo apt install fcitx5 fcitx5-chinese-addons",
+                                 "sudo apt install ibus ibus-libpinyin"})
+            QVERIFY2(w.LabelNoIme->text().contains(QString::fromUtf8(said)), said);
+        QVERIFY(!w.ComboBoxChIme->isEnabled());
+    }
+
+    void imeHintOnlyWhenNothingIsInstalled()
+    {
+        ScriptedIme ime;
+        QVERIFY(missingInputMethodHint(ime).contains(QStringLiteral("scripted 正在运行，但其中没有任何输入法")));
+        ime.installed = {QStringLiteral("pinyin")};
+        QCOMPARE(missingInputMethodHint(ime), QString());
+        Fixture f;
+        auto owned = std::make_unique<ScriptedIme>();
+        owned->installed = {QStringLiteral("pinyin")};
+        InputMethods methods;
+        methods.setManager(std::move(owned));
+        TFormSetIME w(*f.ctx, methods);
+        QVERIFY(!w.LabelNoIme->isVisibleTo(&w));
+        QVERIFY(w.ComboBoxChIme->isEnabled());
     }
 
     void fieldsSwitchInputMethodOnFocus()

@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QPointer>
 
+#include <algorithm>
+
 namespace lirra::recording {
 
 namespace {
@@ -31,6 +33,16 @@ TFormSetIME::TFormSetIME(app::AppContext& context, InputMethods& methods, QWidge
     ComboBoxChIme = addList(1, QStringLiteral("中文 默认输入法："), ImeKind::Chinese);
     ComboBoxIPAIme = addList(2, QStringLiteral("国际音标 默认输入法："), ImeKind::Ipa);
     ComboBoxNationIme = addList(3, QStringLiteral("民族文字 输入法："), ImeKind::Nation);
+    // Three empty lists say nothing: say what was looked for and how to get one.
+    LabelNoIme = new QLabel(missingInputMethodHint(methods_.manager()), this);
+    LabelNoIme->setObjectName(QStringLiteral("LabelNoIme"));
+    LabelNoIme->setWordWrap(true);
+    LabelNoIme->setTextInteractionFlags(Qt::TextSelectableByMouse);   // the commands can be copied
+    LabelNoIme->setVisible(!LabelNoIme->text().isEmpty());
+    grid->addWidget(LabelNoIme, 4, 0, 1, 2);
+    for (QComboBox* box : {ComboBoxChIme, ComboBoxIPAIme, ComboBoxNationIme})
+        box->setEnabled(!installed.isEmpty());
+    resize(764, std::max(173, grid->totalHeightForWidth(764)));
 
     auto loaded = methods_.load(ctx_.core.data());
     if (!loaded)

@@ -9,6 +9,7 @@
 #include <QDialog>
 
 class QComboBox;
+class QLabel;
 
 namespace lirra::recording {
 
@@ -26,6 +27,7 @@ public:
     QComboBox* ComboBoxChIme = nullptr;
     QComboBox* ComboBoxIPAIme = nullptr;
     QComboBox* ComboBoxNationIme = nullptr;
+    QLabel* LabelNoIme = nullptr;   // shown only when no input method is installed
 
     // A list's choice, as when the user picks an item.
     void choose(ImeKind kind, const QString& name);

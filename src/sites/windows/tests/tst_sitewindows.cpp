@@ -4,6 +4,7 @@
 #include "base/core/Startup.h"
 #include "base/ui/testing/ScriptedDialogs.h"
 #include "sites/SiteAdmin.h"
+#include "sites/WordListImport.h"
 #include "sites/windows/TFormAddWord.h"
 #include "sites/windows/TFormDeletYYD.h"
 #include "sites/windows/TFormNewYYD.h"
@@ -15,6 +16,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
@@ -99,13 +102,33 @@ private slots:
         QVERIFY(w.GridPreview->model()->rowCount() > 3000);
         QVERIFY(w.BitBtnImport->isEnabled());
 
-        f.dialogs.answers = {true};
-        w.BitBtnImportClick();
-        QCOMPARE(f.dialogs.texts().last(), QStringLiteral(" 词表导入成功！ "));
+        w.BitBtnImportClick();   // a new site has nothing to overwrite: no warning
+        QCOMPARE(f.dialogs.texts(), QStringList{QStringLiteral(" 词表导入成功！ ")});
         QCOMPARE(w.result(), int(QDialog::Accepted));
         QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM \"_广州_西关\"")), w.GridPreview->model()->rowCount());
         QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM \"_广州_西关\" WHERE MidIni IS NOT NULL")),
                  w.GridPreview->model()->rowCount());
+        // The common characters' rows leave the rhyme group empty; the import fills it from the rhyme.
+        QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM \"_广州_西关\" WHERE coalesce(MidShe, '') = ''")), 0);
+    }
+
+    // The row numbers of the preview are not clipped, down to the last row.
+    void previewRowNumbersFit()
+    {
+        Fixture f;
+        f.create(QStringLiteral("甲"));
+        TFormNewYYD w(*f.ctx, TFormNewYYD::Mode::Import);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        for (auto survey : {TFormNewYYD::Survey::Characters, TFormNewYYD::Survey::Vocabulary}) {
+            w.chooseSurvey(survey);
+            QApplication::processEvents();
+            const QHeaderView* rows = w.GridPreview->verticalHeader();
+            const QFontMetrics fm(rows->font());
+            const QString last = QString::number(w.GridPreview->model()->rowCount());
+            QVERIFY2(rows->width() >= fm.horizontalAdvance(last) + fm.horizontalAdvance(QLatin1Char('0')),
+                     qPrintable(QStringLiteral("%1 px for %2").arg(rows->width()).arg(last)));
+        }
     }
 
     void newSiteRefusals_data()
@@ -136,6 +159,7 @@ private slots:
     {
         Fixture f;
         f.create(QStringLiteral("甲"));
+        QVERIFY(f.core->data().exec(QStringLiteral("INSERT INTO \"甲\" (ID, Phrase, Notes) VALUES (1, '天', '天')")));
         TFormNewYYD w(*f.ctx, TFormNewYYD::Mode::Import);
         QCOMPARE(w.windowTitle(), QStringLiteral("Lirra_Quennet     导入词表"));
         QCOMPARE(w.Pages->currentWidget(), w.TabSheet1);
@@ -143,7 +167,8 @@ private slots:
         QCOMPARE(w.importSource(), QStringLiteral("CiHuiBiao"));
         f.dialogs.answers = {false};
         w.BitBtnImportClick();
-        QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM \"甲\"")), 0);
+        QCOMPARE(f.dialogs.texts().last(), import_text::replaceQuestion(QStringLiteral("甲")));
+        QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM \"甲\"")), 1);
         w.chooseSurvey(TFormNewYYD::Survey::Excel);
         QVERIFY(!w.BitBtnImport->isEnabled());
         QCOMPARE(w.GridPreview->model()->rowCount(), 0);
@@ -166,6 +191,32 @@ private slots:
         QCOMPARE(d->speaker, QStringLiteral("王五"));
         QCOMPARE(d->birthday, QStringLiteral("unknown"));   // not overwritten by the preset date
         QVERIFY(!d->areaCode.isEmpty());
+    }
+
+    // The sex is stored as Chinese text; editing the speaker data must show and keep it.
+    void speakerDataKeepsTheSex_data()
+    {
+        QTest::addColumn<QString>("sex");
+        QTest::newRow("male") << QStringLiteral("男");
+        QTest::newRow("female") << QStringLiteral("女");
+    }
+    void speakerDataKeepsTheSex()
+    {
+        QFETCH(QString, sex);
+        Fixture f;
+        {
+            TFormNewYYD w(*f.ctx, TFormNewYYD::Mode::NewSite);
+            f.fill(w, QStringLiteral("甲"));
+            w.ComBoxSex->setCurrentText(sex);
+            w.BtnOKClick();
+        }
+        auto stored = [&] { return f.core->data().scalar(QStringLiteral("SELECT sex FROM yuyandian"))->toString(); };
+        QCOMPARE(stored(), sex);
+        TFormNewYYD w(*f.ctx, TFormNewYYD::Mode::SpeakerData);
+        QCOMPARE(w.ComBoxSex->currentText(), sex);
+        w.BtnOKClick();
+        QCOMPARE(w.result(), int(QDialog::Accepted));
+        QCOMPARE(stored(), sex);
     }
 
     void openSiteSwitchesAndRemembersThePosition()
@@ -216,7 +267,8 @@ private slots:
         again.ListBoxYYD->setCurrentItem(again.ListBoxYYD->findItems(QStringLiteral("乙"), Qt::MatchExactly).first());
         f.dialogs.answers = {true};
         again.BtnDelOKClick();
-        QCOMPARE(f.dialogs.texts().last(), QStringLiteral(" 已删除该语言点：“ 乙 ”！"));
+        QCOMPARE(f.dialogs.texts().last(), QStringLiteral(" 已删除该语言点：“ 乙 ”！\n该语言点的录音文件夹仍保留在：\n")
+                                               + QDir::toNativeSeparators(f.dir.path() + QStringLiteral("/data/乙")));
         QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM yuyandian")), 1);
     }
 
