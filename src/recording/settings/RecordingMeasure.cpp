@@ -6,6 +6,9 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <bit>
+#include <cstdio>
+#include <memory>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -37,6 +40,63 @@ double percentile(std::vector<double> v, double p)
     std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(k), v.end());
     return v[k];
 }
+
+// Per frame the sum and the sum of squares, so the file's mean can be taken
+// out of each frame once the whole file is read.
+struct FrameSums {
+    qint64 n = 0;
+    qint64 sum = 0;
+    qint64 squares = 0;
+};
+
+// One pass over the samples: peak, clipping runs and the frames' sums.
+struct Accumulator {
+    Accumulator(int frameLen, int64_t expected) : frameLen(frameLen)
+    {
+        frames.reserve(static_cast<size_t>(expected / frameLen + 1));
+    }
+
+    void add(const int16_t* p, int n)
+    {
+        total += n;
+        while (n > 0) {
+            const int take = static_cast<int>(std::min<qint64>(n, frameLen - cur.n));
+            qint64 sum = 0, squares = 0;
+            int most = 0;
+            // Branch-free so the compiler can vectorise the common case.
+            for (int j = 0; j < take; ++j) {
+                const int s = p[j];
+                sum += s;
+                squares += s * s;
+                most = std::max(most, s < 0 ? -s : s);
+            }
+            cur.sum += sum;
+            cur.squares += squares;
+            cur.n += take;
+            peak = std::max(peak, most);
+            if (most >= level::kClipSample) {
+                for (int j = 0; j < take; ++j) {
+                    run = std::abs(int(p[j])) >= level::kClipSample ? run + 1 : 0;
+                    longestRun = std::max(longestRun, run);
+                }
+            } else {
+                run = 0;
+            }
+            if (cur.n == frameLen) {
+                frames.push_back(cur);
+                cur = {};
+            }
+            p += take;
+            n -= take;
+        }
+    }
+
+    const int frameLen;
+    std::vector<FrameSums> frames;
+    FrameSums cur;
+    qint64 total = 0;
+    int peak = 0, run = 0, longestRun = 0;
+};
 
 QString figure(double v, int decimals = 1)
 {
@@ -87,43 +147,39 @@ Result<RecordingMeasures> measureRecording(const QString& path)
 
     RecordingMeasures m;
     m.sampleRate = static_cast<int>(format->rate);
-    const int frameLen = std::max(1, static_cast<int>(std::lround(m.sampleRate * level::kFrameMs / 1000.0)));
-
-    // One pass: peak, clipping runs, and per frame the sum and the sum of
-    // squares, so the file's mean can be taken out of each frame afterwards.
-    struct FrameSums {
-        qint64 n = 0;
-        qint64 sum = 0;
-        double squares = 0.0;
-    };
-    std::vector<FrameSums> frames;
-    frames.reserve(static_cast<size_t>(format->frames / frameLen + 1));
-    FrameSums cur;
-    qint64 total = 0, allSum = 0;
-    int peak = 0, run = 0;
-    std::vector<int16_t> buf(8192);
-    for (int got; (got = in.ReadFrames(buf.data(), static_cast<int>(buf.size()))) > 0;) {
-        for (int i = 0; i < got; ++i) {
-            const int s = buf[static_cast<size_t>(i)];
-            const int a = std::abs(s);
-            peak = std::max(peak, a);
-            run = a >= level::kClipSample ? run + 1 : 0;
-            m.longestClipRun = std::max(m.longestClipRun, run);
-            cur.sum += s;
-            cur.squares += double(s) * double(s);
-            if (++cur.n == frameLen) {
-                frames.push_back(cur);
-                cur = {};
-            }
+    Accumulator acc(std::max(1, static_cast<int>(std::lround(m.sampleRate * level::kFrameMs / 1000.0))),
+                    format->frames);
+    std::vector<int16_t> buf(16384);
+    if (std::endian::native == std::endian::little && format->channels == 1 && !format->bytes) {
+        // What the recorder writes: the data chunk is the samples as they stand,
+        // read in blocks rather than one sample at a time.
+        in.Close();
+        std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(QFile::encodeName(path).constData(), "rb"),
+                                                          &std::fclose);
+        if (!f || fseeko(f.get(), format->data_offset, SEEK_SET) != 0)
+            return fail(sig::describe(sig::WavProblem::CannotOpen));
+        for (int64_t left = format->frames; left > 0;) {
+            const size_t want = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(buf.size())));
+            const size_t got = std::fread(buf.data(), sizeof(int16_t), want, f.get());
+            acc.add(buf.data(), static_cast<int>(got));
+            if (got < want)
+                break;   // the file ends before the data chunk does
+            left -= static_cast<int64_t>(got);
         }
-        total += got;
+    } else {
+        for (int got; (got = in.ReadFrames(buf.data(), static_cast<int>(buf.size()))) > 0;)
+            acc.add(buf.data(), got);
     }
+    std::vector<FrameSums>& frames = acc.frames;
+    const qint64 total = acc.total;
+    qint64 allSum = acc.cur.sum;   // the samples after the last whole frame
     for (const FrameSums& f : frames)
         allSum += f.sum;
-    allSum += cur.sum;   // the samples after the last whole frame
+    m.longestClipRun = acc.longestRun;
+    const int peak = acc.peak;
     // A last frame shorter than a whole one counts only when there is no whole frame.
-    if (frames.empty() && cur.n > 0)
-        frames.push_back(cur);
+    if (frames.empty() && acc.cur.n > 0)
+        frames.push_back(acc.cur);
 
     m.samples = total;
     m.ms = m.sampleRate > 0 ? total * 1000.0 / m.sampleRate : 0.0;
@@ -137,7 +193,7 @@ Result<RecordingMeasures> measureRecording(const QString& path)
     energies.reserve(frames.size());
     for (const FrameSums& f : frames) {
         // sum (s - mean)^2 = sum s^2 - 2 mean sum s + n mean^2
-        const double dev = f.squares - 2.0 * mean * double(f.sum) + double(f.n) * mean * mean;
+        const double dev = double(f.squares) - 2.0 * mean * double(f.sum) + double(f.n) * mean * mean;
         energies.push_back(energyDbfs(std::max(0.0, dev) / double(f.n)));
     }
     m.loudestFrameDbfs = *std::max_element(energies.begin(), energies.end());

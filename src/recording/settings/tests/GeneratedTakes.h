@@ -57,10 +57,11 @@ struct GeneratedTake {
     }
 
     // Writes the take; the folder is made when missing.
-    bool write(const QString& path) const
+    bool write(const QString& path) const { return writeSamples(path, samples(), rate); }
+
+    static bool writeSamples(const QString& path, const std::vector<int>& s, int rate)
     {
         QDir().mkpath(QFileInfo(path).path());
-        const std::vector<int> s = samples();
         // The writer takes the wave images' 15-bit codes and doubles them.
         std::vector<int16_t> codes(s.size());
         for (size_t i = 0; i < s.size(); ++i)
