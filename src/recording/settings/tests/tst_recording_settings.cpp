@@ -308,6 +308,22 @@ private slots:
         QCOMPARE(problemNames(judgeRecording(*m, {m->loudestFrameDbfs - level::kSilenceMarginDb + 0.01})),
                  QStringList{"silent"});
 
+        // A two-channel file is judged by its first channel, read sample by sample.
+        {
+            const std::vector<int> first = (testing::GeneratedTake{.wordPeakDbfs = 3.5}).samples();
+            std::vector<int16_t> codes;
+            for (int s : first)
+                codes.insert(codes.end(), {static_cast<int16_t>(s >> 1), 0});
+            sig::WavWriter w;
+            QVERIFY(w.Create(QFile::encodeName(dir.filePath(QStringLiteral("stereo.wav"))).toStdString(), 2,
+                             1000.0 / 44100, static_cast<int64_t>(first.size())));
+            QVERIFY(w.Write(codes.data(), codes.size()) && w.Commit());
+            const RecordingVerdict stereo = checkRecording(dir.filePath(QStringLiteral("stereo.wav")));
+            QCOMPARE(problemNames(stereo.problems), QStringList{"clipped"});
+            QVERIFY(stereo.measures.longestClipRun > level::kClipRunSamples);
+            QCOMPARE(stereo.measures.ms, 2000.0);
+        }
+
         touch(dir.filePath(QStringLiteral("bad.wav")), "RIFF0000WAVEjunk");
         const RecordingVerdict bad = checkRecording(dir.filePath(QStringLiteral("bad.wav")));
         QCOMPARE(problemNames(bad.problems), QStringList{"unreadable"});
