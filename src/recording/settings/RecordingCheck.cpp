@@ -177,6 +177,36 @@ Result<SiteCheck> checkSite(store::TDataModuleAllUse& data, const QString& progr
     return checkRecordings(*entries, programFolder, threads, progress);
 }
 
+Result<CheckedRecording> recheckEntry(store::TDataModuleAllUse& data, const QString& programFolder,
+                                      const QString& site, qint64 id, double noiseFloorDbfs)
+{
+    const QString table = data.storedTableName(site);
+    if (table.isEmpty())
+        return fail(QStringLiteral("找不到语言点“%1”的词表。").arg(site).toStdString());
+    auto q = data.query(QStringLiteral("SELECT Notes, IsRec FROM %1 WHERE ID = ? ORDER BY rowid LIMIT 1")
+                            .arg(store::quoteIdent(table)),
+                        {id});
+    if (!q)
+        return fail(q.error());
+    CheckedRecording c;
+    c.id = id;
+    if (!q->next())
+        return c;   // the entry was deleted: nothing to record any more
+    c.notes = q->value(0).toString();
+    const bool marked = q->value(1).toInt() != 0;
+    c.file = comm::findRecording(programFolder, table, c.notes, id);
+    if (c.file.isEmpty()) {
+        if (marked) {
+            const auto path = comm::MakeRecName(programFolder, table, c.notes, id);
+            c.file = path ? *path : QString();
+            c.verdict.problems = static_cast<unsigned>(Problem::Missing);
+        }
+        return c;
+    }
+    c.verdict = checkRecording(c.file, {noiseFloorDbfs});
+    return c;
+}
+
 QString checkReport(int failures)
 {
     return QStringLiteral("该语言点共有") + QString::number(failures)

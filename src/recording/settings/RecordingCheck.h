@@ -88,6 +88,11 @@ SiteCheck checkRecordings(const SiteEntries& entries, const QString& programFold
 Result<SiteCheck> checkSite(store::TDataModuleAllUse& data, const QString& programFolder, const QString& site,
                             const CheckProgress& progress = {}, int threads = 0);
 
+// One entry checked again against a known noise floor, after it was recorded
+// anew; problems 0 when it now passes (or has neither file nor mark).
+Result<CheckedRecording> recheckEntry(store::TDataModuleAllUse& data, const QString& programFolder,
+                                      const QString& site, qint64 id, double noiseFloorDbfs);
+
 // "开始检查"'s closing message with the number of entries that failed.
 QString checkReport(int failures);
 

@@ -368,8 +368,15 @@ private slots:
         w.GridFailures->selectRow(1);
         QVERIFY(w.BtnGoREC->isEnabled());
         w.BtnGoREC->click();
+        // Recorded anew while away: the entry passes now and leaves the list.
+        w.onGoToRecording = [&](const QString& site, qint64 id) {
+            opened.append({site, id});
+            QVERIFY(testing::GeneratedTake{}.write(*comm::MakeRecName(h, "abc", "人", 3)));
+        };
         emit w.GridFailures->cellDoubleClicked(0, 1);
         QCOMPARE(opened, (QList<std::pair<QString, qint64>>{{"abc", 1}, {"abc", 3}}));
+        QCOMPARE(w.GridFailures->rowCount(), 1);
+        QCOMPARE(w.GridFailures->item(0, 0)->text(), QStringLiteral("1"));
 
         // Later walkers of the word table still see every entry.
         auto r = FindRecordings(f.core->data(), f.home(), QStringLiteral("abc"));

@@ -145,16 +145,8 @@ void TFormTestSNR::finishCheck(const SiteCheck& result)
         return;
     ProgressBar1->setValue(100);
     GridFailures->setRowCount(static_cast<int>(result.failures.size()));
-    for (int i = 0; i < result.failures.size(); ++i) {
-        const CheckedRecording& c = result.failures[i];
-        auto* id = new QTableWidgetItem(QString::number(c.id));
-        id->setData(Qt::UserRole, c.id);
-        GridFailures->setItem(i, 0, id);
-        GridFailures->setItem(i, 1, new QTableWidgetItem(c.notes));
-        auto* reasons = new QTableWidgetItem(describeProblems(c.verdict));
-        reasons->setToolTip(c.file);
-        GridFailures->setItem(i, 2, reasons);
-    }
+    for (int i = 0; i < result.failures.size(); ++i)
+        showFailure(i, result.failures[i]);
     GridFailures->resizeColumnToContents(0);
     LabelFloor->setText(QStringLiteral("检查了 %1 个有录音的词条。本点噪声基底 %2 dBFS：最响处不超过基底 %3 dB "
                                        "的录音算作无声；峰值低于 %4 dBFS 为音量过低，信噪比低于 %5 dB 为信噪比过低。")
@@ -172,7 +164,45 @@ void TFormTestSNR::BtnGoRECClick()
     const QTableWidgetItem* id = row >= 0 ? GridFailures->item(row, 0) : nullptr;
     if (!id || isChecking() || !onGoToRecording)
         return;
-    onGoToRecording(checkedSite_, id->data(Qt::UserRole).toLongLong());
+    const qint64 entry = id->data(Qt::UserRole).toLongLong();
+    onGoToRecording(checkedSite_, entry);
+    // Back from recording: the entry is judged again, and leaves the list when it passes.
+    auto again = recheckEntry(ctx_.core.data(), ctx_.core.state().ProgramFolder, checkedSite_, entry,
+                              last_.noiseFloorDbfs);
+    if (!again) {
+        ctx_.dialogs.error(this, QString::fromStdString(again.error()));
+        return;
+    }
+    const int at = rowOfEntry(entry);
+    if (at < 0)
+        return;
+    if (again->verdict.problems == 0) {
+        GridFailures->removeRow(at);
+        last_.failures.removeAt(at);
+    } else {
+        last_.failures[at] = *again;
+        showFailure(at, *again);
+    }
+    updateButtons();
+}
+
+int TFormTestSNR::rowOfEntry(qint64 id) const
+{
+    for (int i = 0; i < last_.failures.size(); ++i)
+        if (last_.failures[i].id == id)
+            return i;
+    return -1;
+}
+
+void TFormTestSNR::showFailure(int row, const CheckedRecording& c)
+{
+    auto* id = new QTableWidgetItem(QString::number(c.id));
+    id->setData(Qt::UserRole, c.id);
+    GridFailures->setItem(row, 0, id);
+    GridFailures->setItem(row, 1, new QTableWidgetItem(c.notes));
+    auto* reasons = new QTableWidgetItem(describeProblems(c.verdict));
+    reasons->setToolTip(c.file);
+    GridFailures->setItem(row, 2, reasons);
 }
 
 void TFormTestSNR::updateButtons()

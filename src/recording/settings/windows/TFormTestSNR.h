@@ -46,7 +46,8 @@ public:
     void ListBoxYYDClick();
     // Starts the check of the chosen site; the closing message comes when it ends.
     void BtnOKClick();
-    // The selected failing entry goes to the recording window.
+    // The selected failing entry goes to the recording window; when that
+    // returns, the entry is checked again and leaves the list if it passes.
     void BtnGoRECClick();
 
     bool isChecking() const { return worker_.joinable(); }
@@ -56,6 +57,8 @@ public:
 
 private:
     void finishCheck(const SiteCheck& result);
+    void showFailure(int row, const CheckedRecording& c);
+    int rowOfEntry(qint64 id) const;
     void stopCheck();
     void updateButtons();
 
