@@ -10,6 +10,7 @@
 #include <QJsonObject>
 
 #include <cmath>
+#include <utility>
 
 namespace lirra::cli {
 
@@ -21,6 +22,22 @@ using namespace lirra::recording;
 QJsonValue figure(double v)
 {
     return std::round(v * 100.0) / 100.0;
+}
+
+// One compact JSON object with its fields in the given order (QJsonObject
+// would sort them), so the ID leads each line.
+template <size_t N>
+QString jsonLine(const std::pair<const char*, QJsonValue> (&fields)[N])
+{
+    QString line = QStringLiteral("{");
+    for (size_t i = 0; i < N; ++i) {
+        const QByteArray value = QJsonDocument(QJsonArray{fields[i].second}).toJson(QJsonDocument::Compact);
+        if (i > 0)
+            line += QLatin1Char(',');
+        line += QLatin1Char('"') + QLatin1String(fields[i].first) + QStringLiteral("\":")
+              + QString::fromUtf8(value.mid(1, value.size() - 2));
+    }
+    return line + QLatin1Char('}');
 }
 
 int checkRecordingsCommand(const QString& home, const QStringList& args, QTextStream& out, QTextStream& err)
@@ -61,15 +78,15 @@ int checkRecordingsCommand(const QString& home, const QStringList& args, QTextSt
     for (const CheckedRecording& c : check->failures) {
         const RecordingVerdict& v = c.verdict;
         const bool measured = !has(v.problems, Problem::Missing) && !has(v.problems, Problem::Unreadable);
-        QJsonObject o{
-            {QStringLiteral("ID"), c.id},
-            {QStringLiteral("file"), c.file},
-            {QStringLiteral("problems"), QJsonArray::fromStringList(problemNames(v.problems))},
-            {QStringLiteral("peak_dbfs"), measured ? figure(v.measures.peakDbfs) : QJsonValue()},
-            {QStringLiteral("snr_db"), measured ? figure(v.measures.snrDb()) : QJsonValue()},
-            {QStringLiteral("ms"), measured ? figure(v.measures.ms) : QJsonValue()},
+        const std::pair<const char*, QJsonValue> fields[] = {
+            {"ID", c.id},
+            {"file", c.file},
+            {"problems", QJsonArray::fromStringList(problemNames(v.problems))},
+            {"peak_dbfs", measured ? figure(v.measures.peakDbfs) : QJsonValue()},
+            {"snr_db", measured ? figure(v.measures.snrDb()) : QJsonValue()},
+            {"ms", measured ? figure(v.measures.ms) : QJsonValue()},
         };
-        out << QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)) << '\n';
+        out << jsonLine(fields) << '\n';
     }
     out.flush();
     err << QStringLiteral("%1: %2 entries, %3 recordings checked, %4 with problems; noise floor %5 dBFS; %6 ms")

@@ -69,6 +69,8 @@ private slots:
         QCOMPARE(cli::dispatchRecordingCommand(h, {QStringLiteral("check-recordings"), site}, o, e), std::optional<int>(0));
         const QStringList lines = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 5);
+        QVERIFY2(lines[0].startsWith(QStringLiteral("{\"ID\":3,\"file\":")) && lines[0].endsWith(QStringLiteral(",\"ms\":null}")),
+                 qPrintable(lines[0]));
         const QList<std::pair<qint64, QStringList>> expected = {
             {3, {"missing"}}, {4, {"unreadable"}}, {5, {"silent"}}, {2, {"clipped"}}, {7, {"cut-off"}}};
         for (int i = 0; i < lines.size(); ++i) {
