@@ -100,6 +100,18 @@ void wireLauncher(TForm_DSWMain& window, AppContext& ctx)
     });
     window.setAction(Launcher::PostRecording, [parent, &ctx] {
         recording::TFormTestSNR w(ctx, parent);
+        // A failing entry opens in the recording window over the check's list,
+        // so the next one can be taken when that window closes.
+        w.onGoToRecording = [parent, &ctx, &w](const QString& site, qint64 id) {
+            if (site != ctx.core.state().CurrentSiteName) {
+                if (auto r = ctx.core.switchSite(site); !r) {
+                    ctx.dialogs.error(&w, QString::fromStdString(r.error()));
+                    return;
+                }
+            }
+            ctx.core.state().LastEntryId = static_cast<int>(id);
+            parent->trigger(Launcher::StartRecording);
+        };
         w.exec();
     });
 }

@@ -14,6 +14,7 @@
 #include "recording/settings/windows/TFormSetIME.h"
 #include "recording/settings/windows/TFormTestNoise.h"
 #include "recording/settings/windows/TFormTestSNR.h"
+#include "recording/settings/tests/GeneratedTakes.h"
 #include "signal/audio/FakeAudio.h"
 #include "sites/ReferenceData.h"
 #include "sites/SiteAdmin.h"
@@ -24,6 +25,7 @@
 #include "recording/windows/TFormREC.h"
 #include "phonology/windows/TFormCheckCutSYD.h"
 #include "phonology/windows/TFormReplace.h"
+#include "base/comm/RecordingPaths.h"
 #include "store/SqlText.h"
 #include "signal/audio/FakeAudio.h"
 #include "signal/audio/RecVCtl.h"
@@ -47,6 +49,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTableView>
+#include <QTableWidget>
 
 #include <cmath>
 
@@ -214,11 +217,43 @@ int main(int argc, char** argv)
         save(w, out + QStringLiteral("/recording-preparation.png"));
     }
     {
-        recording::TFormTestSNR w(ctx);
-        if (w.ListBoxYYD->count() > 0) {
-            w.ListBoxYYD->setCurrentRow(0);
-            w.ListBoxYYDClick();
+        // A few takes of the current site, each with its own fault, then the check.
+        const QString site = core.state().CurrentSiteName;
+        const QString table = core.data().storedTableName(site);
+        QList<std::pair<qint64, QString>> first;
+        if (auto q = core.data().query(QStringLiteral("SELECT ID, Notes FROM %1 ORDER BY rowid LIMIT 9")
+                                           .arg(store::quoteIdent(table)));
+            q) {
+            while (q->next())
+                first.append({q->value(0).toLongLong(), q->value(1).toString()});
         }
+        using testing::GeneratedTake;
+        const GeneratedTake takes[] = {
+            GeneratedTake{},
+            GeneratedTake::silent(),
+            GeneratedTake{.wordPeakDbfs = 3.5},
+            GeneratedTake{.wordPeakDbfs = -36.0, .noiseDbfs = -85.0},
+            GeneratedTake{.wordFrom = 1.2, .wordTo = 2.5},
+            GeneratedTake{.wordPeakDbfs = -9.0, .noiseDbfs = -22.0},
+            GeneratedTake{.dc = 0.03},
+            GeneratedTake{.wordFrom = 1.2, .wordTo = 2.5, .wordPeakDbfs = 3.5},
+        };
+        for (int i = 0; i < first.size() && i < int(std::size(takes)); ++i)
+            takes[i].write(*comm::MakeRecName(home, table, first[i].second, first[i].first));
+        if (first.size() > int(std::size(takes)))   // marked recorded, its file gone
+            (void)core.data().exec(QStringLiteral("UPDATE %1 SET IsRec = 1 WHERE ID = ?").arg(store::quoteIdent(table)),
+                             {first.last().first});
+        recording::TFormTestSNR w(ctx);
+        w.onGoToRecording = [](const QString&, qint64) {};
+        if (const auto found = w.ListBoxYYD->findItems(site, Qt::MatchExactly); !found.isEmpty()) {
+            w.ListBoxYYD->setCurrentItem(found.first());
+            w.ListBoxYYDClick();
+            w.BtnOKClick();
+            while (w.isChecking())
+                QApplication::processEvents(QEventLoop::AllEvents, 50);
+            w.GridFailures->selectRow(1);
+        }
+        w.resize(1100, 560);
         save(w, out + QStringLiteral("/recording-check.png"));
     }
     {

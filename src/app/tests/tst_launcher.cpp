@@ -3,12 +3,19 @@
 
 #include "app/LauncherWiring.h"
 #include "base/core/Startup.h"
+#include "base/comm/RecordingPaths.h"
 #include "base/ui/testing/ScriptedDialogs.h"
+#include "recording/settings/tests/GeneratedTakes.h"
+#include "recording/settings/windows/TFormTestSNR.h"
+#include "recording/windows/TFormREC.h"
 #include "sites/SiteAdmin.h"
 #include "sites/WordListImport.h"
 #include "sites/tests/SitesFixture.h"
 
 #include <QApplication>
+#include <QListWidget>
+#include <QSettings>
+#include <QTableWidget>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -56,6 +63,48 @@ private slots:
             QCOMPARE(seen, title);
         }
         QVERIFY(dialogs.shown.isEmpty());
+    }
+
+    void aFailingRecordingOpensInTheRecordingWindow()
+    {
+        Wired w;
+        QSettings ini(w.home() + QStringLiteral("user.ini"), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("UserData/AudioDevice"), QStringLiteral("fake"));
+        ini.sync();
+        QVERIFY(w.core->switchSite(QStringLiteral("点")));
+        sites::SourceTable list{{QStringLiteral("字项"), QStringLiteral("义项")},
+                                {{QStringLiteral("天"), QStringLiteral("天")}, {QStringLiteral("地"), QStringLiteral("地")}}};
+        QVERIFY(sites::importWordList(*w.core, list, {}));
+        QVERIFY(testing::GeneratedTake::silent().write(*comm::MakeRecName(w.home(), QStringLiteral("点"), QStringLiteral("地"), 2)));
+        // The check is made on another site than the current one.
+        w.create(QStringLiteral("乙"));
+        QVERIFY(w.core->switchSite(QStringLiteral("乙")));
+
+        QString recordingTitle;
+        qint64 recordingEntry = 0;
+        QTimer::singleShot(0, [&] {
+            auto* check = qobject_cast<recording::TFormTestSNR*>(QApplication::activeModalWidget());
+            QVERIFY(check);
+            check->ListBoxYYD->setCurrentItem(check->ListBoxYYD->findItems(QStringLiteral("点"), Qt::MatchExactly).value(0));
+            check->ListBoxYYDClick();
+            check->BtnOKClick();
+            QTRY_VERIFY(!check->isChecking());
+            QCOMPARE(check->GridFailures->rowCount(), 1);
+            check->GridFailures->selectRow(0);
+            QTimer::singleShot(0, [&] {
+                auto* rec = qobject_cast<recording::TFormREC*>(QApplication::activeModalWidget());
+                QVERIFY(rec);
+                recordingTitle = rec->windowTitle();
+                recordingEntry = rec->CurrentEntry() ? rec->CurrentEntry()->id : -1;
+                rec->close();
+            });
+            check->BtnGoREC->click();
+            check->close();
+        });
+        w.window.trigger(Launcher::PostRecording);
+        QVERIFY(recordingTitle.contains(QStringLiteral("录音")));
+        QCOMPARE(recordingEntry, qint64(2));
+        QCOMPARE(w.core->state().CurrentSiteName, QStringLiteral("点"));
     }
 };
 

@@ -12,6 +12,7 @@
 #include "recording/settings/windows/TFormSetIME.h"
 #include "recording/settings/windows/TFormTestNoise.h"
 #include "recording/settings/windows/TFormTestSNR.h"
+#include "recording/settings/tests/GeneratedTakes.h"
 #include "signal/audio/FakeAudio.h"
 #include "sites/SiteAdmin.h"
 #include "sites/WordListImport.h"
@@ -34,6 +35,8 @@
 
 using namespace lirra;
 using namespace lirra::recording;
+
+Q_DECLARE_METATYPE(lirra::testing::GeneratedTake)
 
 namespace {
 
@@ -251,26 +254,133 @@ private slots:
         QCOMPARE(f.isRec(5), 0);
     }
 
-    void checkWindowListsQualifiedEntriesThroughItsOwnQuery()
+    void takesAreJudgedByWhatTheyHold_data()
     {
-        Fixture f({{1, QStringLiteral("天")}, {2, QStringLiteral("地")}});
+        using testing::GeneratedTake;
+        QTest::addColumn<GeneratedTake>("take");
+        QTest::addColumn<QStringList>("problems");
+        const GeneratedTake good;
+        QTest::newRow("good") << good << QStringList{};
+        QTest::newRow("digital silence") << GeneratedTake::silent() << QStringList{"silent"};
+        QTest::newRow("hiss only") << GeneratedTake{.wordTo = 0.0, .noiseDbfs = -60.0} << QStringList{"silent"};
+        QTest::newRow("no samples") << GeneratedTake{.seconds = 0.0} << QStringList{"silent"};
+        QTest::newRow("clipped") << GeneratedTake{.wordPeakDbfs = 3.5} << QStringList{"clipped"};
+        QTest::newRow("quiet") << GeneratedTake{.wordPeakDbfs = -36.0, .noiseDbfs = -85.0}
+                               << QStringList{"too-quiet"};
+        QTest::newRow("cut off") << GeneratedTake{.wordFrom = 1.2, .wordTo = 2.5} << QStringList{"cut-off"};
+        QTest::newRow("dc offset") << GeneratedTake{.dc = 0.03} << QStringList{"dc-offset"};
+        QTest::newRow("noisy") << GeneratedTake{.wordPeakDbfs = -9.0, .noiseDbfs = -22.0} << QStringList{"low-snr"};
+        // Noise running to the end is no speech: a noisy take is not also cut off.
+        QTest::newRow("clipped and cut off") << GeneratedTake{.wordFrom = 1.2, .wordTo = 2.5, .wordPeakDbfs = 3.5}
+                                             << QStringList{"clipped", "cut-off"};
+        QTest::newRow("silent with offset") << GeneratedTake{.wordTo = 0.0, .noiseDbfs = -200.0, .dc = -0.05}
+                                            << QStringList{"silent", "dc-offset"};
+    }
+
+    void takesAreJudgedByWhatTheyHold()
+    {
+        QFETCH(testing::GeneratedTake, take);
+        QFETCH(QStringList, problems);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("take.wav"));
+        QVERIFY(take.write(path));
+        const RecordingVerdict v = checkRecording(path);
+        QCOMPARE(problemNames(v.problems), problems);
+        QCOMPARE(v.measures.ms, take.seconds * 1000.0);
+    }
+
+    void figuresOfAGoodTake()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("take.wav"));
+        QVERIFY((testing::GeneratedTake{.wordPeakDbfs = -6.0, .noiseDbfs = -60.0, .dc = 0.005}).write(path));
+        auto m = measureRecording(path);
+        QVERIFY(m);
+        QCOMPARE(m->sampleRate, 44100);
+        QVERIFY2(std::abs(m->peakDbfs - (-6.0 + 0.04)) < 0.1, qPrintable(QString::number(m->peakDbfs)));   // with the offset
+        QVERIFY2(std::abs(m->speechDbfs - (-9.0)) < 0.2, qPrintable(QString::number(m->speechDbfs)));     // sine RMS
+        QVERIFY2(std::abs(m->pauseDbfs - (-60.0)) < 0.5, qPrintable(QString::number(m->pauseDbfs)));
+        QVERIFY2(std::abs(m->dcOffset - 0.005) < 0.0005, qPrintable(QString::number(m->dcOffset)));
+        QCOMPARE(m->longestClipRun, 0);
+        // The same take judged against a site whose floor is its own hiss is still sound;
+        // against a floor less than 20 dB under its loudest frame it is silent.
+        QCOMPARE(judgeRecording(*m, {-60.0}), Problems{0});
+        QCOMPARE(problemNames(judgeRecording(*m, {m->loudestFrameDbfs - level::kSilenceMarginDb + 0.01})),
+                 QStringList{"silent"});
+
+        // A two-channel file is judged by its first channel, read sample by sample.
+        {
+            const std::vector<int> first = (testing::GeneratedTake{.wordPeakDbfs = 3.5}).samples();
+            std::vector<int16_t> codes;
+            for (int s : first)
+                codes.insert(codes.end(), {static_cast<int16_t>(s >> 1), 0});
+            sig::WavWriter w;
+            QVERIFY(w.Create(QFile::encodeName(dir.filePath(QStringLiteral("stereo.wav"))).toStdString(), 2,
+                             1000.0 / 44100, static_cast<int64_t>(first.size())));
+            QVERIFY(w.Write(codes.data(), codes.size()) && w.Commit());
+            const RecordingVerdict stereo = checkRecording(dir.filePath(QStringLiteral("stereo.wav")));
+            QCOMPARE(problemNames(stereo.problems), QStringList{"clipped"});
+            QVERIFY(stereo.measures.longestClipRun > level::kClipRunSamples);
+            QCOMPARE(stereo.measures.ms, 2000.0);
+        }
+
+        touch(dir.filePath(QStringLiteral("bad.wav")), "RIFF0000WAVEjunk");
+        const RecordingVerdict bad = checkRecording(dir.filePath(QStringLiteral("bad.wav")));
+        QCOMPARE(problemNames(bad.problems), QStringList{"unreadable"});
+        QVERIFY(!bad.error.isEmpty());
+        QCOMPARE(problemNames(checkRecording(dir.filePath(QStringLiteral("none.wav"))).problems),
+                 QStringList{"missing"});
+    }
+
+    void checkWindowListsFailingEntriesAndOpensThemForRecording()
+    {
+        Fixture f({{1, QStringLiteral("天")}, {2, QStringLiteral("地")}, {3, QStringLiteral("人")},
+                   {4, QStringLiteral("水")}});
+        const QString h = f.home();
+        QVERIFY((testing::GeneratedTake{.wordPeakDbfs = 3.5}).write(*comm::MakeRecName(h, "abc", "天", 1)));
+        QVERIFY(testing::GeneratedTake{}.write(*comm::MakeRecName(h, "abc", "地", 2)));
+        QVERIFY(testing::GeneratedTake::silent().write(*comm::MakeRecName(h, "abc", "人", 3)));
         QVERIFY(f.core->switchSite(QStringLiteral("abc")));
         QVERIFY(f.core->data().exec(QStringLiteral("UPDATE abc SET IsQualified = 1 WHERE ID = 2")));
-        {
-            TFormTestSNR w(*f.ctx);
-            QCOMPARE(w.ListBoxYYD->count(), 1);
-            QVERIFY(!w.BtnOK->isEnabled());
-            QCOMPARE(w.GridFailures->rowCount(), 1);
-            QCOMPARE(w.GridFailures->item(0, 1)->text(), QStringLiteral("地"));
-            w.ListBoxYYD->setCurrentRow(0);
-            w.ListBoxYYDClick();
-            QVERIFY(w.BtnOK->isEnabled());
-            w.BtnOK->click();
-            QCOMPARE(f.dialogs.texts(), QStringList{QStringLiteral("该语言点共有0个词条不符合录音要求！请在右侧查看结果！")});
-        }
+
+        TFormTestSNR w(*f.ctx);
+        QList<std::pair<QString, qint64>> opened;
+        w.onGoToRecording = [&](const QString& site, qint64 id) { opened.append({site, id}); };
+        QCOMPARE(w.ListBoxYYD->count(), 1);
+        QVERIFY(!w.BtnOK->isEnabled());
+        QCOMPARE(w.GridFailures->rowCount(), 0);
+        w.ListBoxYYD->setCurrentRow(0);
+        w.ListBoxYYDClick();
+        QVERIFY(w.BtnOK->isEnabled());
+        w.BtnOK->click();
+        QTRY_VERIFY(!w.isChecking());
+        QCOMPARE(f.dialogs.texts(), QStringList{QStringLiteral("该语言点共有2个词条不符合录音要求！请在右侧查看结果！")});
+        QCOMPARE(w.ProgressBar1->value(), 100);
+        // Worst first: the silent take before the clipped one.
+        QCOMPARE(w.GridFailures->rowCount(), 2);
+        QCOMPARE(w.GridFailures->item(0, 0)->text(), QStringLiteral("3"));
+        QCOMPARE(w.GridFailures->item(0, 1)->text(), QStringLiteral("人"));
+        QVERIFY(w.GridFailures->item(0, 2)->text().startsWith(QStringLiteral("无声（最响帧 -120.0 dBFS）")));
+        QCOMPARE(w.GridFailures->item(1, 0)->text(), QStringLiteral("1"));
+        QVERIFY(w.GridFailures->item(1, 2)->text().startsWith(QStringLiteral("削波（连续 ")));
+
+        QVERIFY(!w.BtnGoREC->isEnabled());
+        w.GridFailures->selectRow(1);
+        QVERIFY(w.BtnGoREC->isEnabled());
+        w.BtnGoREC->click();
+        // Recorded anew while away: the entry passes now and leaves the list.
+        w.onGoToRecording = [&](const QString& site, qint64 id) {
+            opened.append({site, id});
+            QVERIFY(testing::GeneratedTake{}.write(*comm::MakeRecName(h, "abc", "人", 3)));
+        };
+        emit w.GridFailures->cellDoubleClicked(0, 1);
+        QCOMPARE(opened, (QList<std::pair<QString, qint64>>{{"abc", 1}, {"abc", 3}}));
+        QCOMPARE(w.GridFailures->rowCount(), 1);
+        QCOMPARE(w.GridFailures->item(0, 0)->text(), QStringLiteral("1"));
+
         // Later walkers of the word table still see every entry.
         auto r = FindRecordings(f.core->data(), f.home(), QStringLiteral("abc"));
-        QCOMPARE(r->entries, 2);
+        QCOMPARE(r->entries, 4);
     }
 
     void imeNameSplit()
