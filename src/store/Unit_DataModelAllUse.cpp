@@ -281,21 +281,6 @@ Result<void> TDataModuleAllUse::createWordTable(const QString& site)
     return tx.commit();
 }
 
-Result<int> TDataModuleAllUse::nextSiteId()
-{
-    auto r = scalar(QStringLiteral("SELECT max(ID) FROM yuyandian"));
-    if (!r)
-        return fail(r.error());
-    if (!r->isValid() || r->isNull())
-        return 1;
-    return r->toInt() + 1;
-}
-
-bool TDataModuleAllUse::isFirstReleaseRegistry() const
-{
-    return fieldPresent(QStringLiteral("yuyandian"), QStringLiteral("YYD"));
-}
-
 Result<void> TDataModuleAllUse::addColumns(const QString& table, const QStringList& columnDefs)
 {
     Transaction tx(database());

@@ -77,10 +77,6 @@ public:
     // --- Site tables ---------------------------------------------------------
     // The word table with its 24 columns and its four indexes (ID, RecNo, ph, phrase).
     Result<void> createWordTable(const QString& site);
-    // Largest registry ID plus 1, or 1 for an empty registry.
-    Result<int> nextSiteId();
-    // A registry whose columns use the first release's short names (YYD…).
-    bool isFirstReleaseRegistry() const;
 
     // --- Upgrades (guarded by presence tests: a second run executes nothing) --
     // errlog gains TipInfoShow, the six reserved columns and IMEName.

@@ -8,15 +8,9 @@ AppCore::AppCore(const QString& programFolder)
     state_.ProgramFolder = programFolder;
 }
 
-Result<QStringList> AppCore::siteNames()
+Result<QStringList> AppCore::siteNames(store::SiteOrder order)
 {
-    auto q = data_.query(QStringLiteral("SELECT YYDName FROM yuyandian ORDER BY rowid"));
-    if (!q)
-        return fail(q.error());
-    QStringList names;
-    while (q->next())
-        names << q->value(0).toString();
-    return names;
+    return store::SiteRegister(data_).names(order);
 }
 
 int AppCore::sitePosition(const QString& site)

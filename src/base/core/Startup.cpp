@@ -2,6 +2,7 @@
 
 #include "base/comm/RecordingPaths.h"
 #include "base/core/ProgramFolder.h"
+#include "store/SiteRegister.h"
 
 #include <QDir>
 
@@ -36,7 +37,7 @@ StartupResult runStartup(AppCore& core)
         out.exitProgram = true;
         return out;
     }
-    if (dm.isFirstReleaseRegistry()) {
+    if (store::SiteRegister(dm).isFirstRelease()) {
         warn(startup_text::kFirstReleaseDatabase);
         out.exitProgram = true;
         return out;
