@@ -64,12 +64,10 @@ TFormTestSNR::TFormTestSNR(app::AppContext& context, QWidget* parent) : QDialog(
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(split);
 
-    if (auto q = ctx_.core.data().query(QStringLiteral("SELECT YYDName FROM yuyandian ORDER BY YYDName")); q) {
-        while (q->next())
-            ListBoxYYD->addItem(q->value(0).toString());
-    } else {
-        ctx_.dialogs.error(this, QString::fromStdString(q.error()));
-    }
+    if (auto names = ctx_.core.siteNames(store::SiteOrder::Name); names)
+        ListBoxYYD->addItems(*names);
+    else
+        ctx_.dialogs.error(this, QString::fromStdString(names.error()));
     // The list of the current site's qualified entries, through its own query.
     if (auto rows = qualifiedEntries(ctx_.core.data(), ctx_.core.state().CurrentSiteName); rows) {
         GridFailures->setRowCount(static_cast<int>(rows->size()));
