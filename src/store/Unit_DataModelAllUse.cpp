@@ -175,6 +175,14 @@ Result<QVariant> TDataModuleAllUse::scalar(const QString& sql, const QVariantLis
     return r->value(0);
 }
 
+Result<int> TDataModuleAllUse::rowCount(const QString& table)
+{
+    auto r = scalar(QStringLiteral("SELECT count(*) FROM %1").arg(quoteIdent(table)));
+    if (!r)
+        return fail(r.error());
+    return r->toInt();
+}
+
 QStringList TDataModuleAllUse::tableNames() const
 {
     if (!isOpen())

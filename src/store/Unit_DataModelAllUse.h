@@ -50,6 +50,8 @@ public:
     Result<QSqlQuery> query(const QString& sql, const QVariantList& values = {});
     // First column of the first row; an invalid QVariant when there is no row.
     Result<QVariant> scalar(const QString& sql, const QVariantList& values = {});
+    // Number of rows in a table.
+    Result<int> rowCount(const QString& table);
 
     // Sees the text of every statement run through exec()/query()/scalar();
     // tests use it to show that a second upgrade runs nothing.
