@@ -70,7 +70,7 @@ Result<void> AppCore::switchSite(const QString& site)
     state_.CurrentSiteName = data_.currentSite();
     state_.SyllableTableName = QStringLiteral("sy") + state_.CurrentSiteName;
     data_.bindSyllableTable(state_.CurrentSiteName);
-    state_.BoolYYDEmpty = true;
+    state_.SiteExists = true;
     state_.InventoriesStale = true;
     state_.RecordingWindowReady = false;
     state_.PendingResegmentEntry = 0;
@@ -88,7 +88,7 @@ Result<void> AppCore::clearCurrentSite()
     state_.CurrentSiteName.clear();
     state_.SyllableTableName.clear();
     auto names = siteNames();
-    state_.BoolYYDEmpty = names && !names->isEmpty();
+    state_.SiteExists = names && !names->isEmpty();
     state_.InventoriesStale = true;
     state_.RecordingWindowReady = false;
     notifyAfterSwitch();
