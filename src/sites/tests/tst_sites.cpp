@@ -1,6 +1,6 @@
 // Sites as a whole: names, creation, speaker data, deletion, renaming, new entries.
 
-#include "SitesFixture.h"
+#include "sites/tests/SitesFixture.h"
 
 #include "base/comm/RecordingPaths.h"
 #include "sites/AddEntry.h"
