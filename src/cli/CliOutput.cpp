@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTextStream>
 
 #include <cstdio>
 
@@ -14,6 +15,17 @@ void writeOut(const QByteArray& bytes, FILE* to)
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), to);
     std::fputc('\n', to);
     std::fflush(to);
+}
+
+void writeOut(const QString& text, QTextStream& to)
+{
+    to << text << '\n';
+    to.flush();
+}
+
+QString usageText(const QString& message)
+{
+    return message + QStringLiteral("\nTry 'lirra-cli --help'.");
 }
 } // namespace
 
@@ -51,7 +63,24 @@ int error(const QString& message)
 
 int usageError(const QString& message)
 {
-    writeOut((message + QStringLiteral("\nTry 'lirra-cli --help'.")).toUtf8(), stderr);
+    writeOut(usageText(message).toUtf8(), stderr);
+    return kExitUsage;
+}
+
+void printJson(QTextStream& out, const QJsonObject& object)
+{
+    writeOut(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)), out);
+}
+
+int error(QTextStream& err, const QString& message)
+{
+    writeOut(message, err);
+    return kExitError;
+}
+
+int usageError(QTextStream& err, const QString& message)
+{
+    writeOut(usageText(message), err);
     return kExitUsage;
 }
 

@@ -1,13 +1,15 @@
 #pragma once
 // Output conventions of lirra-cli: results with fields are one-line JSON on
 // stdout; errors are the user-facing message on stderr with exit code 1;
-// usage errors exit 2.
+// usage errors exit 2. Commands whose tests capture their output write to
+// the streams they are given, through the same routines.
 
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 
 class QSqlQuery;
+class QTextStream;
 
 namespace lirra::cli {
 
@@ -22,5 +24,9 @@ void printLine(const QString& text);
 void printRows(QSqlQuery& query);
 int error(const QString& message);          // prints on stderr, answers kExitError
 int usageError(const QString& message);     // prints on stderr, answers kExitUsage
+
+void printJson(QTextStream& out, const QJsonObject& object);
+int error(QTextStream& err, const QString& message);
+int usageError(QTextStream& err, const QString& message);
 
 } // namespace lirra::cli

@@ -5,11 +5,11 @@
 #include "base/comm/Unit_Comm.h"
 #include "base/core/ProgramFolder.h"
 #include "cli/CliOutput.h"
+#include "store/SiteRegister.h"
 #include "store/Unit_DataModelAllUse.h"
 
 #include <QDir>
 #include <QJsonObject>
-#include <QSqlRecord>
 
 namespace lirra::cli {
 
@@ -19,12 +19,6 @@ std::function<store::ShippedReferenceData()>& provider()
 {
     static std::function<store::ShippedReferenceData()> p;
     return p;
-}
-
-int countRows(store::TDataModuleAllUse& dm, const QString& table)
-{
-    auto r = dm.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(table));
-    return r ? r->toInt() : -1;
 }
 
 int cmdInit(const QString& home)
@@ -44,8 +38,13 @@ int cmdInit(const QString& home)
     if (auto r = dm.open(db); !r)
         return error(QString::fromStdString(r.error()));
     QJsonObject o{{QStringLiteral("database"), db}, {QStringLiteral("created"), created}};
-    for (const char* t : {"yuyandian", "GIS_Table", "YinXiZi"})
-        o.insert(QLatin1String(t), dm.tablePresent(QLatin1String(t)) ? countRows(dm, QLatin1String(t)) : -1);
+    for (const char* t : {"yuyandian", "GIS_Table", "YinXiZi"}) {
+        int rows = -1;   // no such table, or it cannot be read
+        if (dm.tablePresent(QLatin1String(t)))
+            if (auto n = dm.rowCount(QLatin1String(t)); n)
+                rows = *n;
+        o.insert(QLatin1String(t), rows);
+    }
     printJson(o);
     return kExitOk;
 }
@@ -58,7 +57,7 @@ int cmdSites(const QString& home)
     store::TDataModuleAllUse dm(QStringLiteral("cli-sites"));
     if (auto r = dm.open(db); !r)
         return error(QString::fromStdString(r.error()));
-    auto q = dm.query(QStringLiteral("SELECT * FROM yuyandian ORDER BY rowid"));
+    auto q = store::SiteRegister(dm).allRows();
     if (!q)
         return error(QString::fromStdString(q.error()));
     printRows(*q);

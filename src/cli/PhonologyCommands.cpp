@@ -1,5 +1,6 @@
 #include "cli/PhonologyCommands.h"
 
+#include "cli/CliOutput.h"
 #include "phonology/C_CheckCutSYD.h"
 #include "phonology/Segmentation.h"
 #include "phonology/Splitting.h"
@@ -8,7 +9,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <optional>
@@ -22,52 +22,32 @@ namespace {
 
 using namespace lirra::phonology;
 
-void print(QTextStream& out, const QJsonObject& o)
-{
-    out << QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)) << '\n';
-    out.flush();
-}
-
-int refuse(QTextStream& err, const QString& message)
-{
-    err << message << '\n';
-    err.flush();
-    return 1;
-}
-
-int usage(QTextStream& err, const char* text)
-{
-    err << "usage: lirra-cli " << text << '\n';
-    err.flush();
-    return 2;
-}
-
 int split(const QStringList& args, QTextStream& out, QTextStream& err)
 {
     if (args.size() != 2)
-        return usage(err, "split SYLLABLE");
+        return usageError(err, QStringLiteral("usage: lirra-cli split SYLLABLE"));
     const auto r = SplitSyllable(args[1]);
     if (!r)
-        return refuse(err, QString::fromStdString(r.error()));
-    print(out, QJsonObject{
-                   {QStringLiteral("ini"), r->ini},
-                   {QStringLiteral("fn"), r->fn},
-                   {QStringLiteral("pt"), r->pt},
-                   {QStringLiteral("PreIni"), r->initial.PreIni},
-                   {QStringLiteral("BasicIni"), r->initial.BasicIni},
-                   {QStringLiteral("PostIni"), r->initial.PostIni},
-                   {QStringLiteral("GlideBefore"), r->final.GlideBefore},
-                   {QStringLiteral("MainVowel"), r->final.MainVowel},
-                   {QStringLiteral("GlideAfter"), r->final.GlideAfter},
-                   {QStringLiteral("TailVowel"), r->final.TailVowel},
-               });
-    return 0;
+        return error(err, QString::fromStdString(r.error()));
+    printJson(out, QJsonObject{
+                       {QStringLiteral("ini"), r->ini},
+                       {QStringLiteral("fn"), r->fn},
+                       {QStringLiteral("pt"), r->pt},
+                       {QStringLiteral("PreIni"), r->initial.PreIni},
+                       {QStringLiteral("BasicIni"), r->initial.BasicIni},
+                       {QStringLiteral("PostIni"), r->initial.PostIni},
+                       {QStringLiteral("GlideBefore"), r->final.GlideBefore},
+                       {QStringLiteral("MainVowel"), r->final.MainVowel},
+                       {QStringLiteral("GlideAfter"), r->final.GlideAfter},
+                       {QStringLiteral("TailVowel"), r->final.TailVowel},
+                   });
+    return kExitOk;
 }
 
 int segmentText(const QStringList& args, QTextStream& out, QTextStream& err)
 {
     if (args.size() != 2)
-        return usage(err, "segment-text TRANSCRIPTION");
+        return usageError(err, QStringLiteral("usage: lirra-cli segment-text TRANSCRIPTION"));
     const EntrySegmentation e = segmentEntry(args[1]);
     static const char* const outcomes[] = {"blank", "chinese", "segmented", "too-wide"};
     QJsonArray rows;
@@ -96,13 +76,14 @@ int segmentText(const QStringList& args, QTextStream& out, QTextStream& err)
     };
     if (!e.tooWide.isEmpty())
         result.insert(QStringLiteral("tooWide"), e.tooWide);
-    print(out, result);
-    return 0;
+    printJson(out, result);
+    return kExitOk;
 }
 
 int segmentSite(const QString& home, const QStringList& args, QTextStream& out, QTextStream& err)
 {
-    constexpr const char* kUsage = "[--home DIR] segment SITE [--only-representative] [--replace TEXT BY]";
+    const QString kUsage =
+        QStringLiteral("usage: lirra-cli [--home DIR] segment SITE [--only-representative] [--replace TEXT BY]");
     QString site;
     bool onlyRepresentative = false;
     std::optional<std::pair<QString, QString>> replace;
@@ -115,24 +96,24 @@ int segmentSite(const QString& home, const QStringList& args, QTextStream& out, 
         } else if (site.isNull() && !args[i].startsWith(QLatin1String("--")))
             site = args[i];
         else
-            return usage(err, kUsage);
+            return usageError(err, kUsage);
     }
     if (site.isEmpty() || (replace && replace->first.isEmpty()))
-        return usage(err, kUsage);
+        return usageError(err, kUsage);
 
     QElapsedTimer clock;
     clock.start();
     store::TDataModuleAllUse dm(QStringLiteral("lirra-cli-segment"));
     if (auto r = dm.open(QDir(home).filePath(store::kDatabaseFileName)); !r)
-        return refuse(err, QString::fromStdString(r.error()));
+        return error(err, QString::fromStdString(r.error()));
     if (auto r = dm.bindCurrentSite(site); !r)
-        return refuse(err, QString::fromStdString(r.error()));
+        return error(err, QString::fromStdString(r.error()));
     CheckCutSYD cut(dm, site);
     if (auto r = cut.prepare(); !r)
-        return refuse(err, QString::fromStdString(r.error()));
+        return error(err, QString::fromStdString(r.error()));
     auto run = cut.segmentSite({onlyRepresentative, {}});
     if (!run)
-        return refuse(err, QString::fromStdString(run.error()));
+        return error(err, QString::fromStdString(run.error()));
     QJsonObject result{{QStringLiteral("entries"), run->entries}, {QStringLiteral("syllables"), run->syllables}};
     QList<qint64> listed = run->errors;
     if (replace) {
@@ -143,11 +124,11 @@ int segmentSite(const QString& home, const QStringList& args, QTextStream& out, 
         result.insert(QStringLiteral("listed"), before);
         auto changed = cut.replaceInListed(replace->first, replace->second);
         if (!changed)
-            return refuse(err, QString::fromStdString(changed.error()));
+            return error(err, QString::fromStdString(changed.error()));
         result.insert(QStringLiteral("replaced"), *changed);
         auto again = cut.resegmentListed();
         if (!again)
-            return refuse(err, QString::fromStdString(again.error()));
+            return error(err, QString::fromStdString(again.error()));
         listed = again->errors;
     }
     QJsonArray errors;
@@ -155,8 +136,8 @@ int segmentSite(const QString& home, const QStringList& args, QTextStream& out, 
         errors.append(id);
     result.insert(QStringLiteral("errors"), errors);
     result.insert(QStringLiteral("ms"), clock.elapsed());
-    print(out, result);
-    return 0;
+    printJson(out, result);
+    return kExitOk;
 }
 
 } // namespace

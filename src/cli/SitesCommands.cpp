@@ -7,15 +7,15 @@
 #include "sites/GisAreas.h"
 #include "sites/ReferenceData.h"
 #include "sites/SiteAdmin.h"
+#include "sites/SiteEntries.h"
 #include "sites/WordListImport.h"
-#include "store/SqlText.h"
+#include "store/SiteRegister.h"
 #include "workbook/Workbook.h"
 
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSet>
-#include <QSqlRecord>
 
 #include <memory>
 
@@ -129,8 +129,8 @@ int cmdNewSite(const QString& home, const QStringList& args)
     auto created = sites::createSite(*core, d);
     if (!created)
         return error(text(created.error()));
-    auto id = data.scalar(QStringLiteral("SELECT ID FROM yuyandian WHERE YYDName = ?"), {*created});
-    printJson(QJsonObject{{QStringLiteral("site"), *created}, {QStringLiteral("ID"), id ? id->toInt() : 0}});
+    auto id = store::SiteRegister(data).siteId(*created);
+    printJson(QJsonObject{{QStringLiteral("site"), *created}, {QStringLiteral("ID"), id ? *id : 0}});
     return kExitOk;
 }
 
@@ -254,9 +254,7 @@ int cmdEntries(const QString& home, const QStringList& args)
     const QString table = core->data().storedTableName(args.at(1));
     if (table.isEmpty() || core->sitePosition(args.at(1)) == 0)
         return error(QStringLiteral("找不到语言点“%1”。").arg(args.at(1)));
-    auto q = core->data().query(QStringLiteral("SELECT ID, RecNo, Phrase, Notes, PH, YXNum, MidIni, MidKaiHe, MidYun, "
-                                               "MidShe, MidDiao, MidDeng FROM %1 ORDER BY RecNo, rowid")
-                                    .arg(store::quoteIdent(table)));
+    auto q = sites::entriesInSurveyOrder(core->data(), table);
     if (!q)
         return error(text(q.error()));
     printRows(*q);

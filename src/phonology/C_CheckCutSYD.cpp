@@ -2,8 +2,8 @@
 
 #include "base/comm/RecordingPaths.h"
 #include "phonology/Segmentation.h"
-#include "phonology/SqlBatch.h"
 #include "phonology/SyllableTable.h"
+#include "store/SqlBatch.h"
 #include "store/SqlText.h"
 #include "store/Transaction.h"
 #include "store/Unit_DataModelAllUse.h"
@@ -170,10 +170,10 @@ public:
             insert_.bindInt(i++, 0);
             insert_.bindVariant(i++, w.ph);
             insert_.bindText(i++, tones);
-            const SqlBatch::Outcome outcome = insert_.run();
-            if (outcome == SqlBatch::Outcome::Failed)
+            const store::SqlBatch::Outcome outcome = insert_.run();
+            if (outcome == store::SqlBatch::Outcome::Failed)
                 return fail(insert_.lastError().toStdString());
-            if (outcome == SqlBatch::Outcome::Constraint) {
+            if (outcome == store::SqlBatch::Outcome::Constraint) {
                 // A value the table refuses (a width) lists the entry like any
                 // other value that does not fit; the rows before it stay.
                 listed = true;
@@ -192,7 +192,7 @@ public:
         if (!same) {
             setPtList_.bindText(0, tones);
             setPtList_.bindInt(1, w.rowid);
-            if (setPtList_.run() != SqlBatch::Outcome::Done)
+            if (setPtList_.run() != store::SqlBatch::Outcome::Done)
                 return fail(setPtList_.lastError().toStdString());
         }
         if (listed && !w.id.isNull())
@@ -212,7 +212,7 @@ public:
 private:
     store::TDataModuleAllUse& db_;
     QString word_, sy_;
-    SqlBatch insert_, setPtList_;
+    store::SqlBatch insert_, setPtList_;
     QString selectList_;
     int columnCount_ = 0;
 };

@@ -3,6 +3,7 @@
 #include "base/comm/RecordingPaths.h"
 #include "base/comm/Unit_Comm.h"
 #include "sites/SiteNames.h"
+#include "store/SiteRegister.h"
 #include "store/SqlText.h"
 #include "store/Transaction.h"
 
@@ -81,10 +82,17 @@ Result<void> renameTable(store::TDataModuleAllUse& data, const QString& from, co
     return {};
 }
 
-QVariantList speakerValues(const SpeakerData& d)
+// The register's speaker and location fields, by column name.
+store::RegisterFields speakerFields(const SpeakerData& d)
 {
-    return {d.speaker, d.birthday, d.job, d.education, d.languages, d.notes, d.sex, d.tel, d.noTones ? 1 : 0,
-            d.address, d.areaCode, d.province, d.city, d.county, d.town, d.village};
+    return {{QStringLiteral("FYRName"), d.speaker},       {QStringLiteral("Birthday"), d.birthday},
+            {QStringLiteral("Job"), d.job},               {QStringLiteral("Education"), d.education},
+            {QStringLiteral("UseLanguage"), d.languages}, {QStringLiteral("Notes"), d.notes},
+            {QStringLiteral("sex"), d.sex},               {QStringLiteral("Tel"), d.tel},
+            {QStringLiteral("BoolNonePt"), d.noTones ? 1 : 0}, {QStringLiteral("FYRAddress"), d.address},
+            {QStringLiteral("GISAreaID"), d.areaCode},    {QStringLiteral("GISProvince"), d.province},
+            {QStringLiteral("GISCity"), d.city},          {QStringLiteral("GISCountry"), d.county},
+            {QStringLiteral("GISTown"), d.town},          {QStringLiteral("GISVillage"), d.village}};
 }
 
 } // namespace
@@ -124,18 +132,13 @@ Result<QString> createSite(app::AppCore& core, SpeakerData d)
     store::Transaction tx(data.database());
     if (!tx.started())
         return fail(tx.error().toStdString());
-    auto id = data.nextSiteId();
+    store::SiteRegister siteRegister(data);
+    auto id = siteRegister.nextSiteId();
     if (!id)
         return fail(id.error());
-    QVariantList values = {*id, d.siteName};
-    values += speakerValues(d);
-    values.insert(12, 0);   // YXNum sits between the address and the area code
-    // Columns named: the registry of an older database may have them in another order.
-    const QString insert = QStringLiteral(
-        "INSERT INTO yuyandian (ID, YYDName, FYRName, Birthday, Job, Education, UseLanguage, Notes, sex, Tel, "
-        "BoolNonePt, FYRAddress, YXNum, GISAreaID, GISProvince, GISCity, GISCountry, GISTown, GISVillage) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    if (auto r = data.exec(insert, values); !r)
+    store::RegisterFields fields = speakerFields(d);
+    fields.append({QStringLiteral("YXNum"), 0});
+    if (auto r = siteRegister.add(*id, d.siteName, fields); !r)
         return fail(r.error());
     if (auto r = data.createWordTable(d.siteName); !r)
         return fail(r.error());
@@ -148,12 +151,12 @@ Result<QString> createSite(app::AppCore& core, SpeakerData d)
 
 Result<SpeakerData> readSpeakerData(store::TDataModuleAllUse& data, const QString& site)
 {
-    auto q = data.query(QStringLiteral("SELECT * FROM yuyandian WHERE YYDName = ? COLLATE NOCASE"), {site});
-    if (!q)
-        return fail(q.error());
-    if (!q->next())
+    auto row = store::SiteRegister(data).row(site);
+    if (!row)
+        return fail(row.error());
+    if (!*row)
         return fail(QStringLiteral("找不到语言点“%1”。").arg(site).toStdString());
-    const QSqlRecord r = q->record();
+    const QSqlRecord& r = **row;
     auto text = [&](const char* field) { return r.value(QLatin1String(field)).toString(); };
     SpeakerData d;
     d.siteName = text("YYDName");
@@ -180,15 +183,7 @@ Result<void> updateSpeakerData(app::AppCore& core, const QString& site, const Sp
 {
     if (auto r = checkSpeakerForm(d, false); !r)
         return r;
-    QVariantList values = speakerValues(d);
-    values << site;
-    if (auto r = core.data().exec(
-            QStringLiteral("UPDATE yuyandian SET FYRName = ?, Birthday = ?, Job = ?, Education = ?, UseLanguage = ?, "
-                           "Notes = ?, sex = ?, Tel = ?, BoolNonePt = ?, FYRAddress = ?, GISAreaID = ?, "
-                           "GISProvince = ?, GISCity = ?, GISCountry = ?, GISTown = ?, GISVillage = ? "
-                           "WHERE YYDName = ? COLLATE NOCASE"),
-            values);
-        !r)
+    if (auto r = store::SiteRegister(core.data()).update(site, speakerFields(d)); !r)
         return r;
     const QString folder = comm::siteFolder(core.state().ProgramFolder, site);
     if (!QDir().mkpath(folder))
@@ -205,13 +200,11 @@ Result<QString> deleteSite(app::AppCore& core, const QString& site)
     store::Transaction tx(data.database());
     if (!tx.started())
         return fail(tx.error().toStdString());
-    auto gone = data.scalar(QStringLiteral("SELECT count(*) FROM yuyandian WHERE YYDName = ? COLLATE NOCASE"), {site});
-    if (!gone)
-        return fail(gone.error());
-    if (gone->toInt() == 0)
+    auto removed = store::SiteRegister(data).remove(site);
+    if (!removed)
+        return fail(removed.error());
+    if (!*removed)
         return fail(QStringLiteral("找不到语言点“%1”。").arg(site).toStdString());
-    if (auto r = data.exec(QStringLiteral("DELETE FROM yuyandian WHERE YYDName = ? COLLATE NOCASE"), {site}); !r)
-        return fail(r.error());
     if (!stored.isEmpty()) {
         if (auto r = data.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(quoteIdent(stored))); !r)
             return fail(r.error());
@@ -294,8 +287,7 @@ Result<QString> renameSite(app::AppCore& core, const QString& oldName, const QSt
     if (!syFrom.isEmpty())
         if (auto r = renameTable(data, syFrom, QStringLiteral("sy") + to); !r)
             return fail(r.error());
-    if (auto r = data.exec(QStringLiteral("UPDATE yuyandian SET YYDName = ? WHERE YYDName = ? COLLATE NOCASE"), {to, from});
-        !r)
+    if (auto r = store::SiteRegister(data).rename(from, to); !r)
         return fail(r.error());
 
     // The recording and picture buckets are named after the site: move each, then the folder.

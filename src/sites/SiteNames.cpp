@@ -2,6 +2,7 @@
 
 #include "base/comm/RecordingPaths.h"
 #include "base/comm/Unit_Comm.h"
+#include "store/SiteRegister.h"
 
 namespace lirra::sites {
 
@@ -63,11 +64,10 @@ Result<void> validateSiteName(store::TDataModuleAllUse& data, const QString& nam
         if (sameName(name, reserved) || sameName(name, QStringLiteral("sy") + reserved))
             return refuse(QStringLiteral("“%1”是系统保留的名称，请命名其他名称！").arg(name));
 
-    auto registered = data.scalar(QStringLiteral("SELECT YYDName FROM yuyandian WHERE YYDName = ? COLLATE NOCASE"),
-                                  {name});
+    auto registered = store::SiteRegister(data).registeredName(name);
     if (!registered)
         return fail(registered.error());
-    if (registered->isValid() && !sameName(registered->toString(), renaming))
+    if (*registered && !sameName(**registered, renaming))
         return refuse(site_text::kNameExists);
 
     // The site's two tables must be free, and the name must not be the "sy"

@@ -1,5 +1,6 @@
 #include "store/ShippedDatabase.h"
 
+#include "store/SiteRegister.h"
 #include "store/Transaction.h"
 
 #include <QFile>
@@ -10,32 +11,6 @@
 #include <QUuid>
 
 namespace lirra::store {
-
-const QStringList& registryColumns()
-{
-    static const QStringList cols = {
-        QStringLiteral("ID INTEGER"),
-        QStringLiteral("YYDName TEXT COLLATE NOCASE UNIQUE"),
-        QStringLiteral("FYRName TEXT"),
-        QStringLiteral("Birthday TEXT"),
-        QStringLiteral("Job TEXT"),
-        QStringLiteral("Education TEXT"),
-        QStringLiteral("UseLanguage TEXT"),
-        QStringLiteral("Notes TEXT"),
-        QStringLiteral("sex TEXT"),
-        QStringLiteral("Tel TEXT"),
-        QStringLiteral("BoolNonePt INTEGER NOT NULL DEFAULT 0"),
-        QStringLiteral("FYRAddress TEXT"),
-        QStringLiteral("YXNum INTEGER"),
-        QStringLiteral("GISAreaID TEXT"),
-        QStringLiteral("GISProvince TEXT"),
-        QStringLiteral("GISCity TEXT"),
-        QStringLiteral("GISCountry TEXT"),
-        QStringLiteral("GISTown TEXT"),
-        QStringLiteral("GISVillage TEXT"),
-    };
-    return cols;
-}
 
 namespace {
 

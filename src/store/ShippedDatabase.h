@@ -28,9 +28,6 @@ struct ShippedReferenceData {
     std::vector<YinXiZiRow> yinXiZi;
 };
 
-// The registry's columns in their binding order (positional inserts rely on it).
-const QStringList& registryColumns();
-
 // Writes a new database at `file` (through a temporary file renamed into place);
 // refuses to overwrite an existing file.
 Result<void> createShippedDatabase(const QString& file, const ShippedReferenceData& data);

@@ -175,6 +175,14 @@ Result<QVariant> TDataModuleAllUse::scalar(const QString& sql, const QVariantLis
     return r->value(0);
 }
 
+Result<int> TDataModuleAllUse::rowCount(const QString& table)
+{
+    auto r = scalar(QStringLiteral("SELECT count(*) FROM %1").arg(quoteIdent(table)));
+    if (!r)
+        return fail(r.error());
+    return r->toInt();
+}
+
 QStringList TDataModuleAllUse::tableNames() const
 {
     if (!isOpen())
@@ -279,21 +287,6 @@ Result<void> TDataModuleAllUse::createWordTable(const QString& site)
             return r;
     }
     return tx.commit();
-}
-
-Result<int> TDataModuleAllUse::nextSiteId()
-{
-    auto r = scalar(QStringLiteral("SELECT max(ID) FROM yuyandian"));
-    if (!r)
-        return fail(r.error());
-    if (!r->isValid() || r->isNull())
-        return 1;
-    return r->toInt() + 1;
-}
-
-bool TDataModuleAllUse::isFirstReleaseRegistry() const
-{
-    return fieldPresent(QStringLiteral("yuyandian"), QStringLiteral("YYD"));
 }
 
 Result<void> TDataModuleAllUse::addColumns(const QString& table, const QStringList& columnDefs)

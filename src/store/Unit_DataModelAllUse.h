@@ -50,6 +50,8 @@ public:
     Result<QSqlQuery> query(const QString& sql, const QVariantList& values = {});
     // First column of the first row; an invalid QVariant when there is no row.
     Result<QVariant> scalar(const QString& sql, const QVariantList& values = {});
+    // Number of rows in a table.
+    Result<int> rowCount(const QString& table);
 
     // Sees the text of every statement run through exec()/query()/scalar();
     // tests use it to show that a second upgrade runs nothing.
@@ -77,10 +79,6 @@ public:
     // --- Site tables ---------------------------------------------------------
     // The word table with its 24 columns and its four indexes (ID, RecNo, ph, phrase).
     Result<void> createWordTable(const QString& site);
-    // Largest registry ID plus 1, or 1 for an empty registry.
-    Result<int> nextSiteId();
-    // A registry whose columns use the first release's short names (YYD…).
-    bool isFirstReleaseRegistry() const;
 
     // --- Upgrades (guarded by presence tests: a second run executes nothing) --
     // errlog gains TipInfoShow, the six reserved columns and IMEName.

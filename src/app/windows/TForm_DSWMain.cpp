@@ -235,7 +235,7 @@ QPushButton* TForm_DSWMain::button(Launcher which) const
 
 bool TForm_DSWMain::siteExistsOrOfferNew()
 {
-    if (ctx_.core.state().BoolYYDEmpty)
+    if (ctx_.core.state().SiteExists)
         return true;
     if (ctx_.dialogs.question(this, kNoSiteQuestion))
         trigger(Launcher::NewSite);

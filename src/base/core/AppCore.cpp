@@ -8,15 +8,9 @@ AppCore::AppCore(const QString& programFolder)
     state_.ProgramFolder = programFolder;
 }
 
-Result<QStringList> AppCore::siteNames()
+Result<QStringList> AppCore::siteNames(store::SiteOrder order)
 {
-    auto q = data_.query(QStringLiteral("SELECT YYDName FROM yuyandian ORDER BY rowid"));
-    if (!q)
-        return fail(q.error());
-    QStringList names;
-    while (q->next())
-        names << q->value(0).toString();
-    return names;
+    return store::SiteRegister(data_).names(order);
 }
 
 int AppCore::sitePosition(const QString& site)
@@ -76,7 +70,7 @@ Result<void> AppCore::switchSite(const QString& site)
     state_.CurrentSiteName = data_.currentSite();
     state_.SyllableTableName = QStringLiteral("sy") + state_.CurrentSiteName;
     data_.bindSyllableTable(state_.CurrentSiteName);
-    state_.BoolYYDEmpty = true;
+    state_.SiteExists = true;
     state_.InventoriesStale = true;
     state_.RecordingWindowReady = false;
     state_.PendingResegmentEntry = 0;
@@ -94,7 +88,7 @@ Result<void> AppCore::clearCurrentSite()
     state_.CurrentSiteName.clear();
     state_.SyllableTableName.clear();
     auto names = siteNames();
-    state_.BoolYYDEmpty = names && !names->isEmpty();
+    state_.SiteExists = names && !names->isEmpty();
     state_.InventoriesStale = true;
     state_.RecordingWindowReady = false;
     notifyAfterSwitch();

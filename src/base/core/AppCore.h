@@ -6,6 +6,7 @@
 #include "base/core/SharedState.h"
 #include "base/core/UserSettings.h"
 #include "common/Result.h"
+#include "store/SiteRegister.h"
 #include "store/Unit_DataModelAllUse.h"
 
 #include <QStringList>
@@ -27,8 +28,8 @@ public:
     const SharedState& state() const { return state_; }
     UserSettings& settings() { return settings_; }
 
-    // Registered site names in table order.
-    Result<QStringList> siteNames();
+    // Registered site names, in table order unless asked otherwise.
+    Result<QStringList> siteNames(store::SiteOrder order = store::SiteOrder::Table);
     // 1-based position of a site in table order; 0 when it is not registered.
     int sitePosition(const QString& site);
 

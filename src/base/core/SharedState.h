@@ -23,7 +23,7 @@ struct SharedState {
     bool InventoriesStale = true;
     bool VerifyWindowReused = false;
     bool RecordingWindowReady = false;
-    bool BoolYYDEmpty = false;    // true when at least one site exists (the name is historical)
+    bool SiteExists = false;      // a site is registered; false also when start-up could not open one
     bool BoolNewWordList = false; // a word list was imported since start-up
     bool OnlyRepresentative = false; // "只切分、校验音系字"
     int PendingResegmentEntry = 0;   // entry whose syllables must be redone; 0 = none

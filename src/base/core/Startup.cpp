@@ -2,6 +2,7 @@
 
 #include "base/comm/RecordingPaths.h"
 #include "base/core/ProgramFolder.h"
+#include "store/SiteRegister.h"
 
 #include <QDir>
 
@@ -36,7 +37,7 @@ StartupResult runStartup(AppCore& core)
         out.exitProgram = true;
         return out;
     }
-    if (dm.isFirstReleaseRegistry()) {
+    if (store::SiteRegister(dm).isFirstRelease()) {
         warn(startup_text::kFirstReleaseDatabase);
         out.exitProgram = true;
         return out;
@@ -52,7 +53,7 @@ StartupResult runStartup(AppCore& core)
         warn(QString::fromStdString(names.error()));
         names = QStringList();
     }
-    st.BoolYYDEmpty = !names->isEmpty();
+    st.SiteExists = !names->isEmpty();
     // A site whose folder cannot be made is reported; start-up goes on so that
     // the program never runs half-initialised.
     for (const QString& site : *names) {
@@ -63,12 +64,12 @@ StartupResult runStartup(AppCore& core)
     st.LastEntryId = core.settings().readPositive(QStringLiteral("LastRecord"));
     st.LastSitePosition = core.settings().readPositive(QStringLiteral("LastYYD"));
 
-    if (st.BoolYYDEmpty) {
+    if (st.SiteExists) {
         const int pos = st.LastSitePosition <= names->size() ? st.LastSitePosition : 1;
         if (auto r = core.switchSite(names->at(pos - 1)); !r) {
             // A registry row without its table: carry on without a current site.
             warn(QString::fromStdString(r.error()));
-            st.BoolYYDEmpty = false;
+            st.SiteExists = false;
         } else {
             st.LastSitePosition = pos;
         }
@@ -89,7 +90,7 @@ StartupResult runStartup(AppCore& core)
 bool prepareFirstShow(AppCore& core, QList<StartupMessage>* messages)
 {
     const SharedState& st = core.state();
-    if (st.BoolYYDEmpty && !st.CurrentSiteName.isEmpty()) {
+    if (st.SiteExists && !st.CurrentSiteName.isEmpty()) {
         if (auto r = core.data().ensureRecNoIndex(st.CurrentSiteName); !r && messages)
             messages->append({kWarning, QString::fromStdString(r.error())});
     }

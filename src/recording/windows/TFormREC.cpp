@@ -17,7 +17,6 @@
 #include "signal/widgets/WavePlot.h"
 #include "signal/widgets/WaveVCtl.h"
 #include "sites/windows/TFormAddWord.h"
-#include "store/SqlText.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -831,9 +830,9 @@ void TFormREC::GlossEdited()
 
 void TFormREC::BtnDeleteWordClick()
 {
-    auto count = ctx_.core.data().scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(store::quoteIdent(site())));
+    auto count = ctx_.core.data().rowCount(site());
     const Entry* cur = CurrentEntry();
-    if (!count || count->toInt() == 0 || !cur) {
+    if (!count || *count == 0 || !cur) {
         ctx_.dialogs.information(this, QStringLiteral("词表为空，没有可删除词条！"));
         return;
     }

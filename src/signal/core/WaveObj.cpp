@@ -109,7 +109,6 @@ void TWaveObj::SetWaveImg(IWaveImgRW* new_wiO, bool replot)
             v->ViewPCurSet(this);
         });
     }
-    cur_list = nullptr;
     if (wave_wnd)
         wave_wnd->WaveImgSet(geometry_changed);
     ResetReadout();

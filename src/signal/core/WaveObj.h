@@ -47,14 +47,6 @@ public:
     virtual std::string VetoMessage() const { return {}; }
 };
 
-// Marked intervals to shade in a display; the program attaches none.
-class ICurList : public IUnknown {
-public:
-    virtual int Get_nlist() const = 0;
-    virtual bool Get_curs(int& icur, int& fcur, int ilist) const = 0;
-    virtual int InitlCurIdx(int icur) const = 0;
-};
-
 // A numeric readout of the selection, computed a slice at a time.
 class IWaveReadout : public IUnknown {
 public:
@@ -184,8 +176,6 @@ public:
     virtual unsigned Get_color() const = 0;
     virtual void Set_center(int v) = 0;
     virtual int Get_center() const = 0;
-    virtual void Set_cur_list(ICurList* l) = 0;
-    virtual ICurList* Get_cur_list() const = 0;
     virtual void EnableReadout(bool enable) = 0;
     virtual bool ReadoutEnabled() const = 0;
     virtual void Set_readout(IWaveReadout* r) = 0;
@@ -272,8 +262,6 @@ public:
     unsigned Get_color() const override { return plot_color; }
     void Set_center(int v) override { plot_center = v; AttrChange(); }
     int Get_center() const override { return plot_center; }
-    void Set_cur_list(ICurList* l) override { cur_list = l; AttrChange(); }
-    ICurList* Get_cur_list() const override { return cur_list.get(); }
     void EnableReadout(bool enable) override;
     bool ReadoutEnabled() const override { return readout_enabled && wave_readout; }
     void Set_readout(IWaveReadout* r) override;
@@ -313,7 +301,6 @@ private:
     template <typename F> void ForViewsInOrder(F f);
 
     Ref<IWaveImgRW> wiO;
-    Ref<ICurList> cur_list;
     Ref<IWaveReadout> wave_readout;
     bool readout_enabled = true;
     Ref<IWaveAnalyser> analyser;

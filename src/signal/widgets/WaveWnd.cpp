@@ -195,27 +195,6 @@ void TWaveWnd::PaintBackground(int x0, int x1)
         for (int x = a; x < b; ++x)
             FillRing(RingPos(x), RingPos(x) + 1, y0, y1, c);
     };
-    // Marked intervals, overlapping ones merged into one fill.
-    if (ICurList* marks = wave_model->Get_cur_list()) {
-        std::vector<std::pair<int, int>> spans;
-        for (int i = 0; i < marks->Get_nlist(); ++i) {
-            int a = 0, b = 0;
-            if (!marks->Get_curs(a, b, i))
-                continue;
-            int xa = std::clamp(XPix(a), 0, mx - 1);
-            int xb = std::clamp(XPix(std::max(a, b)), 0, mx - 1);
-            spans.emplace_back(xa, xb);
-        }
-        std::sort(spans.begin(), spans.end());
-        for (size_t i = 0; i < spans.size();) {
-            int a = spans[i].first, b = spans[i].second;
-            size_t j = i + 1;
-            while (j < spans.size() && spans[j].first <= b + 1)
-                b = std::max(b, spans[j++].second);
-            fillWindowColumns(a, b + 1, 0, h, clip);
-            i = j;
-        }
-    }
     auto grid = [this](int i) { return ygrid_store[static_cast<size_t>(i + 100)]; };
     const QRgb gridc = GridColor().rgb();
     for (int i = -ngrid; i < pgrid; ++i)
@@ -623,16 +602,6 @@ int TWaveWnd::PlotMF(QPainter& p, int y1, int s) const
             p.fillRect(QRect(0, y1 + s * row, s * mx, s), c);
     };
     auto grid = [this](int i) { return ygrid_store[static_cast<size_t>(i + 100)]; };
-    // Marked intervals.
-    if (ICurList* marks = wave_model->Get_cur_list()) {
-        for (int i = 0; i < marks->Get_nlist(); ++i) {
-            int a = 0, b = 0;
-            if (!marks->Get_curs(a, b, i))
-                continue;
-            const int xa = std::clamp(wave_pix.XPix(a), 0, mx - 1), xb = std::clamp(wave_pix.XPix(b), 0, mx - 1);
-            p.fillRect(QRect(s * xa, y1, s * (xb - xa + 1), s * (yspan + 1)), a == b ? ClipColor() : BackgroundColor());
-        }
-    }
     for (int i = -ngrid; i < pgrid; ++i)
         if (i != 0)
             hline(grid(i), GridColor());

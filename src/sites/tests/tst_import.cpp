@@ -1,7 +1,7 @@
 // Word-list import: column matching, numbering, normalisation, look-ups, and
 // that a list which cannot be imported leaves the site as it was.
 
-#include "SitesFixture.h"
+#include "sites/tests/SitesFixture.h"
 
 #include "sites/BuiltinLists.h"
 #include "sites/ReferenceData.h"

@@ -1,6 +1,6 @@
 // Sites as a whole: names, creation, speaker data, deletion, renaming, new entries.
 
-#include "SitesFixture.h"
+#include "sites/tests/SitesFixture.h"
 
 #include "base/comm/RecordingPaths.h"
 #include "sites/AddEntry.h"
@@ -62,7 +62,7 @@ private slots:
         const QString name = f.create(QStringLiteral(" a-b c"));
         QCOMPARE(name, QStringLiteral("_a_b_c"));
         QCOMPARE(f.core->state().CurrentSiteName, name);
-        QVERIFY(f.core->state().BoolYYDEmpty);
+        QVERIFY(f.core->state().SiteExists);
         QVERIFY(QFileInfo(f.home() + QStringLiteral("data/_a_b_c")).isDir());
         QCOMPARE(f.count(QStringLiteral("SELECT ID FROM yuyandian WHERE YYDName = ?"), {name}), 1);
         QCOMPARE(f.count(QStringLiteral("SELECT YXNum FROM yuyandian")), 0);

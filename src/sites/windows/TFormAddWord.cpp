@@ -2,7 +2,7 @@
 
 #include "base/ui/Fonts.h"
 #include "recording/settings/InputMethods.h"
-#include "store/SqlText.h"
+#include "sites/SiteEntries.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -21,13 +21,9 @@ TFormAddWord::TFormAddWord(app::AppContext& context, qint64 currentId, QWidget* 
     setObjectName(QStringLiteral("TFormAddWord"));
     setWindowTitle(QStringLiteral("Lirra_Quennet     增加词条"));
     QString phrase, notes;
-    const QString site = ctx_.core.state().CurrentSiteName;
-    auto q = ctx_.core.data().query(
-        QStringLiteral("SELECT Phrase, Notes FROM %1 WHERE ID = ? ORDER BY rowid LIMIT 1").arg(store::quoteIdent(site)),
-        {currentId});
-    if (q && q->next()) {
-        phrase = q->value(0).toString();
-        notes = q->value(1).toString();
+    if (auto last = entryText(ctx_.core.data(), ctx_.core.state().CurrentSiteName, currentId); last) {
+        phrase = last->phrase;
+        notes = last->notes;
     }
 
     auto* layout = new QVBoxLayout(this);

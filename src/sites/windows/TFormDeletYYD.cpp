@@ -38,10 +38,8 @@ TFormDeletYYD::TFormDeletYYD(app::AppContext& context, Mode mode, QWidget* paren
     inner->addWidget(EditYYDNewName);
     layout->addWidget(GroupBox1);
 
-    auto q = ctx_.core.data().query(QStringLiteral("SELECT YYDName FROM yuyandian ORDER BY YYDName"));
-    if (q)
-        while (q->next())
-            ListBoxYYD->addItem(q->value(0).toString());
+    if (auto names = ctx_.core.siteNames(store::SiteOrder::Name); names)
+        ListBoxYYD->addItems(*names);
 
     auto* row = new QHBoxLayout;
     row->addStretch(1);

@@ -20,10 +20,8 @@ TFormOpenYYD::TFormOpenYYD(app::AppContext& context, QWidget* parent)
     ListSites->setObjectName(QStringLiteral("ListSites"));
     inner->addWidget(ListSites);
     layout->addWidget(group);
-    auto q = ctx_.core.data().query(QStringLiteral("SELECT YYDName FROM yuyandian ORDER BY YYDName"));
-    if (q)
-        while (q->next())
-            ListSites->addItem(q->value(0).toString());
+    if (auto names = ctx_.core.siteNames(store::SiteOrder::Name); names)
+        ListSites->addItems(*names);
     auto* row = new QHBoxLayout;
     row->addStretch(1);
     BtnOK = new QPushButton(QStringLiteral("确定"), this);

@@ -1,6 +1,7 @@
 // The survey database layer: schema, look-ups, upgrades and transactions.
 
 #include "store/ShippedDatabase.h"
+#include "store/SiteRegister.h"
 #include "store/SqlText.h"
 #include "store/Transaction.h"
 #include "store/Unit_DataModelAllUse.h"
@@ -34,8 +35,8 @@ private slots:
         for (const char* t : {"yuyandian", "errlog", "GIS_Table", "YinXiZi"})
             QVERIFY2(dm.tablePresent(QLatin1String(t)), t);
         QCOMPARE(dm.scalar(QStringLiteral("SELECT count(*) FROM errlog"))->toInt(), 1);
-        QCOMPARE(*dm.nextSiteId(), 1);
-        QVERIFY(!dm.isFirstReleaseRegistry());
+        QCOMPARE(*SiteRegister(dm).nextSiteId(), 1);
+        QVERIFY(!SiteRegister(dm).isFirstRelease());
         QVERIFY(!createShippedDatabase(dm.databaseFile(), {}));   // never overwrites
     }
 
@@ -163,6 +164,36 @@ private slots:
         QVERIFY(dm.setSettingsValue(QStringLiteral("TipInfoShow"), QStringLiteral("1")));
         QCOMPARE(*dm.settingsValue(QStringLiteral("tipinfoshow")), QStringLiteral("1"));
         QVERIFY(!dm.setSettingsValue(QStringLiteral("nosuch"), QStringLiteral("1")));
+    }
+
+    // An older database's register may hold its columns in another order:
+    // writes name their columns, and names match without regard to case.
+    void siteRegisterWritesByColumnName()
+    {
+        TDataModuleAllUse dm;
+        QVERIFY(dm.open(freshDb()));
+        QVERIFY(dm.exec(QStringLiteral("DROP TABLE yuyandian")));
+        QVERIFY(dm.exec(QStringLiteral("CREATE TABLE yuyandian (Tel TEXT, YYDName TEXT COLLATE NOCASE UNIQUE, "
+                                       "FYRName TEXT, ID INTEGER)")));
+        SiteRegister reg(dm);
+        QVERIFY(reg.add(7, QStringLiteral("b"), {{QStringLiteral("FYRName"), QStringLiteral("张")},
+                                                 {QStringLiteral("Tel"), QStringLiteral("123")}}));
+        QVERIFY(reg.add(8, QStringLiteral("A"), {}));
+        QCOMPARE(*reg.names(), (QStringList{QStringLiteral("b"), QStringLiteral("A")}));
+        QCOMPARE(*reg.names(SiteOrder::Name), (QStringList{QStringLiteral("A"), QStringLiteral("b")}));
+        QCOMPARE(*reg.nextSiteId(), 9);
+        QVERIFY(reg.update(QStringLiteral("B"), {{QStringLiteral("Tel"), QStringLiteral("456")}}));
+        const auto row = reg.row(QStringLiteral("B"));
+        QVERIFY(row && *row);
+        QCOMPARE((*row)->value(QStringLiteral("FYRName")).toString(), QStringLiteral("张"));
+        QCOMPARE((*row)->value(QStringLiteral("Tel")).toString(), QStringLiteral("456"));
+        QCOMPARE(*reg.siteId(QStringLiteral("B")), 7);
+        QCOMPARE(**reg.registeredName(QStringLiteral("a")), QStringLiteral("A"));
+        QVERIFY(reg.rename(QStringLiteral("a"), QStringLiteral("c")));
+        QVERIFY(!*reg.registeredName(QStringLiteral("a")));
+        QCOMPARE(*reg.remove(QStringLiteral("C")), true);
+        QCOMPARE(*reg.remove(QStringLiteral("C")), false);
+        QCOMPARE(*reg.siteId(QStringLiteral("C")), 0);
     }
 };
 

@@ -120,7 +120,7 @@ private slots:
         const StartupResult r = runStartup(core);
         QVERIFY(!r.exitProgram);
         QVERIFY(r.messages.isEmpty());
-        QVERIFY(!core.state().BoolYYDEmpty);
+        QVERIFY(!core.state().SiteExists);
         QVERIFY(core.state().CurrentSiteName.isEmpty());
         QCOMPARE(QDir(home.folder() + QStringLiteral("data")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
                  QStringList());
@@ -150,7 +150,7 @@ private slots:
         AppCore core(home.folder());
         const StartupResult r = runStartup(core);
         QVERIFY(r.messages.isEmpty());
-        QVERIFY(core.state().BoolYYDEmpty);
+        QVERIFY(core.state().SiteExists);
         QCOMPARE(core.state().CurrentSiteName, site);
         QCOMPARE(core.state().SyllableTableName, QStringLiteral("sy") + site);
         QCOMPARE(core.state().LastEntryId, 1);
@@ -186,7 +186,7 @@ private slots:
         const StartupResult r = runStartup(core);
         QVERIFY(!r.exitProgram);
         QCOMPARE(r.messages.size(), 1);
-        QVERIFY(!core.state().BoolYYDEmpty);
+        QVERIFY(!core.state().SiteExists);
         QVERIFY(core.state().CurrentSiteName.isEmpty());
     }
 

@@ -12,7 +12,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
-#include <QSqlQuery>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -72,12 +71,10 @@ TFormTestSNR::TFormTestSNR(app::AppContext& context, QWidget* parent) : QDialog(
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(split);
 
-    if (auto q = ctx_.core.data().query(QStringLiteral("SELECT YYDName FROM yuyandian ORDER BY YYDName")); q) {
-        while (q->next())
-            ListBoxYYD->addItem(q->value(0).toString());
-    } else {
-        ctx_.dialogs.error(this, QString::fromStdString(q.error()));
-    }
+    if (auto names = ctx_.core.siteNames(store::SiteOrder::Name); names)
+        ListBoxYYD->addItems(*names);
+    else
+        ctx_.dialogs.error(this, QString::fromStdString(names.error()));
 
     connect(ListBoxYYD, &QListWidget::itemClicked, this, [this] { ListBoxYYDClick(); });
     connect(BtnOK, &QPushButton::clicked, this, &TFormTestSNR::BtnOKClick);

@@ -18,7 +18,7 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
-namespace lirra::phonology {
+namespace lirra::store {
 
 class SqlBatch {
 public:
@@ -49,4 +49,4 @@ private:
     QString error_;
 };
 
-} // namespace lirra::phonology
+} // namespace lirra::store

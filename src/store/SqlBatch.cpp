@@ -1,11 +1,11 @@
-#include "phonology/SqlBatch.h"
+#include "store/SqlBatch.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
 
 #include <sqlite3.h>
 
-namespace lirra::phonology {
+namespace lirra::store {
 
 SqlBatch::SqlBatch(QSqlDatabase db) : db_(db), query_(db)
 {
@@ -111,4 +111,4 @@ SqlBatch::Outcome SqlBatch::run()
     return ok && (code & 0xff) == 19 ? Outcome::Constraint : Outcome::Failed;
 }
 
-} // namespace lirra::phonology
+} // namespace lirra::store
