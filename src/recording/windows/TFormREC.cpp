@@ -160,6 +160,9 @@ void TFormREC::buildLayout()
     BtnPlay = button(QStringLiteral("播 放"), "BtnPlay");
     BtnStop = button(QStringLiteral("停 止"), "BtnStop");
     BtnREC = button(QStringLiteral("录 音"), "BtnREC");
+    // Clicking them leaves the keyboard where the typing is (the transcription, the list).
+    for (QPushButton* b : {BtnPlay, BtnStop, BtnREC})
+        b->setFocusPolicy(Qt::NoFocus);
     BtnPause = button(QStringLiteral("暂 停"), "BtnPause");
     BtnPause->hide();
     BtnSave = button(QStringLiteral("保 存"), "BtnSave");
@@ -1290,6 +1293,19 @@ bool TFormREC::phMemoKey(QKeyEvent* k)
     default:
         return false;
     }
+}
+
+void TFormREC::keyPressEvent(QKeyEvent* e)
+{
+    // A key the focused control left unused (a toolbar button, a check box):
+    // recording and playing work wherever the focus is.
+    const bool alt = e->modifiers() & Qt::AltModifier;
+    if (alt && (e->key() == Qt::Key_X || e->key() == Qt::Key_C)) {
+        altCombo_ = true;
+        listKey(e, false);
+        return;
+    }
+    QDialog::keyPressEvent(e);
 }
 
 bool TFormREC::eventFilter(QObject* watched, QEvent* event)

@@ -190,6 +190,8 @@ protected:
     void showEvent(QShowEvent* e) override;
     void done(int r) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Alt+X and Alt+C reach here from any other control of the window.
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     QPointer<class TFormImg> picture_;   // kept while open; follows the current entry

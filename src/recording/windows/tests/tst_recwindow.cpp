@@ -345,36 +345,43 @@ private slots:
 
     void afterStopTheFocusIsInTheTranscription_data()
     {
-        QTest::addColumn<bool>("startInList");
-        QTest::addColumn<bool>("stopInList");
-        QTest::newRow("list, list") << true << true;
-        QTest::newRow("list, transcription") << true << false;
-        QTest::newRow("transcription, list") << false << true;
-        QTest::newRow("transcription, transcription") << false << false;
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("stop");
+        const char* places[] = {"list", "transcription", "check box"};
+        for (const char* start : places)
+            for (const char* stop : places)
+                QTest::addRow("%s, %s", start, stop) << QString::fromUtf8(start) << QString::fromUtf8(stop);
     }
 
     void afterStopTheFocusIsInTheTranscription()
     {
-        QFETCH(bool, startInList);
-        QFETCH(bool, stopInList);
+        QFETCH(QString, start);
+        QFETCH(QString, stop);
         Bench b;
         QVERIFY(b.activate());
-        QWidget* list = b.w->cxGridWordList;
-        QWidget* memo = b.w->DBMemoPH;
+        auto place = [&](const QString& name) -> QWidget* {
+            return name == QStringLiteral("list") ? static_cast<QWidget*>(b.w->cxGridWordList)
+                 : name == QStringLiteral("transcription") ? static_cast<QWidget*>(b.w->DBMemoPH)
+                                                           : static_cast<QWidget*>(b.w->ChBoxSurveyREC);
+        };
         // Not armed: a hint, no take.
-        QTest::keyClick(list, Qt::Key_X, Qt::AltModifier);
+        QTest::keyClick(b.w->cxGridWordList, Qt::Key_X, Qt::AltModifier);
         QVERIFY(!b.w->Recorder().IsRecording());
         QVERIFY(b.w->StatusText().endsWith(QStringLiteral("请先勾选“调查录音”，再按 Alt+X 录音")));
         b.arm();
-        (startInList ? list : memo)->setFocus();
-        QTest::keyClick(startInList ? list : memo, Qt::Key_X, Qt::AltModifier);
+        place(start)->setFocus();
+        QTest::keyClick(place(start), Qt::Key_X, Qt::AltModifier);
         QTest::keyClick(b.focus(), Qt::Key_Alt);   // Alt let go on its own
         QVERIFY(b.capture(200));
-        (stopInList ? list : memo)->setFocus();
-        QTest::keyClick(stopInList ? list : memo, Qt::Key_X, Qt::AltModifier);
+        place(stop)->setFocus();
+        QTest::keyClick(place(stop), Qt::Key_X, Qt::AltModifier);
         QVERIFY(!b.w->Recorder().IsRecording());
-        QCOMPARE(b.focus(), memo);
+        QCOMPARE(b.focus(), b.w->DBMemoPH);
         QVERIFY(!b.w->RecordingSaved());
+        // Playing from the toolbar leaves the keyboard in the transcription.
+        QTest::mouseClick(b.w->BtnPlay, Qt::LeftButton);
+        QVERIFY(b.w->WavePlot1->Playing());
+        QCOMPARE(b.focus(), b.w->DBMemoPH);
     }
 
     void enterStoresTheTypedTranscriptionAndNeverReplacesATake()
