@@ -80,8 +80,9 @@ void wireLauncher(TForm_DSWMain& window, AppContext& ctx)
     window.setAction(Launcher::Segment, [parent, &ctx, kept] { segmentCurrentSite(parent, ctx, kept); });
     ctx.core.addSwitchListener(
         [kept]() -> Result<void> {
-            // The pending take is saved under its owner while its site is still current.
-            return kept->window ? kept->window->ReleaseTake() : Result<void>();
+            // The window is left (take saved under its owner, position stored)
+            // while its site is still current.
+            return kept->window ? kept->window->Leave() : Result<void>();
         },
         [kept] { delete kept->window.data(); });
     window.setAction(Launcher::StartRecording, [kept, parent, &ctx] {
@@ -91,7 +92,6 @@ void wireLauncher(TForm_DSWMain& window, AppContext& ctx)
                 QMetaObject::invokeMethod(parent, [parent] { parent->trigger(Launcher::Verify); }, Qt::QueuedConnection);
             };
         }
-        kept->window->setWindowState(kept->window->windowState() | Qt::WindowMaximized);
         kept->window->exec();
     });
     window.setAction(Launcher::PreRecording, [kept, parent, &ctx] {

@@ -1,5 +1,7 @@
 #include "recording/RecordingFiles.h"
 
+#include "recording/TakeLevel.h"
+
 #include "base/comm/RecordingPaths.h"
 #include "base/comm/Unit_Comm.h"
 #include "signal/core/WFileOut.h"
@@ -26,6 +28,10 @@ QString cannotSaveMessage()
 Result<QString> saveTake(store::TDataModuleAllUse& db, const QString& programFolder, const TakeOwner& owner,
                          sig::IMultiWaveObj* waves)
 {
+    // A take of silence (a wiped or empty plot) must never replace a recording
+    // or mark the entry recorded.
+    if (!waves || measureTake(waves).silent())
+        return QString();
     const QString t = store::quoteIdent(owner.site);
     auto g = db.scalar(QStringLiteral("SELECT Notes FROM %1 WHERE rowid = ?").arg(t), {owner.rowid});
     if (!g)
@@ -33,7 +39,7 @@ Result<QString> saveTake(store::TDataModuleAllUse& db, const QString& programFol
     if (!g->isValid())
         return fail("词条不存在");
     QString gloss = g->toString();
-    const QString cleaned = comm::stripLineBreaksAndTabs(gloss);
+    const QString cleaned = comm::cleanGloss(gloss);
     if (cleaned != gloss) {
         if (auto r = db.exec(QStringLiteral("UPDATE %1 SET Notes = ? WHERE rowid = ?").arg(t), {cleaned, owner.rowid});
             !r)
@@ -49,8 +55,6 @@ Result<QString> saveTake(store::TDataModuleAllUse& db, const QString& programFol
     const QString folder = QFileInfo(*target).absolutePath();
     if (!QDir().mkpath(folder))
         return fail((QStringLiteral("无法创建目录：") + folder).toStdString());
-    if (!waves)
-        return fail(cannotSaveMessage().toStdString());
     auto saved = sig::SaveWave(waves, QFile::encodeName(*target).toStdString(), sig::kSaveFormatRiff);
     if (!saved || !*saved)
         return fail(cannotSaveMessage().toStdString());

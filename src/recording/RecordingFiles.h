@@ -32,13 +32,15 @@ QString cannotSaveMessage();
 
 // Saves the selection of `waves` (the whole recording when the cursors stand
 // on the screen edges) as the owner's recording:
-//  1. the owner's gloss loses its tabs, carriage returns and line feeds, and
-//     the cleaned gloss is stored;
+//  0. a take without sound (no samples, or every sample zero) is not saved:
+//     nothing is written or changed, and the answer is an empty path;
+//  1. the owner's gloss loses its control characters and its blanks at both
+//     ends (comm::cleanGloss), and the cleaned gloss is stored;
 //  2. a gloss with a forbidden file-name character is refused (badGlossMessage);
 //  3. the bucket folder is made ("无法创建目录：" + folder when that fails);
 //  4. the file is written (cannotSaveMessage when that fails);
 //  5. IsRec of the owner's row is set.
-// Answers the path written.
+// Answers the path written (empty for a take without sound).
 Result<QString> saveTake(store::TDataModuleAllUse& db, const QString& programFolder, const TakeOwner& owner,
                          sig::IMultiWaveObj* waves);
 

@@ -1,5 +1,7 @@
 #include "sites/AddEntry.h"
 
+#include "base/comm/Unit_Comm.h"
+
 #include "store/SqlText.h"
 #include "store/Transaction.h"
 
@@ -27,8 +29,8 @@ Result<AddedEntry> addEntryAfter(app::AppCore& core, const QString& site, qint64
         yxNum = q->value(1);
     }
 
-    QString cleanGloss = gloss;
-    cleanGloss.remove(QLatin1Char('\t'));
+    // The gloss names the entry's recording file.
+    const QString cleanGloss = comm::cleanGloss(gloss);
 
     store::Transaction tx(data.database());
     if (!tx.started())

@@ -68,6 +68,16 @@ QString stripLineBreaksAndTabs(const QString& gloss)
     return s;
 }
 
+QString cleanGloss(const QString& gloss)
+{
+    QString s;
+    s.reserve(gloss.size());
+    for (QChar c : gloss)
+        if (c.unicode() >= 0x20)
+            s += c;
+    return trimBlanks(s);
+}
+
 bool IsToneMarkChar(QChar c)
 {
     switch (c.unicode()) {

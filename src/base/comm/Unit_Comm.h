@@ -25,6 +25,11 @@ bool FindBadFileChar(const QString& gloss, QChar* bad = nullptr);
 // Removes every tab, carriage return and line feed (done to a gloss before a save).
 QString stripLineBreaksAndTabs(const QString& gloss);
 
+// A gloss as it may be stored: every control character (below U+0020: tab,
+// line breaks and the rest, which a file name cannot hold) removed, then
+// blanks trimmed from both ends. A gloss names its recording file.
+QString cleanGloss(const QString& gloss);
+
 // The 23 characters that end a syllable: superscript and plain digits, space,
 // combining low line, ideographic space.
 bool IsToneMarkChar(QChar c);

@@ -3,6 +3,7 @@
 
 #include "recording/AudioSetup.h"
 #include "recording/RecordingFiles.h"
+#include "recording/TakeLevel.h"
 #include "recording/WordList.h"
 
 #include "base/comm/RecordingPaths.h"
@@ -51,13 +52,13 @@ struct Site : testing::SitesFixture {
     }
 };
 
-// A container holding `n` samples of a ramp at 44.1 kHz, opened from a file.
-std::unique_ptr<sig::TMultiCh> waves(const QString& dir, int n)
+// A container holding `n` samples of a ramp (or of silence) at 44.1 kHz, opened from a file.
+std::unique_ptr<sig::TMultiCh> waves(const QString& dir, int n, bool silent = false)
 {
     const std::string f = QFile::encodeName(dir + QStringLiteral("/src.wav")).toStdString();
     sig::WavWriter w;
     std::vector<int16_t> codes(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n && !silent; ++i)
         codes[static_cast<size_t>(i)] = static_cast<int16_t>((i * 7) % 16000 - 8000);
     if (!w.Create(f, 1, 1000.0 / 44100.0, n) || !w.Write(codes.data(), codes.size()) || !w.Commit())
         qFatal("wav");
@@ -180,6 +181,52 @@ private slots:
                  QStringLiteral("仔细注意：义项中不能包含字符 \":\" ！请改正或删掉后再存盘！"));
         QCOMPARE(s.value(QStringLiteral("IsRec"), 124).toInt(), 0);
         QVERIFY(QDir(s.home() + QStringLiteral("data/abc/abc02")).entryList({QStringLiteral("00124*")}).isEmpty());
+    }
+
+    void aTakeWithoutSoundIsNeverSaved()
+    {
+        Site s;
+        s.add(5, QStringLiteral("天"), QStringLiteral("天"));
+        QTemporaryDir tmp;
+        const TakeOwner owner{s.site, s.rowidOf(5), 5};
+        auto saved = saveTake(s.core->data(), s.home(), owner, waves(tmp.path(), 4410, /*silent=*/true)->Get_multi_wave());
+        QVERIFY(saved && saved->isEmpty());
+        QCOMPARE(s.value(QStringLiteral("IsRec"), 5).toInt(), 0);
+        QVERIFY(!QDir(s.home() + QStringLiteral("data/abc")).exists()
+                || QDir(s.home() + QStringLiteral("data/abc/abc01")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+
+    void takeLevelIsThePeakAndFullScaleIsClipped_data()
+    {
+        QTest::addColumn<QList<int>>("codes");
+        QTest::addColumn<double>("peakDbfs");
+        QTest::addColumn<int>("clipped");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("half scale") << QList<int>{0, 8192, -100} << -6.02 << 0
+                                    << QStringLiteral("录音电平：峰值 -6.0 dBFS，未削波");
+        QTest::newRow("one below full scale") << QList<int>{16382, -16383} << -0.0005 << 0
+                                              << QStringLiteral("录音电平：峰值 0.0 dBFS，未削波");
+        QTest::newRow("top and bottom of the range") << QList<int>{16383, 5, -16384, -16384} << 0.0 << 3
+                                                     << QStringLiteral("录音电平：峰值 0.0 dBFS，已削波（3 个采样点满幅），请重录");
+        QTest::newRow("silence") << QList<int>{0, 0, 0} << -qInf() << 0 << QStringLiteral("录音无声（全为零），不会保存");
+    }
+
+    void takeLevelIsThePeakAndFullScaleIsClipped()
+    {
+        QFETCH(QList<int>, codes);
+        QFETCH(double, peakDbfs);
+        QFETCH(int, clipped);
+        QFETCH(QString, text);
+        std::vector<int16_t> v(codes.begin(), codes.end());
+        TakeLevel level;
+        measureCodes(v, level);
+        QCOMPARE(level.samples, int64_t(codes.size()));
+        if (qIsInf(peakDbfs))
+            QVERIFY(level.silent() && qIsInf(level.peakDbfs()));
+        else
+            QVERIFY2(std::abs(level.peakDbfs() - peakDbfs) < 0.01, qPrintable(QString::number(level.peakDbfs())));
+        QCOMPARE(level.clippedSamples, int64_t(clipped));
+        QCOMPARE(takeLevelText(level), text);
     }
 
     void savingOverAnOldRecordingReplacesItAndLeavesNoTemporaryFile()

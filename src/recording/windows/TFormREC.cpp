@@ -1,9 +1,12 @@
 #include "recording/windows/TFormREC.h"
 
 #include "base/comm/RecordingPaths.h"
+#include "base/comm/Unit_Comm.h"
+#include "base/ui/DataMemo.h"
 #include "base/ui/Fonts.h"
 #include "base/ui/PraatHandOff.h"
 #include "base/ui/TFormProgress.h"
+#include "recording/TakeLevel.h"
 #include "recording/windows/WordListModel.h"
 #include "signal/audio/RecVCtl.h"
 #include "recording/settings/InputMethods.h"
@@ -21,7 +24,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -53,6 +55,11 @@ namespace {
 constexpr int kWaitMs = 3000;   // longest wait for the recorder or the player to stop
 
 QString num(double v) { return QString::number(v, 'g', 15); }
+
+const QString kArmHint = QStringLiteral("请先勾选“调查录音”，再按 Alt+X 录音");
+const QString kEnterKeepsTake = QStringLiteral("本条已有录音或记音，Enter 不再录音；重录请按 Alt+X");
+const QString kGeometryKey = QStringLiteral("RecWindowGeometry");
+const QString kSplittersKey = QStringLiteral("RecWindowSplitters");
 
 } // namespace
 
@@ -114,13 +121,16 @@ TFormREC::TFormREC(app::AppContext& context, const RecordingAudio& audio, QWidge
     for (QPushButton* b : {BtnFirst, BtnPrior, BtnNext, BtnLast})
         b->setEnabled(false);
     ChBoxSurveyREC->setChecked(false);
+    restoreLayout();
 }
 
 TFormREC::~TFormREC()
 {
     recorder_->OnRecordDone = nullptr;
-    if (recorder_->IsRecording())
-        waitRecorderStopped();
+    // Quitting with the window open (or a take pending) leaves the same way as closing.
+    if (ready_ || pending_ || recorder_->IsRecording())
+        if (auto r = Leave(); !r)
+            ctx_.dialogs.warning(parentWidget(), QString::fromStdString(r.error()));
     if (WavePlot1 && WavePlot1->Playing())
         WavePlot1->PlayStop();
 }
@@ -150,6 +160,9 @@ void TFormREC::buildLayout()
     BtnPlay = button(QStringLiteral("播 放"), "BtnPlay");
     BtnStop = button(QStringLiteral("停 止"), "BtnStop");
     BtnREC = button(QStringLiteral("录 音"), "BtnREC");
+    // Clicking them leaves the keyboard where the typing is (the transcription, the list).
+    for (QPushButton* b : {BtnPlay, BtnStop, BtnREC})
+        b->setFocusPolicy(Qt::NoFocus);
     BtnPause = button(QStringLiteral("暂 停"), "BtnPause");
     BtnPause->hide();
     BtnSave = button(QStringLiteral("保 存"), "BtnSave");
@@ -188,7 +201,7 @@ void TFormREC::buildLayout()
     auto memoBox = [&](const QString& title, QPlainTextEdit*& memo, const QFont& font) {
         auto* g = new QGroupBox(title, left);
         auto* gl = new QVBoxLayout(g);
-        memo = new QPlainTextEdit(g);
+        memo = app::dataMemo(new QPlainTextEdit(g));
         memo->setFont(font);
         memo->setMaximumHeight(90);
         gl->addWidget(memo);
@@ -295,7 +308,7 @@ void TFormREC::buildLayout()
 
     auto* remark = new QGroupBox(QStringLiteral("备  注"), left);
     auto* rl = new QHBoxLayout(remark);
-    RzDBMemoRemark = new QPlainTextEdit(remark);
+    RzDBMemoRemark = app::dataMemo(new QPlainTextEdit(remark));
     RzDBMemoRemark->setMaximumHeight(48);
     rl->addWidget(RzDBMemoRemark, 1);
     ChBoxAutoPlay = new QCheckBox(QStringLiteral("自动放音"), remark);
@@ -353,7 +366,7 @@ void TFormREC::buildLayout()
     split->setStretchFactor(1, 1);
 
     // --- Bottom ------------------------------------------------------------
-    DBMemoPH = new QPlainTextEdit(this);
+    DBMemoPH = app::dataMemo(new QPlainTextEdit(this));
     DBMemoPH->setObjectName(QStringLiteral("DBMemoPH"));
     DBMemoPH->setFont(app::ipaFont(20));
     DBMemoPH->setFixedHeight(60);
@@ -483,14 +496,18 @@ void TFormREC::setRecorderLabels()
 void TFormREC::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
+    if (!splittersRestored_) {
+        splittersRestored_ = true;
+        restoreSplitters();
+    }
     FormShow();
 }
 
 void TFormREC::FormShow()
 {
-    StatusBar1->setText(QStringLiteral("当前语言点：") + site());
-    BtnREC->setEnabled(false);
-    BtnStop->setEnabled(false);
+    ShowStatus(QString());
+    // The buttons follow "调查录音", which keeps its state between showings.
+    setRecordButtons();
     if (ComBoxFonts->count() == 0) {
         const QSignalBlocker block(ComBoxFonts);
         ComBoxFonts->addItems(QFontDatabase::families());
@@ -667,9 +684,31 @@ void TFormREC::postTranscription(const QString& text)
 
 void TFormREC::ChBoxSurveyRECClick()
 {
-    BtnREC->setEnabled(ChBoxSurveyREC->isChecked());
-    BtnStop->setEnabled(ChBoxSurveyREC->isChecked());
+    setRecordButtons();
+    if (ChBoxSurveyREC->isChecked() && statusMessage_ == kArmHint)
+        ShowStatus(QString());
 }
+
+void TFormREC::setRecordButtons()
+{
+    const bool armed = ChBoxSurveyREC->isChecked();
+    const bool recording = recorder_->IsRecording();
+    BtnREC->setEnabled(armed && !recording);
+    BtnStop->setEnabled(armed);
+    BtnPlay->setEnabled(!recording);
+    BtnPause->setEnabled(!recording);
+}
+
+void TFormREC::ShowStatus(const QString& message)
+{
+    statusMessage_ = message;
+    QString text = QStringLiteral("当前语言点：") + site();
+    if (!message.isEmpty())
+        text += QStringLiteral("        ") + message;
+    StatusBar1->setText(text);
+}
+
+QString TFormREC::StatusText() const { return StatusBar1->text(); }
 
 void TFormREC::stopPlayback()
 {
@@ -692,6 +731,7 @@ void TFormREC::BtnRECClick()
     const Entry* e = CurrentEntry();
     if (!e || recorder_->IsRecording())
         return;
+    postEdits();
     stopPlayback();
     BtnREC->setEnabled(false);
     BtnPlay->setEnabled(false);
@@ -705,6 +745,8 @@ void TFormREC::BtnRECClick()
     }
     if (*r && recorder_->IsRecording()) {
         pending_ = owner;
+        takeRunning_ = true;
+        ShowStatus(QString());
     } else {
         BtnREC->setEnabled(true);
         BtnPlay->setEnabled(true);
@@ -713,20 +755,35 @@ void TFormREC::BtnRECClick()
 
 void TFormREC::BtnStopClick()
 {
+    postEdits();
     stopPlayback();
-    BtnPlay->setEnabled(true);
     BtnSave->setEnabled(pending_.has_value());
     if (recorder_->IsRecording())
         waitRecorderStopped();
-    BtnREC->setEnabled(ChBoxSurveyREC->isChecked());
-    BtnPause->setEnabled(true);
+    setRecordButtons();
+    // Runs once per take, whether the take was stopped here or ended on its own.
+    if (takeRunning_ && !recorder_->IsRecording()) {
+        takeRunning_ = false;
+        takeEnded();
+    }
+}
+
+void TFormREC::takeEnded()
+{
+    if (!pending_)
+        return;
+    // A bad take (silent, clipped, too quiet) is seen at once and redone.
+    ShowStatus(takeLevelText(measureTake(WavePlot1->Get_multi_wave())));
+    // The transcription follows the recording.
+    if (isVisible())
+        placeCaretAtEnd(DBMemoPH);
 }
 
 void TFormREC::BtnPlayClick()
 {
+    // Plays what the plot shows; a take not yet saved is played, never touched.
     if (recorder_->IsRecording())
         return;
-    WavePlot1->SetNChan(1);
     auto r = WavePlot1->PlayWave(false);
     if (!r)
         ctx_.dialogs.warning(this, QString::fromStdString(r.error()));
@@ -734,18 +791,10 @@ void TFormREC::BtnPlayClick()
 
 bool TFormREC::saveTake()
 {
-    if (!pending_)
-        return true;
-    auto r = recording::saveTake(ctx_.core.data(), programFolder(), *pending_, WavePlot1->Get_multi_wave());
-    if (!r) {
+    if (auto r = ReleaseTake(); !r) {
         ctx_.dialogs.warning(this, QString::fromStdString(r.error()));
-        refreshEntry(pending_->rowid);   // the cleaned gloss may have been stored
         return false;
     }
-    const qint64 rowid = pending_->rowid;
-    pending_.reset();
-    BtnSave->setEnabled(false);
-    refreshEntry(rowid);
     return true;
 }
 
@@ -755,14 +804,75 @@ Result<void> TFormREC::ReleaseTake()
         waitRecorderStopped();
     if (!pending_)
         return {};
-    auto r = recording::saveTake(ctx_.core.data(), programFolder(), *pending_, WavePlot1->Get_multi_wave());
-    if (!r)
-        return fail(r.error());
     const qint64 rowid = pending_->rowid;
+    auto r = recording::saveTake(ctx_.core.data(), programFolder(), *pending_, WavePlot1->Get_multi_wave());
+    if (!r) {
+        refreshEntry(rowid);   // the cleaned gloss may have been stored
+        return fail(r.error());
+    }
     pending_.reset();
+    takeRunning_ = false;
     BtnSave->setEnabled(false);
     refreshEntry(rowid);
+    if (r->isEmpty())
+        ShowStatus(QStringLiteral("录音无声（全为零），未保存"));
     return {};
+}
+
+Result<void> TFormREC::Leave()
+{
+    postEdits();
+    if (DBMemoMeaning->hasFocus())
+        GlossEdited();
+    stopPlayback();
+    // The take is saved under its owner now; when that fails it stays
+    // pending and the list goes back to its owner at the next showing.
+    auto r = ReleaseTake();
+    setRecordButtons();
+    writeLastPositions();
+    if (isVisible())
+        storeLayout();
+    ready_ = false;
+    ctx_.core.state().RecordingWindowReady = false;
+    return r;
+}
+
+void TFormREC::done(int r)
+{
+    // Esc, the close button (through reject) and "回校音界面" all end here.
+    if (isVisible())
+        if (auto left = Leave(); !left)
+            ctx_.dialogs.warning(this, QString::fromStdString(left.error()));
+    QDialog::done(r);
+}
+
+void TFormREC::restoreLayout()
+{
+    app::UserSettings& ini = ctx_.core.settings();
+    const QByteArray geometry = QByteArray::fromBase64(ini.readString(kGeometryKey).toLatin1());
+    // The first time (nothing stored) the window opens maximised.
+    if (geometry.isEmpty() || !restoreGeometry(geometry))
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TFormREC::restoreSplitters()
+{
+    // Once the window has its size: a splitter scales what it restores to its width.
+    app::UserSettings& ini = ctx_.core.settings();
+    const QStringList states = ini.readString(kSplittersKey).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const QList<QSplitter*> splitters = findChildren<QSplitter*>();
+    for (qsizetype i = 0; i < splitters.size() && i < states.size(); ++i)
+        splitters[i]->restoreState(QByteArray::fromBase64(states[i].toLatin1()));
+}
+
+void TFormREC::storeLayout()
+{
+    app::UserSettings& ini = ctx_.core.settings();
+    ini.writeString(kGeometryKey, QString::fromLatin1(saveGeometry().toBase64()));
+    QStringList states;
+    for (QSplitter* s : findChildren<QSplitter*>())
+        states << QString::fromLatin1(s->saveState().toBase64());
+    ini.writeString(kSplittersKey, states.join(QLatin1Char(',')));
 }
 
 void TFormREC::ConnectToFile()
@@ -793,7 +903,6 @@ void TFormREC::ConnectToFile()
     }
     if (ChBoxAutoPlay->isChecked()) {
         stopPlayback();
-        WavePlot1->SetNChan(1);
         (void)WavePlot1->PlayWave(false);
     }
 }
@@ -804,7 +913,12 @@ void TFormREC::GlossEdited()
     if (row < 0)
         return;
     const Entry e = model_->entry(row);
-    const QString newGloss = DBMemoMeaning->toPlainText();
+    // The gloss names the recording file: no control character, no blank at either end.
+    const QString newGloss = comm::cleanGloss(DBMemoMeaning->toPlainText());
+    if (newGloss != DBMemoMeaning->toPlainText()) {
+        const QSignalBlocker b(DBMemoMeaning);
+        DBMemoMeaning->setPlainText(newGloss);
+    }
     if (newGloss == glossOnEnter_)
         return;
     // The new gloss names the file: check it before anything moves.
@@ -1094,11 +1208,21 @@ bool TFormREC::listKey(QKeyEvent* k, bool inList)
     }
     const bool enter = inList && !alt && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter);
     if ((alt && k->key() == Qt::Key_X) || enter) {
-        if (ctx_.core.data().currentSite() == site() && ChBoxSurveyREC->isChecked()) {
-            if (recorder_->IsRecording())
-                BtnStopClick();
-            else
-                BtnRECClick();
+        if (ctx_.core.data().currentSite() != site())
+            return true;
+        if (!ChBoxSurveyREC->isChecked()) {
+            ShowStatus(kArmHint);
+            return true;
+        }
+        if (recorder_->IsRecording())
+            BtnStopClick();
+        else if (!enter || (!pending_ && comm::IsBlankText(DBMemoPH->toPlainText())))
+            BtnRECClick();
+        else {
+            // Enter meant for typing: the take and the transcription stay.
+            postEdits();
+            placeCaretAtEnd(DBMemoPH);
+            ShowStatus(kEnterKeepsTake);
         }
         return true;
     }
@@ -1149,8 +1273,29 @@ bool TFormREC::phMemoKey(QKeyEvent* k)
     }
 }
 
+void TFormREC::keyPressEvent(QKeyEvent* e)
+{
+    // A key the focused control left unused (a toolbar button, a check box):
+    // recording and playing work wherever the focus is.
+    const bool alt = e->modifiers() & Qt::AltModifier;
+    if (alt && (e->key() == Qt::Key_X || e->key() == Qt::Key_C)) {
+        altCombo_ = true;
+        listKey(e, false);
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
 bool TFormREC::eventFilter(QObject* watched, QEvent* event)
 {
+    if ((watched == cxGridWordList || watched == DBMemoPH) && event->type() == QEvent::KeyPress) {
+        // Alt released after a combination (Alt+X, Alt+C) is not Alt alone.
+        auto* k = static_cast<QKeyEvent*>(event);
+        if (k->key() == Qt::Key_Alt)
+            altCombo_ = false;
+        else if (k->modifiers() & Qt::AltModifier)
+            altCombo_ = true;
+    }
     if (watched == cxGridWordList) {
         if (event->type() == QEvent::KeyPress) {
             auto* k = static_cast<QKeyEvent*>(event);
@@ -1170,8 +1315,10 @@ bool TFormREC::eventFilter(QObject* watched, QEvent* event)
                 return true;
         } else if (event->type() == QEvent::KeyRelease) {
             auto* k = static_cast<QKeyEvent*>(event);
+            // Alt alone goes to the list; after Alt+X or Alt+C the typing goes on here.
             if (k->key() == Qt::Key_Alt && !k->isAutoRepeat()) {
-                cxGridWordList->setFocus();
+                if (!altCombo_)
+                    cxGridWordList->setFocus();
                 return true;
             }
         } else if (event->type() == QEvent::FocusOut) {
@@ -1206,22 +1353,6 @@ void TFormREC::writeLastPositions()
         ctx_.core.state().LastSitePosition = pos;
     ctx_.core.settings().writeInt(QStringLiteral("LastRecord"), ctx_.core.state().LastEntryId);
     ctx_.core.settings().writeInt(QStringLiteral("LastYYD"), ctx_.core.state().LastSitePosition);
-}
-
-void TFormREC::closeEvent(QCloseEvent* e)
-{
-    postEdits();
-    if (DBMemoMeaning->hasFocus())
-        GlossEdited();
-    // The take is saved under its owner now; when that fails it stays
-    // pending and the list goes back to its owner at the next showing.
-    if (auto r = ReleaseTake(); !r)
-        ctx_.dialogs.warning(this, QString::fromStdString(r.error()));
-    stopPlayback();
-    writeLastPositions();
-    ready_ = false;
-    ctx_.core.state().RecordingWindowReady = false;
-    QDialog::closeEvent(e);
 }
 
 } // namespace lirra::recording

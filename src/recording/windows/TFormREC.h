@@ -7,8 +7,20 @@
 // list shows. Every move of the list (keys, clicks, search steps, filters)
 // passes the before-move step first: it stops the recorder and saves the
 // pending take; a save that fails refuses the move, so the list stays on the
-// take's owner and the take stays in the plot. Closing the window and a site
-// switch (ReleaseTake) stop the recorder and save the take the same way.
+// take's owner and the take stays in the plot. A take without sound is
+// dropped and its entry stays unrecorded; playing a take never touches it.
+//
+// Every way out of the window (Esc, the close button, "回校音界面", a site
+// switch, quitting) goes through Leave(): post the fields, stop the recorder,
+// save the take under its owner, store the position in user.ini.
+//
+// Keys: Alt+X records and stops; Enter in the list stops a recording, and
+// starts one only when no take is pending and the transcription box is empty,
+// so a key meant for typing never replaces a take. After a stop the focus is
+// in the transcription box, and the take's level is shown in the status bar.
+//
+// Opens maximised the first time; its geometry and splitters are kept in
+// user.ini ([UserData] RecWindowGeometry, RecWindowSplitters).
 //
 // Kept by the launcher between showings; a site switch frees it. GUI thread only.
 
@@ -164,13 +176,22 @@ public:
     void SetColumnFilter(int modelColumn, const QString& value);
     void RedrawNationChar();
     // Stops the recorder and saves the pending take under its owner; an error
-    // (a gloss that cannot name a file) keeps the take and says why.
+    // (a gloss that cannot name a file) keeps the take and says why. A take
+    // without sound is dropped, and the entry stays unrecorded.
     Result<void> ReleaseTake();
+    // The one way out: posts the fields, stops playback and the recorder,
+    // saves the take under its owner and stores the position in user.ini.
+    Result<void> Leave();
+    // The status bar's text after the site name ("" clears it).
+    void ShowStatus(const QString& message);
+    QString StatusText() const;
 
 protected:
     void showEvent(QShowEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
+    void done(int r) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Alt+X and Alt+C reach here from any other control of the window.
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     QPointer<class TFormImg> picture_;   // kept while open; follows the current entry
@@ -194,6 +215,12 @@ private:
     QString site() const;
     QString programFolder() const;
     void writeLastPositions();
+    void setRecordButtons();
+    void takeEnded();
+    bool dropSilentTake();
+    void restoreLayout();
+    void restoreSplitters();
+    void storeLayout();
 
     app::AppContext& ctx_;
     RecordingAudio audio_;
@@ -208,6 +235,10 @@ private:
     QList<qint64> results_;
     int resultPos_ = 0;
     bool ready_ = false;
+    bool takeRunning_ = false;     // recording started and its end not yet handled
+    bool altCombo_ = false;        // a key went down while Alt was held
+    bool splittersRestored_ = false;
+    QString statusMessage_;
 };
 
 } // namespace lirra::recording

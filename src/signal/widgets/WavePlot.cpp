@@ -143,8 +143,7 @@ TWavePlot::TWavePlot(QWidget* parent)
 {
     resize(200, 100);
     channels->BindUpdates(poster);
-    channels->Get_rec_preset()->AudioPreset(1);
-    channels->NewWavePlot();
+    MakeEmpty(1);
 }
 
 TWavePlot::~TWavePlot()
@@ -249,7 +248,7 @@ bool TWavePlot::SetFileName(const QString& fname)
     last_error.clear();
     if (fname.isEmpty()) {
         file_name.clear();
-        SetNChan(1);
+        MakeEmpty(1);
         return true;
     }
     auto r = channels->OpenWaveFile(fname.toStdString());
@@ -258,24 +257,47 @@ bool TWavePlot::SetFileName(const QString& fname)
         return false;
     }
     file_name = fname;
+    empty_img = nullptr;
     return true;
 }
 
 int TWavePlot::NChan()
 {
-    if (channels->Get_nchan() <= 0) {
-        channels->Get_rec_preset()->AudioPreset(1);
-        channels->NewWavePlot();
-    }
+    if (channels->Get_nchan() <= 0)
+        MakeEmpty(1);
     return channels->Get_nchan();
 }
 
 void TWavePlot::SetNChan(int n)
 {
-    if (!file_name.isEmpty() || n < 1 || n > 2)
+    if (n < 1 || n > 2 || !file_name.isEmpty() || n == NChan() || HoldsRecording())
         return;
+    MakeEmpty(n);
+}
+
+Ref<IWaveImgR> TWavePlot::PrimaryImage()
+{
+    Ref<IWaveImgR> img;
+    if (TWaveObj* w = channels->Get_wave(1))
+        w->GetWaveImgI(img);
+    return img;
+}
+
+bool TWavePlot::HoldsRecording()
+{
+    // The recorder puts images of its own into the channels; an empty plot
+    // keeps the image MakeEmpty gave it, and a file clears the name check.
+    if (!file_name.isEmpty())
+        return false;
+    Ref<IWaveImgR> img = PrimaryImage();
+    return img && img.get() != empty_img.get() && img->Get_nsamp() > 0;
+}
+
+void TWavePlot::MakeEmpty(int n)
+{
     channels->Get_rec_preset()->AudioPreset(n);
     channels->NewWavePlot();
+    empty_img = PrimaryImage();
 }
 
 } // namespace lirra::sig

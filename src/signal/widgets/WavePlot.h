@@ -102,8 +102,13 @@ public:
     bool SetFileName(const QString& fname);
     QString LastError() const { return last_error; }
     int NChan();
-    // 1 or 2, and only while no file is shown; other calls are ignored.
+    // A new empty plot of 1 or 2 channels, only while the plot is empty: a
+    // shown file and a recording not yet saved are never replaced by it, and a
+    // call that changes nothing does nothing. Other calls are ignored.
     void SetNChan(int n);
+    // True while the plot shows samples that came from no file: a recording
+    // (the only thing that fills a plot besides a file).
+    bool HoldsRecording();
 
     bool Playing() const { return channels->Playing(); }
     Result<bool> PlayWave(bool to_end) { return channels->PlayWave(to_end); }
@@ -155,6 +160,9 @@ private:
     void RemoveWindow(int ch);
     void LayoutWindows();
     void WatchPrimary();
+    // Replaces whatever is shown by an empty plot of n channels.
+    void MakeEmpty(int n);
+    Ref<IWaveImgR> PrimaryImage();
 
     std::unique_ptr<Router> router;
     std::unique_ptr<View> view;
@@ -162,6 +170,7 @@ private:
     std::unique_ptr<TMultiCh> channels;
     std::vector<TWaveChan*> windows;
     Ref<IWaveObj> watched;
+    Ref<IWaveImgR> empty_img;   // channel 1's image as MakeEmpty left it
     QString file_name;
     QString last_error;
     IFormantSource* formant_src = nullptr;

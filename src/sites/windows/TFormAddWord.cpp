@@ -1,5 +1,6 @@
 #include "sites/windows/TFormAddWord.h"
 
+#include "base/ui/DataMemo.h"
 #include "base/ui/Fonts.h"
 #include "recording/settings/InputMethods.h"
 #include "sites/SiteEntries.h"
@@ -31,7 +32,7 @@ TFormAddWord::TFormAddWord(app::AppContext& context, qint64 currentId, QWidget* 
     auto* lastLayout = new QVBoxLayout(last);
     labelLastZX = new QLabel(phrase, last);
     labelLastZX->setFont(app::chineseFont(16, true));
-    MemoLastNotes = new QPlainTextEdit(notes, last);
+    MemoLastNotes = app::dataMemo(new QPlainTextEdit(notes, last));
     MemoLastNotes->setReadOnly(true);
     MemoLastNotes->setMaximumHeight(60);
     lastLayout->addWidget(labelLastZX);
@@ -41,7 +42,7 @@ TFormAddWord::TFormAddWord(app::AppContext& context, qint64 currentId, QWidget* 
     auto* grid = new QGridLayout;
     EditNewZX = new QLineEdit(phrase, this);
     EditNewZX->setObjectName(QStringLiteral("EditNewZX"));
-    MemoNewNotes = new QPlainTextEdit(notes, this);
+    MemoNewNotes = app::dataMemo(new QPlainTextEdit(notes, this));
     MemoNewNotes->setObjectName(QStringLiteral("MemoNewNotes"));
     MemoNewNotes->setMaximumHeight(70);
     grid->addWidget(new QLabel(QStringLiteral("词项："), this), 0, 0);

@@ -1,5 +1,6 @@
 #include "sites/windows/TFormNewYYD.h"
 
+#include "base/ui/DataMemo.h"
 #include "base/ui/Fonts.h"
 #include "base/ui/TFormProgress.h"
 #include "recording/settings/InputMethods.h"
@@ -140,7 +141,7 @@ QWidget* TFormNewYYD::makeSitePage()
     EditAddress = lineEdit(speaker, "EditAddress");
     EditEducation = lineEdit(speaker, "EditEducation");
     EditUseLanguage = lineEdit(speaker, "EditUseLanguage");
-    MemoNotes = new QPlainTextEdit(speaker);
+    MemoNotes = app::dataMemo(new QPlainTextEdit(speaker));
     MemoNotes->setObjectName(QStringLiteral("MemoNotes"));
     MemoNotes->setMaximumHeight(70);
     auto add = [&](int row, int col, const QString& label, QWidget* w) {

@@ -11,6 +11,7 @@
 #include "signal/audio/FakeAudio.h"
 #include "signal/audio/RecVCtl.h"
 #include "signal/core/MultiCh.h"
+#include "signal/core/WFileIn.h"
 #include "signal/widgets/WavePlot.h"
 #include "sites/tests/SitesFixture.h"
 #include "store/SqlText.h"
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QPointer>
+#include <QSplitter>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -54,6 +56,36 @@ int64_t framesIn(const QString& path)
     return img->Get_msamp();
 }
 
+// The samples of a mono 16-bit file as they are.
+std::vector<int16_t> samplesIn(const QString& path)
+{
+    sig::WavReader r;
+    r.SetRawSamples(true);
+    auto f = r.Open(QFile::encodeName(path).toStdString(), 1);
+    if (!f)
+        return {};
+    std::vector<int16_t> v(static_cast<size_t>(f->frames));
+    v.resize(static_cast<size_t>(r.ReadFrames(v.data(), static_cast<int>(v.size()))));
+    return v;
+}
+
+constexpr double kAmplitude = 12000.0;   // the fake microphone: 440 Hz at this amplitude
+
+// "" when `path` holds exactly the first frames of the fake microphone, as a
+// recording keeps them (15-bit codes: the lowest bit of each sample is lost).
+QString sameAsMicrophone(const QString& path, int frames, double amplitude = kAmplitude)
+{
+    const std::vector<int16_t> saved = samplesIn(path);
+    if (static_cast<int>(saved.size()) != frames)
+        return QStringLiteral("%1 frames, not %2").arg(saved.size()).arg(frames);
+    std::vector<int16_t> expected(static_cast<size_t>(frames));
+    audio::FakeAudioBackend::sine(440.0, amplitude)(expected.data(), 0, frames, {44100, 1, 441});
+    for (int i = 0; i < frames; ++i)
+        if (saved[static_cast<size_t>(i)] != (expected[static_cast<size_t>(i)] & ~1))
+            return QStringLiteral("frame %1: %2, not %3").arg(i).arg(saved[size_t(i)]).arg(expected[size_t(i)] & ~1);
+    return QString();
+}
+
 struct Bench : testing::SitesFixture {
     testing::ScriptedDialogs dialogs;
     testing::RecordingShell shell;
@@ -73,7 +105,7 @@ struct Bench : testing::SitesFixture {
         int rec = 1;
         for (const auto& r : rows)
             add(r.id, QString::fromUtf8(r.phrase), QString::fromUtf8(r.notes), QString::fromUtf8(r.ph), rec++);
-        fake.setCaptureSource(audio::FakeAudioBackend::sine(440.0, 12000.0));
+        fake.setCaptureSource(audio::FakeAudioBackend::sine(440.0, kAmplitude));
         core->state().LastEntryId = 123;
         w = std::make_unique<TFormREC>(ctx, RecordingAudio{&fake, &clock});
         w->show();
@@ -107,6 +139,15 @@ struct Bench : testing::SitesFixture {
     bool record(int ms, bool stop = true)
     {
         w->BtnRECClick();
+        if (!capture(ms))
+            return false;
+        if (stop)
+            w->BtnStopClick();
+        return true;
+    }
+    // Lets a recording that runs take in `ms` milliseconds.
+    bool capture(int ms)
+    {
         if (!w->Recorder().IsRecording())
             return false;
         const int frames = 44100 / 1000 * ms;
@@ -116,12 +157,22 @@ struct Bench : testing::SitesFixture {
         }
         sig::Ref<sig::IWaveImgR> img;
         w->WavePlot1->Channels().Get_wave(1)->GetWaveImgI(img);
-        if (!waitFor([&] { return img->Get_nsamp() >= frames; }))
-            return false;
-        if (stop)
-            w->BtnStopClick();
-        return true;
+        return waitFor([&] { return img->Get_nsamp() >= frames; });
     }
+    // Lets the device play for `ms` milliseconds.
+    void play(int ms)
+    {
+        for (int i = 0; i < ms / 10; ++i) {
+            clock.advanceMs(10);
+            QCoreApplication::processEvents();
+        }
+    }
+    bool activate()
+    {
+        w->activateWindow();
+        return QTest::qWaitForWindowActive(w.get());
+    }
+    QWidget* focus() const { return QApplication::focusWidget(); }
     void down() { QTest::keyClick(w->cxGridWordList, Qt::Key_Down); }
 };
 
@@ -164,6 +215,275 @@ private slots:
         // Back up: the saved recording is loaded for its entry.
         QTest::keyClick(b.w->cxGridWordList, Qt::Key_Up);
         QCOMPARE(b.w->WavePlot1->FileName(), file);
+    }
+
+    void playingATakeBeforeMovingOnKeepsIt_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("播 放") << QStringLiteral("button");
+        QTest::newRow("Alt+C") << QStringLiteral("Alt+C");
+        QTest::newRow("Alt+C twice") << QStringLiteral("Alt+C twice");
+    }
+
+    void playingATakeBeforeMovingOnKeepsIt()
+    {
+        QFETCH(QString, how);
+        Bench b;
+        b.arm();
+        QVERIFY(b.record(500));
+        if (how == QStringLiteral("button"))
+            b.w->BtnPlay->click();
+        else
+            QTest::keyClick(b.w->cxGridWordList, Qt::Key_C, Qt::AltModifier);
+        QVERIFY(b.w->WavePlot1->Playing());
+        b.play(100);
+        if (how == QStringLiteral("Alt+C twice"))
+            QTest::keyClick(b.w->DBMemoPH, Qt::Key_C, Qt::AltModifier);
+        b.play(200);
+        // What was played is the take itself.
+        const auto played = b.fake.playbackLog(b.fake.playbackCount() - 1).samples;
+        QVERIFY(!played.empty() && *std::max_element(played.begin(), played.end()) > 5000);
+        QVERIFY(b.w->WavePlot1->HoldsRecording());
+        b.down();
+        QCOMPARE(sameAsMicrophone(b.path(123, QStringLiteral("天")), 22050), QString());
+        QCOMPARE(b.value(QStringLiteral("IsRec"), 123).toInt(), 1);
+    }
+
+    void aChannelChangeWaitsUntilTheTakeIsSaved()
+    {
+        Bench b;
+        b.arm();
+        QVERIFY(b.record(300));
+        b.w->WavePlot1->SetNChan(2);   // refused: the take is not saved yet
+        b.w->WavePlot1->SetNChan(1);   // changes nothing: does nothing
+        QCOMPARE(b.w->WavePlot1->NChan(), 1);
+        QVERIFY(b.w->WavePlot1->HoldsRecording());
+        b.down();
+        QCOMPARE(sameAsMicrophone(b.path(123, QStringLiteral("天")), 13230), QString());
+        // 124 has no recording: its empty plot takes the change.
+        QVERIFY(b.w->WavePlot1->FileName().isEmpty() && !b.w->WavePlot1->HoldsRecording());
+        b.w->WavePlot1->SetNChan(2);
+        QCOMPARE(b.w->WavePlot1->NChan(), 2);
+    }
+
+    void theLevelOfATakeIsShownAtStopAndASilentTakeIsDropped_data()
+    {
+        QTest::addColumn<double>("amplitude");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("speech level") << kAmplitude << QStringLiteral("录音电平：峰值 -8.7 dBFS，未削波");
+        QTest::newRow("full scale") << 32767.0 << QStringLiteral("录音电平：峰值 0.0 dBFS，已削波（");
+        QTest::newRow("silence") << 0.0 << QStringLiteral("录音无声（全为零），不会保存");
+    }
+
+    void theLevelOfATakeIsShownAtStopAndASilentTakeIsDropped()
+    {
+        QFETCH(double, amplitude);
+        QFETCH(QString, status);
+        Bench b;
+        b.fake.setCaptureSource(audio::FakeAudioBackend::sine(440.0, amplitude));
+        b.arm();
+        QVERIFY(b.record(300));
+        QVERIFY2(b.w->StatusText().contains(status), qPrintable(b.w->StatusText()));
+        b.down();
+        QCOMPARE(b.currentId(), 124);
+        QVERIFY(b.dialogs.shown.isEmpty());
+        const QString file = b.path(123, QStringLiteral("天"));
+        if (amplitude == 0.0) {
+            QVERIFY(!QFile::exists(file));
+            QCOMPARE(b.value(QStringLiteral("IsRec"), 123).toInt(), 0);
+            QVERIFY(b.w->StatusText().contains(QStringLiteral("录音无声（全为零），未保存")));
+        } else {
+            QCOMPARE(sameAsMicrophone(file, 13230, amplitude), QString());
+        }
+    }
+
+    void tabLeavesEveryDataBoxAndNoTabIsStored_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<bool>("back");
+        for (const char* box : {"义项", "读音", "备注"}) {
+            QTest::addRow("%s Tab", box) << QString::fromUtf8(box) << false;
+            QTest::addRow("%s Backtab", box) << QString::fromUtf8(box) << true;
+        }
+    }
+
+    void tabLeavesEveryDataBoxAndNoTabIsStored()
+    {
+        QFETCH(QString, box);
+        QFETCH(bool, back);
+        Bench b;
+        QVERIFY(b.activate());
+        QPlainTextEdit* memo = box == QStringLiteral("义项") ? b.w->DBMemoMeaning
+                             : box == QStringLiteral("读音") ? b.w->DBMemoPH
+                                                             : b.w->RzDBMemoRemark;
+        memo->setFocus();
+        QVERIFY(memo->hasFocus());
+        const QString before = memo->toPlainText();
+        QTest::keyClick(memo, back ? Qt::Key_Backtab : Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+        QVERIFY(!memo->hasFocus());
+        QCOMPARE(memo->toPlainText(), before);
+        const Entry* e = b.w->CurrentEntry();
+        QVERIFY(!e->notes.contains(QLatin1Char('\t')) && !e->ph.contains(QLatin1Char('\t'))
+                && !e->beizhu.contains(QLatin1Char('\t')));
+    }
+
+    void aGlossIsCleanedBeforeItIsStoredOrNamesAFile()
+    {
+        Bench b;
+        b.arm();
+        QVERIFY(b.record(100));
+        b.down();
+        QTest::keyClick(b.w->cxGridWordList, Qt::Key_Up);
+        // Pasted with a tab, a line break and blanks around it.
+        b.w->DBMemoMeaning->setPlainText(QStringLiteral(" 天空\t\r\n"));
+        b.w->GlossEdited();
+        QCOMPARE(b.value(QStringLiteral("Notes"), 123).toString(), QStringLiteral("天空"));
+        QCOMPARE(b.w->DBMemoMeaning->toPlainText(), QStringLiteral("天空"));
+        QVERIFY(QFile::exists(b.path(123, QStringLiteral("天空"))));
+        QVERIFY(b.dialogs.shown.isEmpty());
+    }
+
+    void afterStopTheFocusIsInTheTranscription_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("stop");
+        const char* places[] = {"list", "transcription", "check box"};
+        for (const char* start : places)
+            for (const char* stop : places)
+                QTest::addRow("%s, %s", start, stop) << QString::fromUtf8(start) << QString::fromUtf8(stop);
+    }
+
+    void afterStopTheFocusIsInTheTranscription()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, stop);
+        Bench b;
+        QVERIFY(b.activate());
+        auto place = [&](const QString& name) -> QWidget* {
+            return name == QStringLiteral("list") ? static_cast<QWidget*>(b.w->cxGridWordList)
+                 : name == QStringLiteral("transcription") ? static_cast<QWidget*>(b.w->DBMemoPH)
+                                                           : static_cast<QWidget*>(b.w->ChBoxSurveyREC);
+        };
+        // Not armed: a hint, no take.
+        QTest::keyClick(b.w->cxGridWordList, Qt::Key_X, Qt::AltModifier);
+        QVERIFY(!b.w->Recorder().IsRecording());
+        QVERIFY(b.w->StatusText().endsWith(QStringLiteral("请先勾选“调查录音”，再按 Alt+X 录音")));
+        b.arm();
+        place(start)->setFocus();
+        QTest::keyClick(place(start), Qt::Key_X, Qt::AltModifier);
+        QTest::keyClick(b.focus(), Qt::Key_Alt);   // Alt let go on its own
+        QVERIFY(b.capture(200));
+        place(stop)->setFocus();
+        QTest::keyClick(place(stop), Qt::Key_X, Qt::AltModifier);
+        QVERIFY(!b.w->Recorder().IsRecording());
+        QCOMPARE(b.focus(), b.w->DBMemoPH);
+        QVERIFY(!b.w->RecordingSaved());
+        // Playing from the toolbar leaves the keyboard in the transcription.
+        QTest::mouseClick(b.w->BtnPlay, Qt::LeftButton);
+        QVERIFY(b.w->WavePlot1->Playing());
+        QCOMPARE(b.focus(), b.w->DBMemoPH);
+    }
+
+    void enterStoresTheTypedTranscriptionAndNeverReplacesATake()
+    {
+        Bench b;
+        QVERIFY(b.activate());
+        b.arm();
+        b.w->cxGridWordList->setFocus();
+        QTest::keyClick(b.w->cxGridWordList, Qt::Key_X, Qt::AltModifier);
+        QVERIFY(b.capture(300));
+        QTest::keyClick(b.focus(), Qt::Key_X, Qt::AltModifier);
+        QCOMPARE(b.focus(), b.w->DBMemoPH);
+        b.w->DBMemoPH->clear();
+        QTest::keyClicks(b.focus(), QStringLiteral("tin55"));
+        QTest::keyClick(b.focus(), Qt::Key_Return);
+        QCOMPARE(b.value(QStringLiteral("PH"), 123).toString(), QStringLiteral("tin55"));
+        // Enter in the list with a take pending: no new take, back to typing.
+        b.w->cxGridWordList->setFocus();
+        QTest::keyClick(b.w->cxGridWordList, Qt::Key_Return);
+        QVERIFY(!b.w->Recorder().IsRecording());
+        QCOMPARE(b.focus(), b.w->DBMemoPH);
+        QTest::keyClicks(b.focus(), QStringLiteral("!"));
+        b.down();   // typed text is stored before the move
+        QCOMPARE(b.value(QStringLiteral("PH"), 123).toString(), QStringLiteral("tin55!"));
+        QCOMPARE(sameAsMicrophone(b.path(123, QStringLiteral("天")), 13230), QString());
+        // No take pending, but a transcription: Enter does not record either.
+        QCOMPARE(b.currentId(), 124);
+        QTest::keyClick(b.w->cxGridWordList, Qt::Key_Return);
+        QVERIFY(!b.w->Recorder().IsRecording());
+        // Nothing pending and nothing transcribed: Enter records, and stops.
+        b.w->DBMemoPH->clear();
+        QTest::keyClick(b.w->cxGridWordList, Qt::Key_Return);
+        QVERIFY(b.capture(100));
+        QTest::keyClick(b.w->cxGridWordList, Qt::Key_Return);
+        QVERIFY(!b.w->Recorder().IsRecording());
+        QCOMPARE(b.w->pendingTake()->id, 124);
+    }
+
+    void everyWayOutStopsSavesAndStoresThePosition_data()
+    {
+        QTest::addColumn<QString>("way");
+        for (const char* way : {"Esc", "close", "回校音界面", "quit"})
+            QTest::newRow(way) << QString::fromUtf8(way);
+    }
+
+    void everyWayOutStopsSavesAndStoresThePosition()
+    {
+        QFETCH(QString, way);
+        Bench b;
+        QVERIFY(b.activate());
+        int backToVerify = 0;
+        b.w->onBackToVerify = [&] { ++backToVerify; };
+        QVERIFY(b.w->GoToId(124));
+        b.arm();
+        QVERIFY(b.record(300, /*stop=*/false));
+        b.w->DBMemoPH->moveCursor(QTextCursor::End);
+        QTest::keyClick(b.w->DBMemoPH, Qt::Key_A);   // typed, not yet posted
+        if (way == QStringLiteral("Esc"))
+            QTest::keyClick(b.focus(), Qt::Key_Escape);
+        else if (way == QStringLiteral("close"))
+            b.w->close();
+        else if (way == QStringLiteral("回校音界面"))
+            b.w->BtnBacktoSYD->click();
+        else
+            b.w.reset();
+        QCOMPARE(sameAsMicrophone(b.path(124, QStringLiteral("地")), 13230), QString());
+        QCOMPARE(b.value(QStringLiteral("IsRec"), 124).toInt(), 1);
+        QCOMPARE(b.value(QStringLiteral("PH"), 124).toString(), QStringLiteral("tei22a"));
+        QCOMPARE(b.core->settings().readString(QStringLiteral("LastRecord")), QStringLiteral("124"));
+        QVERIFY(!b.core->settings().readString(QStringLiteral("LastYYD")).isEmpty());
+        QVERIFY(b.dialogs.shown.isEmpty());
+        if (!b.w)
+            return;
+        QCOMPARE(backToVerify, way == QStringLiteral("回校音界面") ? 1 : 0);
+        QVERIFY(!b.w->isVisible());
+        QVERIFY(!b.w->Recorder().IsRecording());
+        QVERIFY(b.w->RecordingSaved());
+        b.w->show();
+        QCOMPARE(b.currentId(), 124);
+        QVERIFY(b.w->BtnREC->isEnabled() && b.w->BtnStop->isEnabled() && b.w->BtnPlay->isEnabled());
+        QVERIFY(b.record(100));   // and recording works again
+    }
+
+    void theWindowOpensMaximisedFirstAndThenAsItWasLeft()
+    {
+        Bench b;
+        QVERIFY(b.w->windowState() & Qt::WindowMaximized);
+        b.w->setWindowState(Qt::WindowNoState);
+        b.w->resize(1600, 800);
+        auto* split = b.w->findChild<QSplitter*>();
+        QVERIFY(split);
+        split->setSizes({1000, 592});
+        QCoreApplication::processEvents();
+        const QList<int> sizes = split->sizes();
+        QVERIFY(sizes[0] > sizes[1]);   // not the even split a new window starts with
+        b.w->close();
+        TFormREC again(b.ctx, RecordingAudio{&b.fake, &b.clock});
+        QVERIFY(!(again.windowState() & Qt::WindowMaximized));
+        QCOMPARE(again.size(), QSize(1600, 800));
+        again.show();
+        QCoreApplication::processEvents();
+        QCOMPARE(again.findChild<QSplitter*>()->sizes(), sizes);
     }
 
     void aTakeStaysWithTheEntryItStartedOnWhileStillRecording()
