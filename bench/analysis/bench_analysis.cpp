@@ -17,6 +17,7 @@
 
 #include "signal/core/WFileIn.h"
 #include "signal/analysis/F0ACF.h"
+#include "signal/analysis/F0WholeTrack.h"
 #include "signal/analysis/Synth.h"
 #include "signal/analysis/TFAnalysis.h"
 

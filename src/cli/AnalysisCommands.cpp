@@ -1,6 +1,7 @@
 #include "cli/AnalysisCommands.h"
 
 #include "signal/analysis/F0ACF.h"
+#include "signal/analysis/F0WholeTrack.h"
 #include "signal/analysis/PitchFile.h"
 #include "signal/analysis/TFAnalysis.h"
 #include "signal/core/MultiCh.h"
