@@ -13,7 +13,7 @@
 
 #include "signal/analysis/Synth.h"
 #include "signal/core/MultiCh.h"
-#include "signal/widgets/F0View.h"
+#include "signal/views/F0View.h"
 #include "signal/widgets/TFView.h"
 #include "signal/widgets/WaveWnd.h"
 

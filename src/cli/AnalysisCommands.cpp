@@ -7,7 +7,7 @@
 #include "signal/core/MultiCh.h"
 #include "signal/core/WFileIn.h"
 #include "signal/core/WaveReadout.h"
-#include "signal/widgets/F0View.h"
+#include "signal/views/F0View.h"
 
 #include <QImage>
 #include <QSaveFile>

@@ -1,7 +1,7 @@
 #include "PlotCommands.h"
 
 #include "signal/core/MultiCh.h"
-#include "signal/widgets/F0View.h"
+#include "signal/views/F0View.h"
 #include "signal/widgets/TFView.h"
 #include "signal/widgets/WaveWnd.h"
 

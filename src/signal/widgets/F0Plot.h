@@ -13,7 +13,7 @@
 // GUI thread only. The plot does not own the waveform plot; when that goes,
 // the analysis plot unbinds itself.
 
-#include "F0View.h"
+#include "signal/views/F0View.h"
 #include "GenDlg.h"
 #include "QtServices.h"
 #include "WavePlot.h"

@@ -1,4 +1,4 @@
-#include "F0View.h"
+#include "signal/views/F0View.h"
 
 #include "signal/core/WaveReadout.h"
 
