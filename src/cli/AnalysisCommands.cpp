@@ -1,5 +1,8 @@
 #include "cli/AnalysisCommands.h"
 
+#include "cli/CliArgs.h"
+#include "cli/CliOutput.h"
+
 #include "signal/analysis/F0ACF.h"
 #include "signal/analysis/F0WholeTrack.h"
 #include "signal/analysis/PitchFile.h"
@@ -21,16 +24,12 @@ namespace sig = lirra::signal;
 
 namespace {
 
-int usage(const char* text)
-{
-    std::fprintf(stderr, "usage: lirra-cli %s\n", text);
-    return 2;
-}
+using lirra::cli::optionNumber;
+using lirra::cli::usage;
 
 int failure(const std::string& message)
 {
-    std::fprintf(stderr, "%s\n", message.c_str());
-    return 1;
+    return lirra::cli::error(QString::fromStdString(message));
 }
 
 // Channel 1 of a file, read by the signal core's reader (15-bit codes, range 20).
@@ -85,19 +84,6 @@ int runF0(const QStringList& args)
     }
     const auto r = sig::SaveF0(out.toStdString(), track.data(), int(track.size()), track_ms);
     return r.ok() ? 0 : failure(r.error());
-}
-
-bool toNumber(const QString& s, double& v)
-{
-    bool ok = false;
-    v = s.toDouble(&ok);   // QString::toDouble uses the C locale
-    return ok && std::isfinite(v);
-}
-
-// The number after option args[i]; i moves past it.
-bool optionNumber(const QStringList& args, int& i, double& v)
-{
-    return i + 1 < args.size() && toNumber(args[++i], v);
 }
 
 int runSpectrogram(const QStringList& args)

@@ -55,4 +55,33 @@ int usageError(const QString& message)
     return kExitUsage;
 }
 
+int usage(const QString& synopsis)
+{
+    writeOut((QStringLiteral("usage: lirra-cli ") + synopsis).toUtf8(), stderr);
+    return kExitUsage;
+}
+
+int commandUsage(const QString& command, const QString& message)
+{
+    writeOut((QStringLiteral("lirra-cli ") + command + QStringLiteral(": ") + message).toUtf8(), stderr);
+    return kExitUsage;
+}
+
+void printJson(QTextStream& out, const QJsonObject& object)
+{
+    out << QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) << '\n';
+}
+
+int error(QTextStream& err, const QString& message)
+{
+    err << message << '\n';
+    return kExitError;
+}
+
+int usage(QTextStream& err, const QString& synopsis)
+{
+    err << "usage: lirra-cli " << synopsis << '\n';
+    return kExitUsage;
+}
+
 } // namespace lirra::cli

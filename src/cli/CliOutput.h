@@ -1,11 +1,13 @@
 #pragma once
 // Output conventions of lirra-cli: results with fields are one-line JSON on
 // stdout; errors are the user-facing message on stderr with exit code 1;
-// usage errors exit 2.
+// usage errors exit 2. Each routine comes in two forms: on the process's
+// stdout/stderr, and on given streams (for commands that tests run in-process).
 
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
+#include <QTextStream>
 
 class QSqlQuery;
 
@@ -22,5 +24,13 @@ void printLine(const QString& text);
 void printRows(QSqlQuery& query);
 int error(const QString& message);          // prints on stderr, answers kExitError
 int usageError(const QString& message);     // prints on stderr, answers kExitUsage
+// "usage: lirra-cli " + synopsis on stderr; answers kExitUsage.
+int usage(const QString& synopsis);
+// "lirra-cli " + command + ": " + message on stderr; answers kExitUsage.
+int commandUsage(const QString& command, const QString& message);
+
+void printJson(QTextStream& out, const QJsonObject& object);
+int error(QTextStream& err, const QString& message);
+int usage(QTextStream& err, const QString& synopsis);
 
 } // namespace lirra::cli

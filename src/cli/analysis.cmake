@@ -5,4 +5,4 @@ add_library(lirra_cli_analysis STATIC
   ${CMAKE_CURRENT_LIST_DIR}/AnalysisCommands.cpp
 )
 target_include_directories(lirra_cli_analysis PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..)
-target_link_libraries(lirra_cli_analysis PUBLIC lirra_signal_analysis lirra_signal_core lirra_signal_views lirra_signal_wavedraw Qt6::Core Qt6::Gui)
+target_link_libraries(lirra_cli_analysis PUBLIC lirra_cli_output lirra_signal_analysis lirra_signal_core lirra_signal_views lirra_signal_wavedraw Qt6::Core Qt6::Gui)

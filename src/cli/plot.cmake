@@ -7,7 +7,7 @@ add_library(lirra_cli_plot STATIC
   ${CMAKE_CURRENT_LIST_DIR}/PlotCommands.h
   ${CMAKE_CURRENT_LIST_DIR}/PlotCommands.cpp)
 target_include_directories(lirra_cli_plot PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(lirra_cli_plot PUBLIC Qt6::Core Qt6::Gui lirra_signal_wavedraw lirra_signal_views)
+target_link_libraries(lirra_cli_plot PUBLIC lirra_cli_output Qt6::Core Qt6::Gui lirra_signal_wavedraw lirra_signal_views)
 set_target_properties(lirra_cli_plot PROPERTIES AUTOMOC OFF)
 
 lirra_add_test(NAME cli_plot_tests
