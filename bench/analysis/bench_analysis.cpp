@@ -15,7 +15,7 @@
 // (ac) and To Spectrogram (0.005 s Gaussian, 0.002 s step), each timed inside
 // its own program (best of 3), file reading excluded.
 
-#include "signal/core/WFileIn.h"
+#include "signal/views/FileSamples.h"
 #include "signal/analysis/F0ACF.h"
 #include "signal/analysis/F0WholeTrack.h"
 #include "signal/analysis/Synth.h"
@@ -46,18 +46,12 @@ namespace syn = lirra::signal::synth;
 
 namespace {
 
-// Channel 1 of a file through the signal core's reader (15-bit codes).
-struct BenchWave {
-    std::vector<std::int16_t> codes;
-    int rate = 0;
-};
-
-std::string readBenchWave(const std::string& path, BenchWave& w)
+// Channel 1 of a file through the signal core's reader (15-bit codes); exits on failure.
+lirra::sig::FileSamples readBenchWave(const std::string& path)
 {
-    auto fmt = lirra::sig::ReadWavChannel(path, 1, w.codes);
-    if (!fmt) return fmt.error();
-    w.rate = int(fmt->rate);
-    return {};
+    auto w = lirra::sig::ReadFileSamples(path);
+    if (!w) { std::fprintf(stderr, "%s\n", w.error().c_str()); std::exit(1); }
+    return std::move(*w);
 }
 
 constexpr double kRate = 44100.0;
@@ -194,12 +188,8 @@ int g_threads = 0;
 
 std::vector<double> ours(const std::string& file, double& seconds, double* cpu = nullptr)
 {
-    BenchWave w;
-    if (const auto err = readBenchWave(file, w); !err.empty()) { std::fprintf(stderr, "%s\n", err.c_str()); std::exit(1); }
-    sig::SampleSource src;
-    src.codes = w.codes.data();
-    src.nsamp = int(w.codes.size());
-    src.sample_ms = 1000.0 / w.rate;
+    const auto w = readBenchWave(file);
+    const sig::SampleSource src = w.Source();
     double tms = 0;
     const double c0 = cpuNow();
     const auto t0 = std::chrono::steady_clock::now();
@@ -280,12 +270,8 @@ writeInfoLine: fixed$(tp, 4), " ", fixed$(ts, 4)
 // The whole spectrogram of a file as the plot pages through it.
 double spectrogramSeconds(const std::string& file, long long& columns, double& cpu)
 {
-    BenchWave w;
-    if (const auto err = readBenchWave(file, w); !err.empty()) { std::fprintf(stderr, "%s\n", err.c_str()); std::exit(1); }
-    sig::SampleSource src;
-    src.codes = w.codes.data();
-    src.nsamp = int(w.codes.size());
-    src.sample_ms = 1000.0 / w.rate;
+    const auto w = readBenchWave(file);
+    const sig::SampleSource src = w.Source();
     const int W = 1280, H = 256;
     const double spc = 0.002 * w.rate;   // 2 ms per column
     auto page = [&](long long first) {

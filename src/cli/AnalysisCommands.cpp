@@ -8,9 +8,9 @@
 #include "signal/analysis/PitchFile.h"
 #include "signal/analysis/TFAnalysis.h"
 #include "signal/core/MultiCh.h"
-#include "signal/core/WFileIn.h"
 #include "signal/core/WaveReadout.h"
 #include "signal/views/F0View.h"
+#include "signal/views/FileSamples.h"
 
 #include <QImage>
 #include <QSaveFile>
@@ -32,32 +32,6 @@ int failure(const std::string& message)
     return lirra::cli::error(QString::fromStdString(message));
 }
 
-// Channel 1 of a file, read by the signal core's reader (15-bit codes, range 20).
-struct Wave {
-    std::vector<std::int16_t> codes;
-    int rate = 0;
-};
-
-std::string readWave(const std::string& path, Wave& w)
-{
-    auto fmt = lirra::sig::ReadWavChannel(path, 1, w.codes);
-    if (!fmt) return fmt.error();
-    w.rate = int(fmt->rate);
-    return {};
-}
-
-sig::SampleSource sourceOf(const Wave& w)
-{
-    sig::SampleSource s;
-    s.codes = w.codes.data();
-    s.nsamp = int(w.codes.size());
-    s.complete = true;
-    s.sample_ms = 1000.0 / w.rate;
-    s.range = 20.0;
-    s.res = 15;
-    return s;
-}
-
 constexpr const char* kF0Usage = "f0 FILE.wav [-o FILE.f0]";
 constexpr const char* kSpecUsage =
     "spectrogram FILE.wav -o OUT.png [--from-ms A] [--to-ms B] [--width W] [--height H] "
@@ -72,10 +46,10 @@ int runF0(const QStringList& args)
         else return usage(kF0Usage);
     }
     if (in.isEmpty()) return usage(kF0Usage);
-    Wave w;
-    if (const std::string err = readWave(in.toStdString(), w); !err.empty()) return failure(err);
+    const auto w = lirra::sig::ReadFileSamples(in.toStdString());
+    if (!w) return failure(w.error());
     double track_ms = 0;
-    const auto track = sig::ComputeF0Track(sourceOf(w), track_ms);
+    const auto track = sig::ComputeF0Track(w->Source(), track_ms);
     if (out.isEmpty()) {
         const std::string text = sig::FormatPitchFile(track.data(), int(track.size()), track_ms);
         std::fwrite(text.data(), 1, text.size(), stdout);
@@ -108,9 +82,9 @@ int runSpectrogram(const QStringList& args)
     if (in.isEmpty() || out.isEmpty() || width < 1 || width > 16384 || height < 1 || height > 2048 || bw <= 0
         || (range != 32 && range != 48 && range != 64))
         return usage(kSpecUsage);
-    Wave w;
-    if (const std::string err = readWave(in.toStdString(), w); !err.empty()) return failure(err);
-    const sig::SampleSource src = sourceOf(w);
+    const auto w = lirra::sig::ReadFileSamples(in.toStdString());
+    if (!w) return failure(w.error());
+    const sig::SampleSource src = w->Source();
     const double total_ms = src.nsamp * src.sample_ms;
     if (to < 0) to = total_ms;
     if (from < 0 || to <= from) return usage(kSpecUsage);
