@@ -2,6 +2,7 @@
 
 #include "cli/CliArgs.h"
 #include "cli/CliOutput.h"
+#include "cli/SpectrogramCommand.h"
 
 #include "signal/core/MultiCh.h"
 #include "signal/views/F0View.h"
@@ -396,9 +397,13 @@ QString plotCommandsHelp()
 
 std::optional<int> dispatchPlotCommand(const QStringList& args)
 {
-    if (args.isEmpty() || args.first() != QLatin1String("plot"))
+    if (args.isEmpty())
         return std::nullopt;
-    return RunPlot(args);
+    if (args.first() == QLatin1String("plot"))
+        return RunPlot(args);
+    if (args.first() == QLatin1String("spectrogram"))
+        return runSpectrogramCommand(args);
+    return std::nullopt;
 }
 
 } // namespace lirra::cli
