@@ -16,16 +16,13 @@
 #include <cstdio>
 #include <iostream>
 
-namespace sig = lirra::signal;
+namespace lirra::cli {
 
 namespace {
 
-using lirra::cli::optionNumber;
-using lirra::cli::usage;
-
 int failure(const std::string& message)
 {
-    return lirra::cli::error(QString::fromStdString(message));
+    return error(QString::fromStdString(message));
 }
 
 constexpr const char* kF0Usage = "f0 FILE.wav [-o FILE.f0]";
@@ -39,7 +36,7 @@ int runF0(const QStringList& args)
         else return usage(kF0Usage);
     }
     if (in.isEmpty()) return usage(kF0Usage);
-    const auto w = lirra::sig::ReadFileSamples(in.toStdString());
+    const auto w = sig::ReadFileSamples(in.toStdString());
     if (!w) return failure(w.error());
     double track_ms = 0;
     const auto track = sig::ComputeF0Track(w->Source(), track_ms);
@@ -72,13 +69,13 @@ int runReadout(const QStringList& args)
         else if (in.isEmpty() && !a.startsWith('-')) in = a;
         else return usage(kReadoutUsage);
     }
-    lirra::sig::Ref<lirra::sig::IWaveReadout> r = lirra::sig::MakeWaveReadout(kind.toStdString(), 1, f0);
+    sig::Ref<sig::IWaveReadout> r = sig::MakeWaveReadout(kind.toStdString(), 1, f0);
     if (in.isEmpty() || !r || from < 0 || (to >= 0 && to <= from)) return usage(kReadoutUsage);
 
-    lirra::sig::TMultiCh ch;
+    sig::TMultiCh ch;
     if (!ch.OpenWaveFile(in.toStdString()))
         return failure("Unable to open " + in.toStdString());
-    lirra::sig::Ref<lirra::sig::IWaveImgR> wave;
+    sig::Ref<sig::IWaveImgR> wave;
     if (!ch.Get_wave(1) || !ch.Get_wave(1)->GetWaveImgI(wave) || !wave)
         return failure("Unable to open " + in.toStdString());
     while (wave->UpdateSamp(1 << 20)) {
@@ -89,7 +86,7 @@ int runReadout(const QStringList& args)
     const int icur = std::clamp(int(from / ms), 0, last);
     const int fcur = to < 0 ? last : std::clamp(int(to / ms), 0, last);
 
-    lirra::sig::Ref<lirra::sig::IWaveImgR> measured = wave;
+    sig::Ref<sig::IWaveImgR> measured = wave;
     if (f0) {
         std::vector<std::int16_t> codes(size_t(wave->Get_nsamp()));
         wave->GetSmallintLst(codes.data(), 1, 0, int(codes.size()));
@@ -102,13 +99,13 @@ int runReadout(const QStringList& args)
         src.res = wave->Get_res();
         double track_ms = 0;
         const auto track = sig::ComputeF0Track(src, track_ms);
-        auto img = lirra::sig::makeRef<lirra::sig::TWaveImg>();
-        lirra::sig::FormatF0Image(img.get(), int(track.size()), track_ms);
+        auto img = sig::makeRef<sig::TWaveImg>();
+        sig::FormatF0Image(img.get(), int(track.size()), track_ms);
         img->SetSmallintLst(track.data(), 1, 0, int(track.size()));
         img->Set_nsamp(int(track.size()));
         measured = img;
     }
-    std::string text = lirra::sig::MeasureSelection(*r, measured.get(), icur, fcur, ms);
+    std::string text = sig::MeasureSelection(*r, measured.get(), icur, fcur, ms);
     text += "\n";
     std::fwrite(text.data(), 1, text.size(), stdout);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) return failure("Unable to write standard output");
@@ -117,10 +114,12 @@ int runReadout(const QStringList& args)
 
 } // namespace
 
+} // namespace lirra::cli
+
 std::optional<int> dispatchAnalysisCommand(const QStringList& args)
 {
     if (args.isEmpty()) return std::nullopt;
-    if (args[0] == "f0") return runF0(args);
-    if (args[0] == "readout") return runReadout(args);
+    if (args[0] == "f0") return lirra::cli::runF0(args);
+    if (args[0] == "readout") return lirra::cli::runReadout(args);
     return std::nullopt;
 }

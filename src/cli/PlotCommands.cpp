@@ -24,8 +24,6 @@ namespace lirra::cli {
 
 namespace {
 
-namespace signal = lirra::signal;
-
 using sig::IWaveImgR;
 using sig::Ref;
 
@@ -350,7 +348,7 @@ int RunPlot(const QStringList& args)
         p.setBrush(Qt::NoBrush);
         p.drawRect(QRectF(left - 0.5, y - 0.5, scale * cols + 1, h + 1));
         for (int hz = 0; hz <= 2000; hz += 100) {
-            const int row = f0wnd->RawRow(signal::F0Track::toCode(hz));
+            const int row = f0wnd->RawRow(sig::F0Track::toCode(hz));
             if (row < 0 || row > f0_rows - 1)
                 continue;
             const double yy = y + scale * row + scale / 2.0;

@@ -51,7 +51,7 @@ int runSpectrogramCommand(const QStringList& args)
         return usage(kSpecUsage);
     const auto w = sig::ReadFileSamples(in.toStdString());
     if (!w) return failure(w.error());
-    const signal::SampleSource src = w->Source();
+    const sig::SampleSource src = w->Source();
     const double total_ms = src.nsamp * src.sample_ms;
     if (to < 0) to = total_ms;
     if (from < 0 || to <= from) return usage(kSpecUsage);
@@ -63,7 +63,7 @@ int runSpectrogramCommand(const QStringList& args)
     for (int x = 0; x < W; ++x) instants[size_t(x)] = i0 + (long long)std::floor(x * spc);
 
     // Settings in the plot's order, then the window's floor.
-    signal::TFAnalysis tf(W, H);
+    sig::TFAnalysis tf(W, H);
     tf.Set_BW(float(bw));
     tf.Set_dB_range(float(range));
     tf.Set_preem(preem);

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <numbers>
 
-namespace lirra::signal {
+namespace lirra::sig {
 
 std::int16_t F0Track::toCode(double hz)
 {
@@ -643,4 +643,4 @@ bool TF0ACF::NextEpoch(const SampleSource& src, int& iepoch, int& lepoch)
     return true;
 }
 
-} // namespace lirra::signal
+} // namespace lirra::sig

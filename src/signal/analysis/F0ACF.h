@@ -37,7 +37,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace lirra::signal {
+namespace lirra::sig {
 
 // Conversions between hertz and track codes.
 struct F0Track {
@@ -198,4 +198,4 @@ private:
     long long sm_first = 0, sm_end = 0;
 };
 
-} // namespace lirra::signal
+} // namespace lirra::sig

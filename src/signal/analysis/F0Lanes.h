@@ -38,7 +38,7 @@
 #include <thread>
 #include <vector>
 
-namespace lirra::signal {
+namespace lirra::sig {
 
 class TF0Lanes {
 public:
@@ -169,4 +169,4 @@ private:
     std::vector<std::thread> workers;
 };
 
-} // namespace lirra::signal
+} // namespace lirra::sig

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <thread>
 
-namespace lirra::signal {
+namespace lirra::sig {
 
 std::vector<std::int16_t> ComputeF0Track(const SampleSource& src, double& track_ms, int threads)
 {
@@ -24,4 +24,4 @@ std::vector<std::int16_t> ComputeF0Track(const SampleSource& src, double& track_
     return lanes.TakeTrack();
 }
 
-} // namespace lirra::signal
+} // namespace lirra::sig

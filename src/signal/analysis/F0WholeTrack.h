@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace lirra::signal {
+namespace lirra::sig {
 
 // The whole track of a complete source. track_ms receives the track's period.
 // Long sources are analysed in lanes on up to `threads` threads (0 = one per
@@ -22,4 +22,4 @@ namespace lirra::signal {
 // of threads.
 std::vector<std::int16_t> ComputeF0Track(const SampleSource& src, double& track_ms, int threads = 0);
 
-} // namespace lirra::signal
+} // namespace lirra::sig

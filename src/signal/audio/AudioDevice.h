@@ -20,7 +20,7 @@
 #include <memory>
 #include <string>
 
-namespace lirra::audio {
+namespace lirra::sig {
 
 inline constexpr const char* kCannotOpenDevice = "Cannot open audio device";
 
@@ -59,4 +59,4 @@ public:
     virtual Result<std::unique_ptr<IAudioStream>> open(Direction dir, const StreamFormat& fmt) = 0;
 };
 
-} // namespace lirra::audio
+} // namespace lirra::sig

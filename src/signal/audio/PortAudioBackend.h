@@ -7,7 +7,7 @@
 
 #include "AudioDevice.h"
 
-namespace lirra::audio {
+namespace lirra::sig {
 
 class PortAudioBackend final : public IAudioBackend {
 public:
@@ -22,4 +22,4 @@ private:
     bool initialised_ = false;
 };
 
-} // namespace lirra::audio
+} // namespace lirra::sig

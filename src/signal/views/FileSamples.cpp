@@ -4,9 +4,9 @@
 
 namespace lirra::sig {
 
-signal::SampleSource FileSamples::Source() const
+SampleSource FileSamples::Source() const
 {
-    signal::SampleSource s;
+    SampleSource s;
     s.codes = codes.data();
     s.nsamp = int(codes.size());
     s.complete = true;

@@ -22,7 +22,7 @@ struct FileSamples {
     int rate = 0;
 
     // The complete source over the codes (range 20, 15 bits).
-    signal::SampleSource Source() const;
+    SampleSource Source() const;
 };
 
 // Channel ch (1-based) of fname. Error: "Unable to open " + fname.

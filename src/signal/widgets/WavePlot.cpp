@@ -177,12 +177,12 @@ bool TWavePlot::WaveDlg(int ch)
     return dlg.exec() == QDialog::Accepted;
 }
 
-void TWavePlot::SetAudio(const audio::PlayServices& services)
+void TWavePlot::SetAudio(const PlayServices& services)
 {
-    audio::PlayServices s = services;
+    PlayServices s = services;
     if (!s.poster)
         s.poster = poster;
-    audio::attachPlayer(*channels, s);
+    attachPlayer(*channels, s);
 }
 
 void TWavePlot::CreateWindow(int ch)

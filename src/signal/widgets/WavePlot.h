@@ -94,7 +94,7 @@ public:
     ~TWavePlot() override;
 
     // Playback (and the player's cursor) through this audio device.
-    void SetAudio(const audio::PlayServices& services);
+    void SetAudio(const PlayServices& services);
 
     QString FileName() const { return file_name; }
     // Empty: shows nothing (one silent channel). Otherwise opens the file and

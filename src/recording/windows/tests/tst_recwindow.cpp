@@ -58,8 +58,8 @@ struct Bench : testing::SitesFixture {
     testing::ScriptedDialogs dialogs;
     testing::RecordingShell shell;
     app::AppContext ctx{*core, dialogs, shell};
-    audio::ManualClock clock;
-    audio::FakeAudioBackend fake{clock};
+    sig::ManualClock clock;
+    sig::FakeAudioBackend fake{clock};
     QString site;
     std::unique_ptr<TFormREC> w;
 
@@ -73,7 +73,7 @@ struct Bench : testing::SitesFixture {
         int rec = 1;
         for (const auto& r : rows)
             add(r.id, QString::fromUtf8(r.phrase), QString::fromUtf8(r.notes), QString::fromUtf8(r.ph), rec++);
-        fake.setCaptureSource(audio::FakeAudioBackend::sine(440.0, 12000.0));
+        fake.setCaptureSource(sig::FakeAudioBackend::sine(440.0, 12000.0));
         core->state().LastEntryId = 123;
         w = std::make_unique<TFormREC>(ctx, RecordingAudio{&fake, &clock});
         w->show();

@@ -18,7 +18,7 @@
 #include <fstream>
 #include <random>
 
-using namespace lirra::signal;
+using namespace lirra::sig;
 
 namespace {
 
