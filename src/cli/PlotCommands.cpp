@@ -1,4 +1,4 @@
-#include "PlotCommands.h"
+#include "cli/PlotCommands.h"
 
 #include "cli/CliArgs.h"
 #include "cli/CliOutput.h"

@@ -1,4 +1,4 @@
-#include "SignalCommands.h"
+#include "cli/SignalCommands.h"
 
 #include "cli/CliArgs.h"
 #include "cli/CliOutput.h"

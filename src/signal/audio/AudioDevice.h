@@ -12,9 +12,8 @@
 //
 // Samples are interleaved signed 16-bit, channel 1 first.
 
+#include "common/Result.h"
 #include "signal/core/Services.h"
-
-#include <common/Result.h>
 
 #include <cstdint>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "FakeAudio.h"
+#include "signal/audio/FakeAudio.h"
 
 #include "signal/core/WFileIn.h"
 

@@ -14,7 +14,7 @@
 //
 // Thread-safe: reads and writes block on the clock from the library's threads.
 
-#include "AudioDevice.h"
+#include "signal/audio/AudioDevice.h"
 
 #include <condition_variable>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "PlayMCh.h"
+#include "signal/audio/PlayMCh.h"
 
 #include <algorithm>
 #include <climits>

@@ -18,8 +18,7 @@
 // All of this runs on the UI thread except the writer thread, which only
 // writes, and posts.
 
-#include "AudioDevice.h"
-
+#include "signal/audio/AudioDevice.h"
 #include "signal/core/MultiCh.h"
 #include "signal/core/PositionEstimator.h"
 

@@ -1,4 +1,4 @@
-#include "PortAudioBackend.h"
+#include "signal/audio/PortAudioBackend.h"
 
 #include <alsa/asoundlib.h>
 #include <portaudio.h>

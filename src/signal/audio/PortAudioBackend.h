@@ -5,7 +5,7 @@
 // owning thread. On a machine without a sound card opening fails with
 // "Cannot open audio device".
 
-#include "AudioDevice.h"
+#include "signal/audio/AudioDevice.h"
 
 namespace lirra::sig {
 

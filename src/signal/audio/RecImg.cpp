@@ -1,4 +1,4 @@
-#include "RecImg.h"
+#include "signal/audio/RecImg.h"
 
 #include <algorithm>
 #include <climits>

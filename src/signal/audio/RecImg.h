@@ -20,8 +20,7 @@
 // stops the device and joins the thread; a posted end arriving later finds it
 // gone and does nothing.
 
-#include "AudioDevice.h"
-
+#include "signal/audio/AudioDevice.h"
 #include "signal/core/MultiCh.h"
 #include "signal/core/PositionEstimator.h"
 

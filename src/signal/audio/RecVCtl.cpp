@@ -1,4 +1,4 @@
-#include "RecVCtl.h"
+#include "signal/audio/RecVCtl.h"
 
 #include <algorithm>
 

@@ -15,7 +15,7 @@
 // at least 0.2 s (each pulls the other along), SampleHz 11000..48000.
 // BufSec is also capped at one hour: the whole buffer is allocated at start.
 
-#include "RecImg.h"
+#include "signal/audio/RecImg.h"
 
 #include <functional>
 #include <memory>

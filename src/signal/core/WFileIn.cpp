@@ -1,4 +1,4 @@
-#include "WFileIn.h"
+#include "signal/core/WFileIn.h"
 
 #include <algorithm>
 #include <climits>

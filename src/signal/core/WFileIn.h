@@ -16,9 +16,8 @@
 // A TGetWave pipe reads one channel through its own file handle, 1024 frames
 // at most per request, only as far as consumers pull.
 
-#include "WaveObj.h"
-
-#include <common/Result.h>
+#include "common/Result.h"
+#include "signal/core/WaveObj.h"
 
 #include <cstdint>
 #include <cstdio>

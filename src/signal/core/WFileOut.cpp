@@ -1,4 +1,4 @@
-#include "WFileOut.h"
+#include "signal/core/WFileOut.h"
 
 #include <algorithm>
 #include <cerrno>

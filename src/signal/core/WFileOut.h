@@ -15,9 +15,8 @@
 //     auto r = SaveWave(mwI, "/data/a.wav", 2, [](const std::string& q) { return askOkCancel(q); });
 //     if (!r) show(r.error()); else if (!*r) { /* the user kept the old file */ }
 
-#include "WaveObj.h"
-
-#include <common/Result.h>
+#include "common/Result.h"
+#include "signal/core/WaveObj.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "F0Plot.h"
+#include "signal/widgets/F0Plot.h"
 
 #include <QDir>
 #include <QFileDialog>

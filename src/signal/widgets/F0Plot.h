@@ -14,10 +14,10 @@
 // the analysis plot unbinds itself.
 
 #include "signal/views/F0View.h"
-#include "GenDlg.h"
-#include "QtServices.h"
-#include "WavePlot.h"
-#include "WaveFrame.h"
+#include "signal/widgets/GenDlg.h"
+#include "signal/widgets/QtServices.h"
+#include "signal/widgets/WaveFrame.h"
+#include "signal/widgets/WavePlot.h"
 
 #include <QDialog>
 #include <QFrame>

@@ -18,10 +18,9 @@
 //     while (upd.Get_nUpdate()) upd.UpdateCmd();
 //     QImage img = tf.Image();             // Format_Indexed8, the grey palette
 
-#include "WavePix.h"
-
 #include "signal/analysis/TFAnalysis.h"
 #include "signal/core/WaveObj.h"
+#include "signal/widgets/WavePix.h"
 
 #include <QImage>
 #include <QRect>

@@ -1,7 +1,7 @@
-#include "WavePlot.h"
+#include "signal/widgets/WavePlot.h"
 
-#include "MeasDlg.h"
 #include "signal/core/WaveReadout.h"
+#include "signal/widgets/MeasDlg.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

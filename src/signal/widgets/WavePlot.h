@@ -14,11 +14,10 @@
 //
 // GUI thread only. The container's update list posts its turns to the plot.
 
-#include "QtServices.h"
-#include "WaveFrame.h"
-
 #include "signal/audio/PlayMCh.h"
 #include "signal/core/MultiCh.h"
+#include "signal/widgets/QtServices.h"
+#include "signal/widgets/WaveFrame.h"
 
 #include <QFrame>
 #include <QPointer>
