@@ -15,8 +15,9 @@
 // (ac) and To Spectrogram (0.005 s Gaussian, 0.002 s step), each timed inside
 // its own program (best of 3), file reading excluded.
 
-#include "signal/core/WFileIn.h"
+#include "signal/views/FileSamples.h"
 #include "signal/analysis/F0ACF.h"
+#include "signal/analysis/F0WholeTrack.h"
 #include "signal/analysis/Synth.h"
 #include "signal/analysis/TFAnalysis.h"
 
@@ -40,23 +41,16 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
-namespace sig = lirra::signal;
-namespace syn = lirra::signal::synth;
+using namespace lirra;
 
 namespace {
 
-// Channel 1 of a file through the signal core's reader (15-bit codes).
-struct BenchWave {
-    std::vector<std::int16_t> codes;
-    int rate = 0;
-};
-
-std::string readBenchWave(const std::string& path, BenchWave& w)
+// Channel 1 of a file through the signal core's reader (15-bit codes); exits on failure.
+sig::FileSamples readBenchWave(const std::string& path)
 {
-    auto fmt = lirra::sig::ReadWavChannel(path, 1, w.codes);
-    if (!fmt) return fmt.error();
-    w.rate = int(fmt->rate);
-    return {};
+    auto w = sig::ReadFileSamples(path);
+    if (!w) { std::fprintf(stderr, "%s\n", w.error().c_str()); std::exit(1); }
+    return std::move(*w);
 }
 
 constexpr double kRate = 44100.0;
@@ -132,9 +126,9 @@ double shape(const std::string& c, double u)
     return u < 0.4 ? ease(0.95, 0.75, u / 0.4) : ease(0.75, 1.15, (u - 0.4) / 0.6);
 }
 
-std::vector<syn::Formant> vowel(const std::string& v, double scale)
+std::vector<sig::synth::Formant> vowel(const std::string& v, double scale)
 {
-    if (v == "a") return syn::vowelA(scale);
+    if (v == "a") return sig::synth::vowelA(scale);
     if (v == "i") return {{300 * scale, 60}, {2300 * scale, 100}, {3000 * scale, 150}, {3700 * scale, 200}};
     return {{330 * scale, 60}, {800 * scale, 80}, {2400 * scale, 120}, {3200 * scale, 200}};
 }
@@ -193,12 +187,8 @@ int g_threads = 0;
 
 std::vector<double> ours(const std::string& file, double& seconds, double* cpu = nullptr)
 {
-    BenchWave w;
-    if (const auto err = readBenchWave(file, w); !err.empty()) { std::fprintf(stderr, "%s\n", err.c_str()); std::exit(1); }
-    sig::SampleSource src;
-    src.codes = w.codes.data();
-    src.nsamp = int(w.codes.size());
-    src.sample_ms = 1000.0 / w.rate;
+    const auto w = readBenchWave(file);
+    const sig::SampleSource src = w.Source();
     double tms = 0;
     const double c0 = cpuNow();
     const auto t0 = std::chrono::steady_clock::now();
@@ -279,12 +269,8 @@ writeInfoLine: fixed$(tp, 4), " ", fixed$(ts, 4)
 // The whole spectrogram of a file as the plot pages through it.
 double spectrogramSeconds(const std::string& file, long long& columns, double& cpu)
 {
-    BenchWave w;
-    if (const auto err = readBenchWave(file, w); !err.empty()) { std::fprintf(stderr, "%s\n", err.c_str()); std::exit(1); }
-    sig::SampleSource src;
-    src.codes = w.codes.data();
-    src.nsamp = int(w.codes.size());
-    src.sample_ms = 1000.0 / w.rate;
+    const auto w = readBenchWave(file);
+    const sig::SampleSource src = w.Source();
     const int W = 1280, H = 256;
     const double spc = 0.002 * w.rate;   // 2 ms per column
     auto page = [&](long long first) {
@@ -322,13 +308,13 @@ std::vector<float> longVoice(double seconds)
     while (double(out.size()) < seconds * kRate) {
         const double base = 120.0 + 60.0 * std::sin(0.37 * k) + 20.0 * std::sin(1.3 * k);
         const std::string c = k % 4 == 0 ? "55" : k % 4 == 1 ? "35" : k % 4 == 2 ? "51" : "214";
-        const auto v = syn::voice(kRate, 0.05, 0.3, 0.05, [&](double t) { return base * shape(c, t / 0.3); },
+        const auto v = sig::synth::voice(kRate, 0.05, 0.3, 0.05, [&](double t) { return base * shape(c, t / 0.3); },
                                   vowel(k % 3 == 0 ? "a" : k % 3 == 1 ? "i" : "u", 1.0));
         out.insert(out.end(), v.begin(), v.end());
         ++k;
     }
     out.resize(size_t(seconds * kRate));
-    syn::addNoise(out, 0, (long long)out.size(), 30.0, 99);
+    sig::synth::addNoise(out, 0, (long long)out.size(), 30.0, 99);
     return out;
 }
 
@@ -371,11 +357,11 @@ int main(int argc, char** argv)
                 for (std::string v : {"a", "i", "u"}) {
                     const double base = vp.first;
                     auto f0 = [base, c](double t) { return base * shape(c, t / kDur); };
-                    const auto clean = syn::voice(kRate, kLead, kDur, kTail, f0, vowel(v, vp.second));
+                    const auto clean = sig::synth::voice(kRate, kLead, kDur, kTail, f0, vowel(v, vp.second));
                     for (std::string noise : {"clean", "20dB", "10dB"}) {
                         auto x = clean;
                         if (noise != "clean")
-                            syn::addNoise(x, (long long)(kLead * kRate), (long long)((kLead + kDur) * kRate),
+                            sig::synth::addNoise(x, (long long)(kLead * kRate), (long long)((kLead + kDur) * kRate),
                                           noise == "20dB" ? 20.0 : 10.0, seed++);
                         Item it{dir + "/" + vname + "_" + c + "_" + v + "_" + noise + ".wav", vname, c, v, noise, f0};
                         writeWav(it.file, x, int(kRate));

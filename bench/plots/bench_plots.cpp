@@ -13,7 +13,7 @@
 
 #include "signal/analysis/Synth.h"
 #include "signal/core/MultiCh.h"
-#include "signal/widgets/F0View.h"
+#include "signal/views/F0View.h"
 #include "signal/widgets/TFView.h"
 #include "signal/widgets/WaveWnd.h"
 
@@ -27,7 +27,6 @@
 #include <string>
 #include <vector>
 
-namespace syn = lirra::signal::synth;
 using namespace lirra::sig;
 using Clock = std::chrono::steady_clock;
 
@@ -42,13 +41,13 @@ std::vector<float> longVoice(double seconds)
     int k = 0;
     while (double(out.size()) < seconds * kRate) {
         const double base = 120.0 + 60.0 * std::sin(0.37 * k) + 20.0 * std::sin(1.3 * k);
-        const auto v = syn::voice(kRate, 0.05, 0.3, 0.05, [&](double t) { return base * (1.0 - 0.3 * t); },
-                                  syn::vowelA());
+        const auto v = synth::voice(kRate, 0.05, 0.3, 0.05, [&](double t) { return base * (1.0 - 0.3 * t); },
+                                  synth::vowelA());
         out.insert(out.end(), v.begin(), v.end());
         ++k;
     }
     out.resize(size_t(seconds * kRate));
-    syn::addNoise(out, 0, (long long)out.size(), 30.0, 99);
+    synth::addNoise(out, 0, (long long)out.size(), 30.0, 99);
     return out;
 }
 

@@ -42,7 +42,7 @@ void segmentCurrentSite(TForm_DSWMain* parent, AppContext& ctx, const std::share
         return;
     check.audioSource = [kept, &ctx] {
         const recording::RecordingAudio a = kept->audioSetup(ctx.core.state().ProgramFolder).audio();
-        return audio::PlayServices{a.backend, a.clock, nullptr, sig::SharedVBlank()};
+        return sig::PlayServices{a.backend, a.clock, nullptr, sig::SharedVBlank()};
     };
     check.onBackToRecording = [parent] {
         QMetaObject::invokeMethod(parent, [parent] { parent->trigger(TForm_DSWMain::Launcher::StartRecording); },

@@ -1,67 +1,31 @@
 #include "cli/AnalysisCommands.h"
 
-#include "signal/analysis/F0ACF.h"
-#include "signal/analysis/PitchFile.h"
-#include "signal/analysis/TFAnalysis.h"
-#include "signal/core/MultiCh.h"
-#include "signal/core/WFileIn.h"
-#include "signal/core/WaveReadout.h"
-#include "signal/widgets/F0View.h"
+#include "cli/CliArgs.h"
+#include "cli/CliOutput.h"
 
-#include <QImage>
-#include <QSaveFile>
+#include "signal/analysis/F0ACF.h"
+#include "signal/analysis/F0WholeTrack.h"
+#include "signal/analysis/PitchFile.h"
+#include "signal/core/MultiCh.h"
+#include "signal/core/WaveReadout.h"
+#include "signal/views/F0View.h"
+#include "signal/views/FileSamples.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
 
-namespace sig = lirra::signal;
+namespace lirra::cli {
 
 namespace {
 
-int usage(const char* text)
-{
-    std::fprintf(stderr, "usage: lirra-cli %s\n", text);
-    return 2;
-}
-
 int failure(const std::string& message)
 {
-    std::fprintf(stderr, "%s\n", message.c_str());
-    return 1;
-}
-
-// Channel 1 of a file, read by the signal core's reader (15-bit codes, range 20).
-struct Wave {
-    std::vector<std::int16_t> codes;
-    int rate = 0;
-};
-
-std::string readWave(const std::string& path, Wave& w)
-{
-    auto fmt = lirra::sig::ReadWavChannel(path, 1, w.codes);
-    if (!fmt) return fmt.error();
-    w.rate = int(fmt->rate);
-    return {};
-}
-
-sig::SampleSource sourceOf(const Wave& w)
-{
-    sig::SampleSource s;
-    s.codes = w.codes.data();
-    s.nsamp = int(w.codes.size());
-    s.complete = true;
-    s.sample_ms = 1000.0 / w.rate;
-    s.range = 20.0;
-    s.res = 15;
-    return s;
+    return error(QString::fromStdString(message));
 }
 
 constexpr const char* kF0Usage = "f0 FILE.wav [-o FILE.f0]";
-constexpr const char* kSpecUsage =
-    "spectrogram FILE.wav -o OUT.png [--from-ms A] [--to-ms B] [--width W] [--height H] "
-    "[--bw HZ] [--floor DB] [--range 32|48|64] [--no-preem]";
 
 int runF0(const QStringList& args)
 {
@@ -72,10 +36,10 @@ int runF0(const QStringList& args)
         else return usage(kF0Usage);
     }
     if (in.isEmpty()) return usage(kF0Usage);
-    Wave w;
-    if (const std::string err = readWave(in.toStdString(), w); !err.empty()) return failure(err);
+    const auto w = sig::ReadFileSamples(in.toStdString());
+    if (!w) return failure(w.error());
     double track_ms = 0;
-    const auto track = sig::ComputeF0Track(sourceOf(w), track_ms);
+    const auto track = sig::ComputeF0Track(w->Source(), track_ms);
     if (out.isEmpty()) {
         const std::string text = sig::FormatPitchFile(track.data(), int(track.size()), track_ms);
         std::fwrite(text.data(), 1, text.size(), stdout);
@@ -84,82 +48,6 @@ int runF0(const QStringList& args)
     }
     const auto r = sig::SaveF0(out.toStdString(), track.data(), int(track.size()), track_ms);
     return r.ok() ? 0 : failure(r.error());
-}
-
-bool toNumber(const QString& s, double& v)
-{
-    bool ok = false;
-    v = s.toDouble(&ok);   // QString::toDouble uses the C locale
-    return ok && std::isfinite(v);
-}
-
-// The number after option args[i]; i moves past it.
-bool optionNumber(const QStringList& args, int& i, double& v)
-{
-    return i + 1 < args.size() && toNumber(args[++i], v);
-}
-
-int runSpectrogram(const QStringList& args)
-{
-    QString in, out;
-    double from = 0, to = -1, width = 1280, height = 256, bw = 300, floor = -88, range = 64;
-    bool preem = true, haveFloor = false;
-    for (int i = 1; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if (a == "-o" && i + 1 < args.size()) out = args[++i];
-        else if (a == "--from-ms") { if (!optionNumber(args, i, from)) return usage(kSpecUsage); }
-        else if (a == "--to-ms") { if (!optionNumber(args, i, to)) return usage(kSpecUsage); }
-        else if (a == "--width") { if (!optionNumber(args, i, width)) return usage(kSpecUsage); }
-        else if (a == "--height") { if (!optionNumber(args, i, height)) return usage(kSpecUsage); }
-        else if (a == "--bw") { if (!optionNumber(args, i, bw)) return usage(kSpecUsage); }
-        else if (a == "--floor") { if (!optionNumber(args, i, floor)) return usage(kSpecUsage); haveFloor = true; }
-        else if (a == "--range") { if (!optionNumber(args, i, range)) return usage(kSpecUsage); }
-        else if (a == "--no-preem") preem = false;
-        else if (in.isEmpty() && !a.startsWith('-')) in = a;
-        else return usage(kSpecUsage);
-    }
-    if (in.isEmpty() || out.isEmpty() || width < 1 || width > 16384 || height < 1 || height > 2048 || bw <= 0
-        || (range != 32 && range != 48 && range != 64))
-        return usage(kSpecUsage);
-    Wave w;
-    if (const std::string err = readWave(in.toStdString(), w); !err.empty()) return failure(err);
-    const sig::SampleSource src = sourceOf(w);
-    const double total_ms = src.nsamp * src.sample_ms;
-    if (to < 0) to = total_ms;
-    if (from < 0 || to <= from) return usage(kSpecUsage);
-    const int W = int(width), H = int(height);
-    const long long i0 = (long long)std::floor(from / src.sample_ms);
-    const long long i1 = (long long)std::floor(to / src.sample_ms);
-    const double spc = double(i1 - i0) / W;
-    std::vector<long long> instants(static_cast<size_t>(W));
-    for (int x = 0; x < W; ++x) instants[size_t(x)] = i0 + (long long)std::floor(x * spc);
-
-    // Settings in the plot's order, then the window's floor.
-    sig::TFAnalysis tf(W, H);
-    tf.Set_BW(float(bw));
-    tf.Set_dB_range(float(range));
-    tf.Set_preem(preem);
-    tf.Set_dB_floor(float(haveFloor ? floor : -88.0));
-    tf.SetImage(src.sample_ms);
-    tf.SetScreen(W, H, std::move(instants), spc);
-    tf.RunToIdle(src);
-
-    QImage img(W, H, QImage::Format_Indexed8);
-    QList<QRgb> palette(256, qRgb(0, 0, 0));
-    for (int i = 64; i <= 191; ++i) palette[i] = qRgb(2 * i - 128, 2 * i - 128, 2 * i - 128);
-    palette[192] = qRgb(255, 255, 0);
-    palette[193] = qRgb(0, 255, 0);
-    palette[194] = qRgb(255, 0, 0);
-    img.setColorTable(palette);
-    for (int y = 0; y < H; ++y) {
-        uchar* line = img.scanLine(y);
-        const int row = H - 1 - y;   // 0 Hz at the bottom
-        for (int x = 0; x < W; ++x) line[x] = tf.pixel(row, x);
-    }
-    QSaveFile file(out);
-    if (!file.open(QIODevice::WriteOnly) || !img.save(&file, "PNG") || !file.commit())
-        return failure("Unable to write " + out.toStdString());
-    return 0;
 }
 
 constexpr const char* kReadoutUsage =
@@ -181,13 +69,13 @@ int runReadout(const QStringList& args)
         else if (in.isEmpty() && !a.startsWith('-')) in = a;
         else return usage(kReadoutUsage);
     }
-    lirra::sig::Ref<lirra::sig::IWaveReadout> r = lirra::sig::MakeWaveReadout(kind.toStdString(), 1, f0);
+    sig::Ref<sig::IWaveReadout> r = sig::MakeWaveReadout(kind.toStdString(), 1, f0);
     if (in.isEmpty() || !r || from < 0 || (to >= 0 && to <= from)) return usage(kReadoutUsage);
 
-    lirra::sig::TMultiCh ch;
+    sig::TMultiCh ch;
     if (!ch.OpenWaveFile(in.toStdString()))
         return failure("Unable to open " + in.toStdString());
-    lirra::sig::Ref<lirra::sig::IWaveImgR> wave;
+    sig::Ref<sig::IWaveImgR> wave;
     if (!ch.Get_wave(1) || !ch.Get_wave(1)->GetWaveImgI(wave) || !wave)
         return failure("Unable to open " + in.toStdString());
     while (wave->UpdateSamp(1 << 20)) {
@@ -198,7 +86,7 @@ int runReadout(const QStringList& args)
     const int icur = std::clamp(int(from / ms), 0, last);
     const int fcur = to < 0 ? last : std::clamp(int(to / ms), 0, last);
 
-    lirra::sig::Ref<lirra::sig::IWaveImgR> measured = wave;
+    sig::Ref<sig::IWaveImgR> measured = wave;
     if (f0) {
         std::vector<std::int16_t> codes(size_t(wave->Get_nsamp()));
         wave->GetSmallintLst(codes.data(), 1, 0, int(codes.size()));
@@ -211,13 +99,13 @@ int runReadout(const QStringList& args)
         src.res = wave->Get_res();
         double track_ms = 0;
         const auto track = sig::ComputeF0Track(src, track_ms);
-        auto img = lirra::sig::makeRef<lirra::sig::TWaveImg>();
-        lirra::sig::FormatF0Image(img.get(), int(track.size()), track_ms);
+        auto img = sig::makeRef<sig::TWaveImg>();
+        sig::FormatF0Image(img.get(), int(track.size()), track_ms);
         img->SetSmallintLst(track.data(), 1, 0, int(track.size()));
         img->Set_nsamp(int(track.size()));
         measured = img;
     }
-    std::string text = lirra::sig::MeasureSelection(*r, measured.get(), icur, fcur, ms);
+    std::string text = sig::MeasureSelection(*r, measured.get(), icur, fcur, ms);
     text += "\n";
     std::fwrite(text.data(), 1, text.size(), stdout);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) return failure("Unable to write standard output");
@@ -226,11 +114,12 @@ int runReadout(const QStringList& args)
 
 } // namespace
 
+} // namespace lirra::cli
+
 std::optional<int> dispatchAnalysisCommand(const QStringList& args)
 {
     if (args.isEmpty()) return std::nullopt;
-    if (args[0] == "f0") return runF0(args);
-    if (args[0] == "spectrogram") return runSpectrogram(args);
-    if (args[0] == "readout") return runReadout(args);
+    if (args[0] == "f0") return lirra::cli::runF0(args);
+    if (args[0] == "readout") return lirra::cli::runReadout(args);
     return std::nullopt;
 }

@@ -44,6 +44,20 @@ void printLine(const QString& text)
     writeOut(text.toUtf8(), stdout);
 }
 
+QString orderedJson(std::initializer_list<std::pair<const char*, QJsonValue>> fields)
+{
+    QString line = QStringLiteral("{");
+    bool first = true;
+    for (const auto& [name, value] : fields) {
+        const QByteArray text = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+        if (!first)
+            line += QLatin1Char(',');
+        first = false;
+        line += QLatin1Char('"') + QLatin1String(name) + QStringLiteral("\":") + QString::fromUtf8(text.mid(1, text.size() - 2));
+    }
+    return line + QLatin1Char('}');
+}
+
 void printRows(QSqlQuery& query)
 {
     while (query.next()) {
@@ -72,6 +86,11 @@ void printJson(QTextStream& out, const QJsonObject& object)
     writeOut(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)), out);
 }
 
+void printLine(QTextStream& out, const QString& text)
+{
+    writeOut(text, out);
+}
+
 int error(QTextStream& err, const QString& message)
 {
     writeOut(message, err);
@@ -81,6 +100,24 @@ int error(QTextStream& err, const QString& message)
 int usageError(QTextStream& err, const QString& message)
 {
     writeOut(usageText(message), err);
+    return kExitUsage;
+}
+
+int usage(const QString& synopsis)
+{
+    writeOut((QStringLiteral("usage: lirra-cli ") + synopsis).toUtf8(), stderr);
+    return kExitUsage;
+}
+
+int commandUsage(const QString& command, const QString& message)
+{
+    writeOut((QStringLiteral("lirra-cli ") + command + QStringLiteral(": ") + message).toUtf8(), stderr);
+    return kExitUsage;
+}
+
+int usage(QTextStream& err, const QString& synopsis)
+{
+    writeOut(QStringLiteral("usage: lirra-cli ") + synopsis, err);
     return kExitUsage;
 }
 

@@ -1,7 +1,11 @@
-#include "PlotCommands.h"
+#include "cli/PlotCommands.h"
+
+#include "cli/CliArgs.h"
+#include "cli/CliOutput.h"
+#include "cli/SpectrogramCommand.h"
 
 #include "signal/core/MultiCh.h"
-#include "signal/widgets/F0View.h"
+#include "signal/views/F0View.h"
 #include "signal/widgets/TFView.h"
 #include "signal/widgets/WaveWnd.h"
 
@@ -20,25 +24,12 @@ namespace lirra::cli {
 
 namespace {
 
-namespace signal = lirra::signal;
-
 using sig::IWaveImgR;
 using sig::Ref;
 
-constexpr int kExitOk = 0;
-constexpr int kExitError = 1;
-constexpr int kExitUsage = 2;
-
 int usage(const QString& msg)
 {
-    std::fprintf(stderr, "lirra-cli plot: %s\n", msg.toUtf8().constData());
-    return kExitUsage;
-}
-
-int error(const QString& msg)
-{
-    std::fprintf(stderr, "%s\n", msg.toUtf8().constData());
-    return kExitError;
+    return commandUsage(QStringLiteral("plot"), msg);
 }
 
 // ---- a small stroke font: glyphs on a 4 x 6 grid, y up from the baseline ----
@@ -151,13 +142,6 @@ bool ParseInt(const QString& s, int& v)
     return ok;
 }
 
-bool ParseDouble(const QString& s, double& v)
-{
-    bool ok = false;
-    v = s.toDouble(&ok);   // C locale: QString::toDouble ignores the system locale
-    return ok && std::isfinite(v);
-}
-
 int RunPlot(const QStringList& args)
 {
     Options o;
@@ -180,7 +164,7 @@ int RunPlot(const QStringList& args)
             (a == QLatin1String("--width") ? o.width : a == QLatin1String("--height") ? o.height : o.yexp) = n;
         } else if (a == QLatin1String("--from-ms") || a == QLatin1String("--to-ms")) {
             double d = 0;
-            if (!value(v) || !ParseDouble(v, d) || d < 0)
+            if (!value(v) || !parseNumber(v, d) || d < 0)
                 return usage(a + QStringLiteral(" needs a non-negative number of milliseconds"));
             (a == QLatin1String("--from-ms") ? o.from_ms : o.to_ms) = d;
         } else if (a == QLatin1String("--f0")) {
@@ -364,7 +348,7 @@ int RunPlot(const QStringList& args)
         p.setBrush(Qt::NoBrush);
         p.drawRect(QRectF(left - 0.5, y - 0.5, scale * cols + 1, h + 1));
         for (int hz = 0; hz <= 2000; hz += 100) {
-            const int row = f0wnd->RawRow(signal::F0Track::toCode(hz));
+            const int row = f0wnd->RawRow(sig::F0Track::toCode(hz));
             if (row < 0 || row > f0_rows - 1)
                 continue;
             const double yy = y + scale * row + scale / 2.0;
@@ -395,9 +379,10 @@ int RunPlot(const QStringList& args)
     p.end();
     if (!img.save(o.out, "PNG"))
         return error(QStringLiteral("Unable to write ") + o.out);
-    std::printf("{\"file\":\"%s\",\"channels\":%d,\"from_ms\":%.3f,\"to_ms\":%.3f,\"yexp\":%d}\n",
-                QString(o.out).replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\"")).toUtf8().constData(),
-                nchan, t0, t1, yexp);
+    // Written by hand: the fields in this order, times with three decimals.
+    printLine(QString::asprintf("{\"file\":\"%s\",\"channels\":%d,\"from_ms\":%.3f,\"to_ms\":%.3f,\"yexp\":%d}",
+                                QString(o.out).replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\"")).toUtf8().constData(),
+                                nchan, t0, t1, yexp));
     return kExitOk;
 }
 
@@ -410,9 +395,13 @@ QString plotCommandsHelp()
 
 std::optional<int> dispatchPlotCommand(const QStringList& args)
 {
-    if (args.isEmpty() || args.first() != QLatin1String("plot"))
+    if (args.isEmpty())
         return std::nullopt;
-    return RunPlot(args);
+    if (args.first() == QLatin1String("plot"))
+        return RunPlot(args);
+    if (args.first() == QLatin1String("spectrogram"))
+        return runSpectrogramCommand(args);
+    return std::nullopt;
 }
 
 } // namespace lirra::cli

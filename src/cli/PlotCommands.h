@@ -15,6 +15,8 @@
 // The command line runs under a QCoreApplication, with no display and no
 // font database: the picture is drawn with QPainter into a QImage, and its
 // labels (digits and a few letters) with a small stroke font of our own.
+//
+//   spectrogram FILE.wav -o OUT.png ...   (see SpectrogramCommand.h)
 
 #include <QStringList>
 

@@ -1,16 +1,16 @@
 #include "cli/RecordingCommands.h"
 
+#include "cli/CliOutput.h"
+
 #include "recording/settings/RecordingCheck.h"
 #include "store/Unit_DataModelAllUse.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <cmath>
-#include <utility>
 
 namespace lirra::cli {
 
@@ -24,25 +24,9 @@ QJsonValue figure(double v)
     return std::round(v * 100.0) / 100.0;
 }
 
-// One compact JSON object with its fields in the given order (QJsonObject
-// would sort them), so the ID leads each line.
-template <size_t N>
-QString jsonLine(const std::pair<const char*, QJsonValue> (&fields)[N])
-{
-    QString line = QStringLiteral("{");
-    for (size_t i = 0; i < N; ++i) {
-        const QByteArray value = QJsonDocument(QJsonArray{fields[i].second}).toJson(QJsonDocument::Compact);
-        if (i > 0)
-            line += QLatin1Char(',');
-        line += QLatin1Char('"') + QLatin1String(fields[i].first) + QStringLiteral("\":")
-              + QString::fromUtf8(value.mid(1, value.size() - 2));
-    }
-    return line + QLatin1Char('}');
-}
-
 int checkRecordingsCommand(const QString& home, const QStringList& args, QTextStream& out, QTextStream& err)
 {
-    constexpr const char* kUsage = "usage: lirra-cli [--home DIR] check-recordings SITE [--threads N]";
+    const QString synopsis = QStringLiteral("[--home DIR] check-recordings SITE [--threads N]");
     QString site;
     int threads = 0;
     for (qsizetype i = 1; i < args.size(); ++i) {
@@ -53,51 +37,39 @@ int checkRecordingsCommand(const QString& home, const QStringList& args, QTextSt
             site = args[i];
         else
             ok = false;
-        if (!ok || threads < 0) {
-            err << kUsage << '\n';
-            return 2;
-        }
+        if (!ok || threads < 0)
+            return usage(err, synopsis);
     }
-    if (site.isEmpty()) {
-        err << kUsage << '\n';
-        return 2;
-    }
+    if (site.isEmpty())
+        return usage(err, synopsis);
 
     QElapsedTimer clock;
     clock.start();
     store::TDataModuleAllUse dm(QStringLiteral("lirra-cli-check-recordings"));
-    if (auto r = dm.open(QDir(home).filePath(store::kDatabaseFileName)); !r) {
-        err << QString::fromStdString(r.error()) << '\n';
-        return 1;
-    }
+    if (auto r = dm.open(QDir(home).filePath(store::kDatabaseFileName)); !r)
+        return error(err, QString::fromStdString(r.error()));
     auto check = checkSite(dm, home, site, {}, threads);
-    if (!check) {
-        err << QString::fromStdString(check.error()) << '\n';
-        return 1;
-    }
+    if (!check)
+        return error(err, QString::fromStdString(check.error()));
     for (const CheckedRecording& c : check->failures) {
         const RecordingVerdict& v = c.verdict;
         const bool measured = !has(v.problems, Problem::Missing) && !has(v.problems, Problem::Unreadable);
-        const std::pair<const char*, QJsonValue> fields[] = {
-            {"ID", c.id},
-            {"file", c.file},
-            {"problems", QJsonArray::fromStringList(problemNames(v.problems))},
-            {"peak_dbfs", measured ? figure(v.measures.peakDbfs) : QJsonValue()},
-            {"snr_db", measured ? figure(v.measures.snrDb()) : QJsonValue()},
-            {"ms", measured ? figure(v.measures.ms) : QJsonValue()},
-        };
-        out << jsonLine(fields) << '\n';
+        printLine(out, orderedJson({
+                           {"ID", c.id},
+                           {"file", c.file},
+                           {"problems", QJsonArray::fromStringList(problemNames(v.problems))},
+                           {"peak_dbfs", measured ? figure(v.measures.peakDbfs) : QJsonValue()},
+                           {"snr_db", measured ? figure(v.measures.snrDb()) : QJsonValue()},
+                           {"ms", measured ? figure(v.measures.ms) : QJsonValue()},
+                       }));
     }
-    out.flush();
-    err << QStringLiteral("%1: %2 entries, %3 recordings checked, %4 with problems; noise floor %5 dBFS; %6 ms")
+    printLine(err, QStringLiteral("%1: %2 entries, %3 recordings checked, %4 with problems; noise floor %5 dBFS; %6 ms")
                .arg(site)
                .arg(check->entries)
                .arg(check->checked)
                .arg(check->failures.size())
                .arg(check->noiseFloorDbfs, 0, 'f', 1)
-               .arg(clock.elapsed())
-        << '\n';
-    err.flush();
+               .arg(clock.elapsed()));
     return 0;
 }
 

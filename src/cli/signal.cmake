@@ -6,8 +6,8 @@ include_guard(GLOBAL)
 add_library(lirra_cli_signal STATIC
   ${CMAKE_CURRENT_LIST_DIR}/SignalCommands.h
   ${CMAKE_CURRENT_LIST_DIR}/SignalCommands.cpp)
-target_include_directories(lirra_cli_signal PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(lirra_cli_signal PUBLIC Qt6::Core lirra_signal_core)
+target_include_directories(lirra_cli_signal PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..)
+target_link_libraries(lirra_cli_signal PUBLIC lirra_cli_output Qt6::Core lirra_signal_core)
 set_target_properties(lirra_cli_signal PROPERTIES AUTOMOC OFF)
 
 lirra_add_test(NAME cli_signal_tests

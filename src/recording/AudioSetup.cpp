@@ -22,18 +22,18 @@ std::unique_ptr<AudioSetup> AudioSetup::fromUserIni(const QString& programFolder
     std::unique_ptr<AudioSetup> s(new AudioSetup);
     if (device.compare(QStringLiteral("fake"), Qt::CaseInsensitive) == 0) {
         s->fake_ = true;
-        s->manual_ = std::make_unique<audio::ManualClock>();
-        auto fake = std::make_unique<audio::FakeAudioBackend>(*s->manual_);
+        s->manual_ = std::make_unique<sig::ManualClock>();
+        auto fake = std::make_unique<sig::FakeAudioBackend>(*s->manual_);
         if (!microphone.isEmpty() && QFileInfo(microphone).isFile())
-            fake->setCaptureSource(audio::FakeAudioBackend::fromWavFile(QFile::encodeName(microphone).toStdString()));
+            fake->setCaptureSource(sig::FakeAudioBackend::fromWavFile(QFile::encodeName(microphone).toStdString()));
         else
-            fake->setCaptureSource(audio::FakeAudioBackend::sine(220.0, 6000.0));
+            fake->setCaptureSource(sig::FakeAudioBackend::sine(220.0, 6000.0));
         s->backend_ = std::move(fake);
         s->clock_ = s->manual_.get();
-        s->runner_ = std::make_unique<audio::ClockRunner>(*s->manual_);
+        s->runner_ = std::make_unique<sig::ClockRunner>(*s->manual_);
     } else {
         s->steady_ = std::make_unique<sig::SteadyClock>();
-        s->backend_ = std::make_unique<audio::PortAudioBackend>();
+        s->backend_ = std::make_unique<sig::PortAudioBackend>();
         s->clock_ = s->steady_.get();
     }
     return s;

@@ -22,7 +22,7 @@ namespace lirra::recording {
 
 // What the recording window records and plays with; not owned.
 struct RecordingAudio {
-    audio::IAudioBackend* backend = nullptr;
+    sig::IAudioBackend* backend = nullptr;
     sig::IClock* clock = nullptr;
 };
 
@@ -37,10 +37,10 @@ public:
 
 private:
     AudioSetup() = default;
-    std::unique_ptr<audio::ManualClock> manual_;
-    std::unique_ptr<audio::ClockRunner> runner_;
+    std::unique_ptr<sig::ManualClock> manual_;
+    std::unique_ptr<sig::ClockRunner> runner_;
     std::unique_ptr<sig::SteadyClock> steady_;
-    std::unique_ptr<audio::IAudioBackend> backend_;
+    std::unique_ptr<sig::IAudioBackend> backend_;
     sig::IClock* clock_ = nullptr;
     bool fake_ = false;
 };

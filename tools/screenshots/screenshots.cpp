@@ -128,9 +128,9 @@ int main(int argc, char** argv)
         auto source = sites::readBuiltinTable(core.data(), sites::kCharacterTable);
         if (!source || !sites::importWordList(core, *source, {}))
             return 1;
-        audio::ManualClock clock;
-        audio::FakeAudioBackend fake(clock);
-        fake.setCaptureSource([](int16_t* dst, int64_t first, int n, const audio::StreamFormat& fmt) {
+        sig::ManualClock clock;
+        sig::FakeAudioBackend fake(clock);
+        fake.setCaptureSource([](int16_t* dst, int64_t first, int n, const sig::StreamFormat& fmt) {
             for (int i = 0; i < n; ++i) {
                 const double t = double(first + i) / fmt.rate;
                 const double env = t < 0.15 || t > 1.05 ? 0.0 : std::sin(M_PI * (t - 0.15) / 0.9);
@@ -177,10 +177,10 @@ int main(int argc, char** argv)
         for (auto [id, ph] : {std::pair{3, QStringLiteral("ŋ⁵⁵")}, std::pair{5, QStringLiteral("ʦa你")},
                               std::pair{8, QStringLiteral(" kʰ⁵⁵")}})
             (void)core.data().exec(QStringLiteral("UPDATE %1 SET PH = ? WHERE ID = ?").arg(store::quoteIdent(site)), {ph, id});
-        audio::ManualClock clock;
-        audio::FakeAudioBackend fake(clock);
+        sig::ManualClock clock;
+        sig::FakeAudioBackend fake(clock);
         phonology::TFormCheckCutSYD w(ctx);
-        w.audioSource = [&] { return audio::PlayServices{&fake, &clock, nullptr, nullptr}; };
+        w.audioSource = [&] { return sig::PlayServices{&fake, &clock, nullptr, nullptr}; };
         if (!w.prepare())
             return 1;
         w.BtnCutSYDClick();
@@ -210,8 +210,8 @@ int main(int argc, char** argv)
         save(r, out + QStringLiteral("/replace.png"));
     }
     {
-        audio::ManualClock clock;
-        audio::FakeAudioBackend fake(clock);
+        sig::ManualClock clock;
+        sig::FakeAudioBackend fake(clock);
         recording::TFormTestNoise w(ctx, fake);
         w.RzProgressStatus1->setValue(recording::levelPercent(1000));
         save(w, out + QStringLiteral("/recording-preparation.png"));

@@ -1,5 +1,5 @@
 // The plot command: a picture of a known signal, and its refusals.
-#include "PlotCommands.h"
+#include "cli/PlotCommands.h"
 
 #include "WavBytes.h"
 

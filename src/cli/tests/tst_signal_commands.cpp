@@ -1,6 +1,6 @@
 // The WAV commands of lirra-cli: their JSON, their messages and exit codes.
 
-#include "SignalCommands.h"
+#include "cli/SignalCommands.h"
 #include "WavBytes.h"
 
 #include <QJsonDocument>

@@ -64,7 +64,7 @@ public:
 
     // The sound device playback uses, asked for the first time the window is
     // shown (so a run that finds nothing to correct never opens it).
-    std::function<audio::PlayServices()> audioSource;
+    std::function<sig::PlayServices()> audioSource;
     // Run after "回录音界面" closed the window (the launcher opens the recording window).
     std::function<void()> onBackToRecording;
 

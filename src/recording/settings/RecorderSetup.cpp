@@ -18,17 +18,17 @@ QString rateText(double hz)
     return QString::number(hz, 'g', 15);
 }
 
-void loadRecorder(audio::TmmRecord& rec, const app::RecorderSettings& s)
+void loadRecorder(sig::TmmRecord& rec, const app::RecorderSettings& s)
 {
     // Raise the buffer first so that neither setter pulls the other down.
-    rec.SetBufSec(audio::TmmRecord::kMaxBufSec);
+    rec.SetBufSec(sig::TmmRecord::kMaxBufSec);
     rec.SetDispSec(s.displaySeconds);
     rec.SetBufSec(s.bufferSeconds);
     rec.SetNChan(s.channels);
     rec.SetSampleHz(s.samplesPerSecond);
 }
 
-app::RecorderSettings recorderSettingsOf(const audio::TmmRecord& rec)
+app::RecorderSettings recorderSettingsOf(const sig::TmmRecord& rec)
 {
     app::RecorderSettings s;
     s.samplesPerSecond = static_cast<int>(std::lround(rec.SampleHz()));
@@ -38,7 +38,7 @@ app::RecorderSettings recorderSettingsOf(const audio::TmmRecord& rec)
     return s;
 }
 
-RecorderChoice choiceFrom(const audio::TmmRecord& rec)
+RecorderChoice choiceFrom(const sig::TmmRecord& rec)
 {
     RecorderChoice c;
     c.bufferSeconds = static_cast<int>(std::lround(rec.BufSec()));
@@ -48,7 +48,7 @@ RecorderChoice choiceFrom(const audio::TmmRecord& rec)
     return c;
 }
 
-void applyRecorderChoice(audio::TmmRecord& rec, const RecorderChoice& choice)
+void applyRecorderChoice(sig::TmmRecord& rec, const RecorderChoice& choice)
 {
     rec.SetBufSec(choice.bufferSeconds);
     rec.SetDispSec(choice.displaySeconds);
@@ -58,7 +58,7 @@ void applyRecorderChoice(audio::TmmRecord& rec, const RecorderChoice& choice)
 
 void applyRecorderChoice(app::RecorderSettings& settings, const RecorderChoice& choice)
 {
-    audio::TmmRecord rec(audio::RecServices{});
+    sig::TmmRecord rec(sig::RecServices{});
     loadRecorder(rec, settings);
     applyRecorderChoice(rec, choice);
     settings = recorderSettingsOf(rec);
@@ -88,7 +88,7 @@ int levelPercent(int peak)
     return std::min(100, static_cast<int>(22.5 * std::log10(static_cast<double>(peak))));
 }
 
-LevelMeter::LevelMeter(audio::IAudioBackend& backend, QObject* parent) : QObject(parent), backend_(backend) {}
+LevelMeter::LevelMeter(sig::IAudioBackend& backend, QObject* parent) : QObject(parent), backend_(backend) {}
 
 LevelMeter::~LevelMeter()
 {
@@ -99,7 +99,7 @@ Result<void> LevelMeter::start()
 {
     if (stream_)
         return {};
-    auto opened = backend_.open(audio::Direction::Capture, {kRate, 1, kFramesPerBlock});
+    auto opened = backend_.open(sig::Direction::Capture, {kRate, 1, kFramesPerBlock});
     if (!opened)
         return fail(opened.error());
     stream_ = std::move(*opened);

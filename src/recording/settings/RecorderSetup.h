@@ -41,11 +41,11 @@ QStringList sampleRateItems();
 // The recorder's rate written as the list writes it ("44100").
 QString rateText(double hz);
 
-void loadRecorder(audio::TmmRecord& rec, const app::RecorderSettings& s);
-app::RecorderSettings recorderSettingsOf(const audio::TmmRecord& rec);
-RecorderChoice choiceFrom(const audio::TmmRecord& rec);
+void loadRecorder(sig::TmmRecord& rec, const app::RecorderSettings& s);
+app::RecorderSettings recorderSettingsOf(const sig::TmmRecord& rec);
+RecorderChoice choiceFrom(const sig::TmmRecord& rec);
 // Applies the choice through the setters, in the order buffer, display, channels, rate.
-void applyRecorderChoice(audio::TmmRecord& rec, const RecorderChoice& choice);
+void applyRecorderChoice(sig::TmmRecord& rec, const RecorderChoice& choice);
 // Applies the choice to the shared settings with the recorder's rules.
 void applyRecorderChoice(app::RecorderSettings& settings, const RecorderChoice& choice);
 
@@ -63,7 +63,7 @@ public:
     static constexpr int kRate = 44100;
     static constexpr int kFramesPerBlock = 441;   // 10 ms
 
-    explicit LevelMeter(audio::IAudioBackend& backend, QObject* parent = nullptr);
+    explicit LevelMeter(sig::IAudioBackend& backend, QObject* parent = nullptr);
     ~LevelMeter() override;   // stops
 
     // Opens the default capture device; the error is the device's message.
@@ -76,8 +76,8 @@ signals:
     void level(int percent, int peak);
 
 private:
-    audio::IAudioBackend& backend_;
-    std::unique_ptr<audio::IAudioStream> stream_;
+    sig::IAudioBackend& backend_;
+    std::unique_ptr<sig::IAudioStream> stream_;
     std::thread thread_;
     std::atomic<bool> running_{false};
 };

@@ -300,7 +300,7 @@ private slots:
         }
         auto setup = AudioSetup::fromUserIni(h);
         QVERIFY(setup->isFake());
-        auto stream = setup->audio().backend->open(audio::Direction::Capture, {44100, 1, 882});
+        auto stream = setup->audio().backend->open(sig::Direction::Capture, {44100, 1, 882});
         QVERIFY(stream);
         QVERIFY((*stream)->start());
         std::vector<int16_t> got(882);

@@ -100,8 +100,8 @@ TFormREC::TFormREC(app::AppContext& context, const RecordingAudio& audio, QWidge
     setWindowTitle(QStringLiteral("Lirra——Quennet   录音   "));
     setWindowFlag(Qt::WindowMaximizeButtonHint);
     poster_ = new sig::TEventPoster(this);
-    recorder_ = std::make_unique<audio::TmmRecord>(
-        audio::RecServices{audio_.backend, audio_.clock, poster_, nullptr});
+    recorder_ = std::make_unique<sig::TmmRecord>(
+        sig::RecServices{audio_.backend, audio_.clock, poster_, nullptr});
     const app::RecorderSettings& rs = ctx_.core.state().recorder;
     recorder_->SetSampleHz(rs.samplesPerSecond);
     recorder_->SetNChan(rs.channels);

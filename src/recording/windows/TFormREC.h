@@ -47,7 +47,7 @@ class QPushButton;
 class QTableView;
 class QToolButton;
 
-namespace lirra::audio {
+namespace lirra::sig {
 class TmmRecord;
 }
 namespace lirra::sig {
@@ -136,7 +136,7 @@ public:
     bool RecordingSaved() const { return !pending_; }
     const std::optional<TakeOwner>& pendingTake() const { return pending_; }
     QString PreviousTranscription;
-    audio::TmmRecord& Recorder() { return *recorder_; }
+    sig::TmmRecord& Recorder() { return *recorder_; }
     WordListModel* Model() const { return model_; }
     // The entry in focus; nullptr when the list is empty.
     const Entry* CurrentEntry() const;
@@ -225,7 +225,7 @@ private:
     app::AppContext& ctx_;
     RecordingAudio audio_;
     sig::TEventPoster* poster_ = nullptr;
-    std::unique_ptr<audio::TmmRecord> recorder_;
+    std::unique_ptr<sig::TmmRecord> recorder_;
     WordListModel* model_ = nullptr;
     GuardedSelection* selection_ = nullptr;
     ListOptions options_;

@@ -37,7 +37,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace lirra::signal {
+namespace lirra::sig {
 
 // Conversions between hertz and track codes.
 struct F0Track {
@@ -198,11 +198,4 @@ private:
     long long sm_first = 0, sm_end = 0;
 };
 
-// The whole track of a complete source, as the F0 plot computes it: the 40 ms
-// high-pass pre-filter, then the tracker. track_ms receives the track's
-// period. Long sources are analysed in lanes on up to `threads` threads (0 =
-// one per hardware thread; see TF0Lanes); the track is the same whatever the
-// number of threads.
-std::vector<std::int16_t> ComputeF0Track(const SampleSource& src, double& track_ms, int threads = 0);
-
-} // namespace lirra::signal
+} // namespace lirra::sig

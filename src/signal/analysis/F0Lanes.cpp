@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace lirra::signal {
+namespace lirra::sig {
 
 namespace {
 // Filter output kept per lane, samples: many frames long, and small, since
@@ -443,4 +443,4 @@ int TF0Lanes::Fixes() const
     return fixes;
 }
 
-} // namespace lirra::signal
+} // namespace lirra::sig

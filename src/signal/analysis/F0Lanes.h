@@ -1,7 +1,7 @@
 #pragma once
 // TF0Lanes: the F0 track of a whole recording computed in contiguous lanes on
 // several threads and joined into exactly the track of one pass (the 40 ms
-// high-pass pre-filter, then TF0ACF, as ComputeF0Track does it).
+// high-pass pre-filter, then TF0ACF; ComputeF0Track in F0WholeTrack.h drives it).
 //
 // Lane j starts its filter at a restart point (THPF::RestartPoint, where the
 // filter's output does not depend on what came before) and its tracker from a
@@ -38,7 +38,7 @@
 #include <thread>
 #include <vector>
 
-namespace lirra::signal {
+namespace lirra::sig {
 
 class TF0Lanes {
 public:
@@ -169,4 +169,4 @@ private:
     std::vector<std::thread> workers;
 };
 
-} // namespace lirra::signal
+} // namespace lirra::sig

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace lirra::signal {
+namespace lirra::sig {
 
 namespace {
 
@@ -132,4 +132,4 @@ void RealFFT::forward(const float* x, float* re, float* im)
     splitStep(wr.data(), wi.data(), splitr.data(), spliti.data(), re, im, h);
 }
 
-} // namespace lirra::signal
+} // namespace lirra::sig

@@ -14,7 +14,7 @@
 
 #include <vector>
 
-namespace lirra::signal {
+namespace lirra::sig {
 
 class RealFFT {
 public:
@@ -34,4 +34,4 @@ private:
     std::vector<float> wr, wi;         // work
 };
 
-} // namespace lirra::signal
+} // namespace lirra::sig

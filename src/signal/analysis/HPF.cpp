@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace lirra::signal {
+namespace lirra::sig {
 
 namespace {
 constexpr double kHarm[3] = {0.989, 0.69, 0.09};
@@ -191,4 +191,4 @@ int THPF::Apply(const SampleSource& src, float* dst, int mdst, long long dst_fir
     return int(ndst);
 }
 
-} // namespace lirra::signal
+} // namespace lirra::sig

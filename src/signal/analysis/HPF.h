@@ -26,7 +26,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace lirra::signal {
+namespace lirra::sig {
 
 class THPF {
 public:
@@ -84,4 +84,4 @@ private:
     int since_resync = 0;
 };
 
-} // namespace lirra::signal
+} // namespace lirra::sig

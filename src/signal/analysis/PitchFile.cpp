@@ -18,7 +18,7 @@
 
 namespace fs = std::filesystem;
 
-namespace lirra::signal {
+namespace lirra::sig {
 
 namespace {
 
@@ -256,4 +256,4 @@ std::string FindFileNoCase(const std::string& path)
     return {};
 }
 
-} // namespace lirra::signal
+} // namespace lirra::sig

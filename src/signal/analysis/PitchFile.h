@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace lirra::signal {
+namespace lirra::sig {
 
 struct PitchLine {
     double ms = 0.0;
@@ -93,4 +93,4 @@ std::string NewF0Fname(const std::string& W, const std::string& W0, const std::s
 // component (path itself when it exists); empty when there is none.
 std::string FindFileNoCase(const std::string& path);
 
-} // namespace lirra::signal
+} // namespace lirra::sig

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstdint>
 
-namespace lirra::signal {
+namespace lirra::sig {
 
 struct SampleSource {
     const std::int16_t* codes = nullptr;  // either codes ...
@@ -90,4 +90,4 @@ struct SampleSource {
     }
 };
 
-} // namespace lirra::signal
+} // namespace lirra::sig

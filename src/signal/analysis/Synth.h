@@ -12,7 +12,7 @@
 #include <random>
 #include <vector>
 
-namespace lirra::signal::synth {
+namespace lirra::sig::synth {
 
 struct Formant {
     double hz, bw;
@@ -90,4 +90,4 @@ inline std::vector<std::int16_t> toCodes(const std::vector<float>& x)
     return c;
 }
 
-} // namespace lirra::signal::synth
+} // namespace lirra::sig::synth

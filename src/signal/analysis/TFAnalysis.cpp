@@ -7,7 +7,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace lirra::signal {
+namespace lirra::sig {
 
 namespace {
 constexpr int kGuard = 32;                 // mirrored rows at each end (3 * 8 needed)
@@ -565,4 +565,4 @@ void TFAnalysis::RunToIdle(const SampleSource& src)
     }
 }
 
-} // namespace lirra::signal
+} // namespace lirra::sig

@@ -51,7 +51,7 @@
 #include <memory>
 #include <vector>
 
-namespace lirra::signal {
+namespace lirra::sig {
 
 class TFAnalysis {
 public:
@@ -190,4 +190,4 @@ private:
     SpectrumBuf one;
 };
 
-} // namespace lirra::signal
+} // namespace lirra::sig

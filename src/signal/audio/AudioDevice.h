@@ -12,15 +12,14 @@
 //
 // Samples are interleaved signed 16-bit, channel 1 first.
 
+#include "common/Result.h"
 #include "signal/core/Services.h"
-
-#include <common/Result.h>
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
-namespace lirra::audio {
+namespace lirra::sig {
 
 inline constexpr const char* kCannotOpenDevice = "Cannot open audio device";
 
@@ -59,4 +58,4 @@ public:
     virtual Result<std::unique_ptr<IAudioStream>> open(Direction dir, const StreamFormat& fmt) = 0;
 };
 
-} // namespace lirra::audio
+} // namespace lirra::sig

@@ -1,4 +1,4 @@
-#include "FakeAudio.h"
+#include "signal/audio/FakeAudio.h"
 
 #include "signal/core/WFileIn.h"
 
@@ -6,7 +6,7 @@
 #include <chrono>
 #include <cmath>
 
-namespace lirra::audio {
+namespace lirra::sig {
 
 int64_t ManualClock::nowNs() const
 {
@@ -194,7 +194,7 @@ FakeAudioBackend::Generator FakeAudioBackend::fromWavFile(const std::string& pat
     // The file is read once, all channels, as 16-bit samples.
     auto frames = std::make_shared<std::vector<std::vector<int16_t>>>();
     for (int ch = 1;; ++ch) {
-        sig::WavReader r;
+        WavReader r;
         r.SetRawSamples(true);
         auto f = r.Open(path, ch);
         if (!f)
@@ -228,4 +228,4 @@ FakeAudioBackend::Generator FakeAudioBackend::sine(double hz, double amplitude)
     };
 }
 
-} // namespace lirra::audio
+} // namespace lirra::sig

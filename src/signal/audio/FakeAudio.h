@@ -14,7 +14,7 @@
 //
 // Thread-safe: reads and writes block on the clock from the library's threads.
 
-#include "AudioDevice.h"
+#include "signal/audio/AudioDevice.h"
 
 #include <condition_variable>
 #include <functional>
@@ -22,10 +22,10 @@
 #include <thread>
 #include <vector>
 
-namespace lirra::audio {
+namespace lirra::sig {
 
 // A clock that moves only when told. Waiters on it are woken at every advance.
-class ManualClock final : public sig::IClock {
+class ManualClock final : public IClock {
 public:
     int64_t nowNs() const override;
     void advanceNs(int64_t ns);
@@ -98,4 +98,4 @@ private:
     std::vector<std::shared_ptr<PlaybackLog>> logs_;   // guarded by clock_.mutex()
 };
 
-} // namespace lirra::audio
+} // namespace lirra::sig

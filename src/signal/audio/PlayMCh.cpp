@@ -1,14 +1,10 @@
-#include "PlayMCh.h"
+#include "signal/audio/PlayMCh.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 
-namespace lirra::audio {
-
-using sig::IWaveImgR;
-using sig::IWaveObj;
-using sig::Ref;
+namespace lirra::sig {
 
 namespace {
 
@@ -251,14 +247,14 @@ void TPlayMChView::ViewClosed(IWaveObj* wave)
     PlayMCh->WaveClosing(wave);
 }
 
-TPlayMCh::TPlayMCh(sig::ENotify* notify, const PlayServices& services) : TPlayImg(services), notifyI(notify) {}
+TPlayMCh::TPlayMCh(ENotify* notify, const PlayServices& services) : TPlayImg(services), notifyI(notify) {}
 
 TPlayMCh::~TPlayMCh()
 {
     CloseViews();
 }
 
-Result<bool> TPlayMCh::InitPlay(sig::IMultiWaveObj* mwI, bool to_end)
+Result<bool> TPlayMCh::InitPlay(IMultiWaveObj* mwI, bool to_end)
 {
     if (IsPlaying() || !mwI)
         return false;
@@ -270,7 +266,7 @@ Result<bool> TPlayMCh::InitPlay(sig::IMultiWaveObj* mwI, bool to_end)
 
     // The channel after the selected one plays along when it is its stereo partner.
     int sch = 0;
-    for (int ch = 1; ch <= sig::IMultiWaveObj::kMaxChannels; ++ch) {
+    for (int ch = 1; ch <= IMultiWaveObj::kMaxChannels; ++ch) {
         Ref<IWaveObj> w = mwI->GetWaveObj(ch);
         if (!w)
             break;
@@ -384,9 +380,9 @@ void TPlayMCh::UpdatePos()
         wave_list[0]->Set_pcur(wave_list[0]->prIdx(static_cast<int>(b)) + icur0);
 }
 
-void attachPlayer(sig::TMultiCh& channels, const PlayServices& services)
+void attachPlayer(TMultiCh& channels, const PlayServices& services)
 {
     channels.SetPlayer(std::make_unique<TPlayMCh>(channels.Get_play_notify(), services));
 }
 
-} // namespace lirra::audio
+} // namespace lirra::sig

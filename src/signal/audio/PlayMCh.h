@@ -18,8 +18,7 @@
 // All of this runs on the UI thread except the writer thread, which only
 // writes, and posts.
 
-#include "AudioDevice.h"
-
+#include "signal/audio/AudioDevice.h"
 #include "signal/core/MultiCh.h"
 #include "signal/core/PositionEstimator.h"
 
@@ -30,13 +29,13 @@
 #include <thread>
 #include <vector>
 
-namespace lirra::audio {
+namespace lirra::sig {
 
 struct PlayServices {
     IAudioBackend* audio = nullptr;
-    sig::IClock* clock = nullptr;
-    sig::IPoster* poster = nullptr;
-    sig::IVBlank* vblank = nullptr;   // optional: paces the cursor to the display
+    IClock* clock = nullptr;
+    IPoster* poster = nullptr;
+    IVBlank* vblank = nullptr;   // optional: paces the cursor to the display
 };
 
 class TPlayImg {
@@ -52,7 +51,7 @@ public:
 
     // Plays samples isamp..fsamp-1 of one or two images. False while already
     // playing; "Cannot open audio device" when the device cannot be opened.
-    Result<bool> InitPlay(sig::IWaveImgR* const* wlist, int nchan, int isamp, int fsamp);
+    Result<bool> InitPlay(IWaveImgR* const* wlist, int nchan, int isamp, int fsamp);
     // Sends nothing more and returns the queued buffers; the end follows through the poster.
     void StopPlay();
     bool IsPlaying() const { return stream_ != nullptr; }
@@ -81,7 +80,7 @@ private:
 
     PlayServices svc_;
     std::unique_ptr<IAudioStream> stream_;
-    sig::Ref<sig::IWaveImgR> wiO_list[2];
+    Ref<IWaveImgR> wiO_list[2];
     int nchan_ = 0;
     int nlist_ = 0;
     int isamp_ = 0;
@@ -103,24 +102,24 @@ private:
 class TPlayMCh;
 
 // The player's view on the played waves.
-class TPlayMChView final : public sig::EWaveView {
+class TPlayMChView final : public EWaveView {
 public:
     explicit TPlayMChView(TPlayMCh* p) : PlayMCh(p) {}
     void UpdateEvent(int id) override;
-    int ViewChange(sig::IWaveObj* src, bool replot) override;
+    int ViewChange(IWaveObj* src, bool replot) override;
     std::string VetoMessage() const override { return "Still playing"; }
-    void ViewClosed(sig::IWaveObj* wave) override;
+    void ViewClosed(IWaveObj* wave) override;
 
 private:
     TPlayMCh* PlayMCh;
 };
 
-class TPlayMCh final : public TPlayImg, public sig::IChannelPlayer {
+class TPlayMCh final : public TPlayImg, public IChannelPlayer {
 public:
-    TPlayMCh(sig::ENotify* notify, const PlayServices& services);
+    TPlayMCh(ENotify* notify, const PlayServices& services);
     ~TPlayMCh() override;
 
-    Result<bool> InitPlay(sig::IMultiWaveObj* mwI, bool to_end) override;
+    Result<bool> InitPlay(IMultiWaveObj* mwI, bool to_end) override;
     void StopPlay() override { TPlayImg::StopPlay(); }
     bool IsPlaying() const override { return TPlayImg::IsPlaying(); }
 
@@ -134,19 +133,19 @@ private:
     friend class TPlayMChView;
     void UpdatePos();
     void CloseViews();
-    void WaveClosing(sig::IWaveObj* wave);
+    void WaveClosing(IWaveObj* wave);
 
     TPlayMChView vwI{this};
-    sig::ENotify* notifyI;
-    sig::Ref<sig::IWaveObj> wave_list[2];
+    ENotify* notifyI;
+    Ref<IWaveObj> wave_list[2];
     int nchan_played = 0;
     int nchan_active = 0;
     int icur0 = 0;
     int max_samp = 0;
-    sig::PositionEstimator est;
+    PositionEstimator est;
 };
 
 // Gives a container its player: playback through backend, turns through poster.
-void attachPlayer(sig::TMultiCh& channels, const PlayServices& services);
+void attachPlayer(TMultiCh& channels, const PlayServices& services);
 
-} // namespace lirra::audio
+} // namespace lirra::sig

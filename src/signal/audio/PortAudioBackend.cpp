@@ -1,4 +1,4 @@
-#include "PortAudioBackend.h"
+#include "signal/audio/PortAudioBackend.h"
 
 #include <alsa/asoundlib.h>
 #include <portaudio.h>
@@ -8,7 +8,7 @@
 #include <chrono>
 #include <thread>
 
-namespace lirra::audio {
+namespace lirra::sig {
 
 namespace {
 
@@ -133,4 +133,4 @@ Result<std::unique_ptr<IAudioStream>> PortAudioBackend::open(Direction dir, cons
     return std::unique_ptr<IAudioStream>(new PaStreamImpl(s, fmt, dir, latency));
 }
 
-} // namespace lirra::audio
+} // namespace lirra::sig

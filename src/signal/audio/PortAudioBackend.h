@@ -5,9 +5,9 @@
 // owning thread. On a machine without a sound card opening fails with
 // "Cannot open audio device".
 
-#include "AudioDevice.h"
+#include "signal/audio/AudioDevice.h"
 
-namespace lirra::audio {
+namespace lirra::sig {
 
 class PortAudioBackend final : public IAudioBackend {
 public:
@@ -22,4 +22,4 @@ private:
     bool initialised_ = false;
 };
 
-} // namespace lirra::audio
+} // namespace lirra::sig

@@ -1,14 +1,10 @@
-#include "RecImg.h"
+#include "signal/audio/RecImg.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 
-namespace lirra::audio {
-
-using sig::IWaveImgR;
-using sig::IWaveObj;
-using sig::Ref;
+namespace lirra::sig {
 
 namespace {
 // The largest recording the images can address: int sample indices.
@@ -25,7 +21,7 @@ int TRecImgView::ViewChange(IWaveObj*, bool)
     return 1;
 }
 
-TmmRecImg::TmmRecImg(sig::IMultiWaveObj* mw, sig::ENotify* notify, sig::IRecPreset* preset, int rc,
+TmmRecImg::TmmRecImg(IMultiWaveObj* mw, ENotify* notify, IRecPreset* preset, int rc,
                      const RecServices& services)
     : svc(services), mwI(mw), notifyI(notify), return_code(rc), rec_preset(preset)
 {
@@ -83,13 +79,13 @@ bool TmmRecImg::InitWaves()
 {
     IWaveObj* w1 = nullptr;
     const int want = rec_preset->Get_nchan();
-    if (want < 1 || want > sig::IMultiWaveObj::kMaxChannels || sample_ms <= 0.0 || rec_preset->Get_bufsec() <= 0.0)
+    if (want < 1 || want > IMultiWaveObj::kMaxChannels || sample_ms <= 0.0 || rec_preset->Get_bufsec() <= 0.0)
         return false;
     Ref<IWaveObj> first = mwI->NewWaveObj();
     if (!first)
         return false;
     w1 = first.get();
-    Ref<sig::IWavePipe> pipe = sig::makeRef<TRecPipe>();
+    Ref<IWavePipe> pipe = makeRef<TRecPipe>();
     nchan = 0;
     for (int i = 1; i <= want; ++i) {
         Ref<IWaveObj> w = i == 1 ? first : mwI->AddWaveObj(w1);
@@ -97,7 +93,7 @@ bool TmmRecImg::InitWaves()
             break;
         Ref<IWaveImgR> cur;
         w->GetWaveImgI(cur);
-        Ref<sig::IWaveImgRW> img;
+        Ref<IWaveImgRW> img;
         if (!cur || !cur->CreateWaveImgRWI(pipe.get(), i, img) || !img)
             break;
         wave_list[static_cast<size_t>(i - 1)] = w;
@@ -108,7 +104,7 @@ bool TmmRecImg::InitWaves()
         return false;
     const int dchan1 = rec_preset->Get_dchan(1);
     for (int i = 1; i <= nchan; ++i) {
-        sig::IWaveImgRW* img = wdO_list[static_cast<size_t>(i - 1)].get();
+        IWaveImgRW* img = wdO_list[static_cast<size_t>(i - 1)].get();
         const int dchan = rec_preset->Get_dchan(i);
         const int64_t m = static_cast<int64_t>(dchan > 0 ? nscan / dchan : 0) * mscan_rec;
         if (m <= 0 || m > INT_MAX || !img->AllocSamp(static_cast<int>(m))) {
@@ -199,7 +195,7 @@ void TmmRecImg::BufferDone(const int16_t* data, int frames)
 {
     // Called with the lock held, on the capture thread.
     captured += frames;
-    sig::IWaveImgRW* img0 = wdO_list[0].get();
+    IWaveImgRW* img0 = wdO_list[0].get();
     const int a = img0->Get_nsamp();
     const int d = static_cast<int>(std::min<int64_t>(int64_t{a} + frames, img0->Get_msamp()));
     if (d <= a)
@@ -280,4 +276,4 @@ void TmmRecImg::UpdatePos()
         wave_list[0]->Set_pcur(static_cast<int>(std::min<int64_t>(b, wave_list[0]->Get_primary_msamp())));
 }
 
-} // namespace lirra::audio
+} // namespace lirra::sig

@@ -20,8 +20,7 @@
 // stops the device and joins the thread; a posted end arriving later finds it
 // gone and does nothing.
 
-#include "AudioDevice.h"
-
+#include "signal/audio/AudioDevice.h"
 #include "signal/core/MultiCh.h"
 #include "signal/core/PositionEstimator.h"
 
@@ -31,31 +30,31 @@
 #include <thread>
 #include <vector>
 
-namespace lirra::audio {
+namespace lirra::sig {
 
 // Fills nothing itself: says whether the recorded image still has room, so
 // readers keep asking while the recording grows.
-class TRecPipe final : public sig::IWavePipe {
+class TRecPipe final : public IWavePipe {
 public:
-    void InitWaveImage(int, sig::IWaveImgRW*) override {}
-    bool UpdateSamp(sig::IWaveImgRW* img, int, int) override { return img->Get_nsamp() < img->Get_msamp(); }
+    void InitWaveImage(int, IWaveImgRW*) override {}
+    bool UpdateSamp(IWaveImgRW* img, int, int) override { return img->Get_nsamp() < img->Get_msamp(); }
 };
 
 struct RecServices {
     IAudioBackend* audio = nullptr;
-    sig::IClock* clock = nullptr;
-    sig::IPoster* poster = nullptr;     // runs the end on the UI thread
-    sig::IVBlank* vblank = nullptr;     // optional: paces the cursor to the display
+    IClock* clock = nullptr;
+    IPoster* poster = nullptr;     // runs the end on the UI thread
+    IVBlank* vblank = nullptr;     // optional: paces the cursor to the display
 };
 
 class TmmRecImg;
 
 // The recorder's view on the recorded waves: moves the cursor, refuses replacement.
-class TRecImgView final : public sig::EWaveView {
+class TRecImgView final : public EWaveView {
 public:
     explicit TRecImgView(TmmRecImg* r) : RecImg(r) {}
     void UpdateEvent(int id) override;
-    int ViewChange(sig::IWaveObj* src, bool replot) override;
+    int ViewChange(IWaveObj* src, bool replot) override;
     std::string VetoMessage() const override { return "Still recording"; }
 
 private:
@@ -71,7 +70,7 @@ public:
     static constexpr double kInitialEstMs = 100.0;     // est_ndelay at start
 
     // Set-up as the constructor of the recording object: sizes from the preset.
-    TmmRecImg(sig::IMultiWaveObj* mwI, sig::ENotify* notifyI, sig::IRecPreset* preset, int return_code,
+    TmmRecImg(IMultiWaveObj* mwI, ENotify* notifyI, IRecPreset* preset, int return_code,
               const RecServices& services);
     ~TmmRecImg();
     TmmRecImg(const TmmRecImg&) = delete;
@@ -104,13 +103,13 @@ private:
     void UpdatePos();
 
     RecServices svc;
-    sig::Ref<sig::IMultiWaveObj> mwI;
-    sig::ENotify* notifyI;
+    Ref<IMultiWaveObj> mwI;
+    ENotify* notifyI;
     int return_code;
     TRecImgView vwI{this};
-    std::array<sig::Ref<sig::IWaveObj>, 32> wave_list;
-    std::array<sig::Ref<sig::IWaveImgRW>, 32> wdO_list;
-    sig::Ref<sig::IRecPreset> rec_preset;
+    std::array<Ref<IWaveObj>, 32> wave_list;
+    std::array<Ref<IWaveImgRW>, 32> wdO_list;
+    Ref<IRecPreset> rec_preset;
     int nscan = 1;
     int nchan = 0;
     double sample_ms = 0.0;
@@ -118,7 +117,7 @@ private:
     int mscan_rec = 0;
     int buf_nsamp = 0;
     int ndelay = 0;
-    sig::PositionEstimator est;
+    PositionEstimator est;
     bool views_open = false;
     bool closed = false;
 
@@ -132,4 +131,4 @@ private:
     std::shared_ptr<TmmRecImg*> alive;
 };
 
-} // namespace lirra::audio
+} // namespace lirra::sig

@@ -1,8 +1,8 @@
-#include "RecVCtl.h"
+#include "signal/audio/RecVCtl.h"
 
 #include <algorithm>
 
-namespace lirra::audio {
+namespace lirra::sig {
 
 void TRecordNotify::Notify(int, int)
 {
@@ -48,12 +48,12 @@ void TmmRecord::SetSampleHz(double hz)
         sample_Hz = hz;
 }
 
-Result<bool> TmmRecord::RecordWave(sig::TMultiCh* channels)
+Result<bool> TmmRecord::RecordWave(TMultiCh* channels)
 {
     if (!channels || recording)
         return false;
     Purge();
-    sig::IRecPreset* preset = channels->Get_rec_preset();
+    IRecPreset* preset = channels->Get_rec_preset();
     preset->AudioPreset(nchan_rec);
     preset->Set_bufsec(buf_sec);
     preset->Set_dspsec(disp_sec);
@@ -99,4 +99,4 @@ void TmmRecord::Purge()
     ending.erase(std::remove_if(ending.begin(), ending.end(), [](const auto& r) { return r->Ended(); }), ending.end());
 }
 
-} // namespace lirra::audio
+} // namespace lirra::sig

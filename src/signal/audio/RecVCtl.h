@@ -15,17 +15,17 @@
 // at least 0.2 s (each pulls the other along), SampleHz 11000..48000.
 // BufSec is also capped at one hour: the whole buffer is allocated at start.
 
-#include "RecImg.h"
+#include "signal/audio/RecImg.h"
 
 #include <functional>
 #include <memory>
 #include <vector>
 
-namespace lirra::audio {
+namespace lirra::sig {
 
 class TmmRecord;
 
-class TRecordNotify final : public sig::ENotify {
+class TRecordNotify final : public ENotify {
 public:
     explicit TRecordNotify(TmmRecord* r) : fwd(r) {}
     void Notify(int id, int code) override;
@@ -50,7 +50,7 @@ public:
     // Starts recording into the channels; true when it started, false when
     // ignored (no target, already recording) or refused without a message (a
     // view vetoes), an error with the message to show under kCaption.
-    Result<bool> RecordWave(sig::TMultiCh* channels);
+    Result<bool> RecordWave(TMultiCh* channels);
     void StopRecording();
     bool IsRecording() const { return recording; }
     std::function<void()> OnRecordDone;
@@ -85,4 +85,4 @@ private:
     std::shared_ptr<TmmRecord*> alive = std::make_shared<TmmRecord*>(this);
 };
 
-} // namespace lirra::audio
+} // namespace lirra::sig

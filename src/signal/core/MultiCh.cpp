@@ -1,6 +1,6 @@
-#include "MultiCh.h"
+#include "signal/core/MultiCh.h"
 
-#include "WFileIn.h"
+#include "signal/core/WFileIn.h"
 
 #include <algorithm>
 

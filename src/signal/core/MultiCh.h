@@ -13,10 +13,9 @@
 //
 // Everything runs on the UI thread.
 
-#include "RecPreset.h"
-#include "WaveObj.h"
-
-#include <common/Result.h>
+#include "common/Result.h"
+#include "signal/core/RecPreset.h"
+#include "signal/core/WaveObj.h"
 
 #include <memory>
 #include <string>

@@ -1,4 +1,4 @@
-#include "RecPreset.h"
+#include "signal/core/RecPreset.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 // the program fills one. Without a calibration a channel reads 15 bits,
 // range 20.0, offset 0.0, units "Volts".
 
-#include "Unknown.h"
+#include "signal/core/Unknown.h"
 
 #include <array>
 #include <string>

@@ -1,4 +1,4 @@
-#include "UpdList.h"
+#include "signal/core/UpdList.h"
 
 #include <cassert>
 

@@ -18,7 +18,7 @@
 //     upd.EndUpdate(&client, 1001);
 //     upd.Set_upd_wH(nullptr);      // joins the ticker (at most one wait period)
 
-#include "Services.h"
+#include "signal/core/Services.h"
 
 #include <condition_variable>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "WFileIn.h"
+#include "signal/core/WFileIn.h"
 
 #include <algorithm>
 #include <climits>
@@ -168,18 +168,18 @@ void WavReader::Close()
 
 // ---- the pipe ----
 
-int TGetWave::Open(const std::string& name, int ch)
+Result<WavFormat> TGetWave::Open(const std::string& name, int ch)
 {
     fname = name;
     auto r = wfile.Open(name, ch);
     file_open = r.ok();
     if (!file_open)
-        return 0;
+        return r;
     sample_ms = r->sample_ms;
     msamp = static_cast<int>(r->frames);
     if (stop_ms <= start_ms)
         stop_ms = start_ms + (msamp - 1) * sample_ms;
-    return 1;
+    return r;
 }
 
 void TGetWave::InitWaveImage(int, IWaveImgRW* img)
@@ -244,9 +244,10 @@ Error refused(IMultiWaveObj* mwI, IWaveObj* wave)
 Result<void> OpenWaveChannels(IMultiWaveObj* mwI, const std::string& fname)
 {
     Ref<TGetWave> first = makeRef<TGetWave>();
-    if (first->Open(fname, 1) != 1)
-        return fail(unableToOpen(fname));
-    const int n = first->format().channels;
+    const auto fmt = first->Open(fname, 1);
+    if (!fmt)
+        return Error{fmt.error()};
+    const int n = fmt->channels;
     Ref<IWaveObj> wave1 = mwI->NewWaveObj();
     if (!wave1)
         return refused(mwI, nullptr);
@@ -254,7 +255,7 @@ Result<void> OpenWaveChannels(IMultiWaveObj* mwI, const std::string& fname)
         return refused(mwI, wave1.get());
     for (int i = 2; i <= n; ++i) {
         Ref<TGetWave> r = makeRef<TGetWave>();
-        if (r->Open(fname, i) != 1)
+        if (!r->Open(fname, i))
             break;
         Ref<IWaveObj> w = mwI->AddWaveObj(wave1.get());
         if (!w || !w->PipeWave(r.get(), i))
@@ -268,8 +269,8 @@ Result<void> AddWaveChannels(IMultiWaveObj* mwI, const std::string& fname)
     Ref<IWaveObj> wave1 = mwI->GetWaveObj(1);
     for (int i = 1;; ++i) {
         Ref<TGetWave> r = makeRef<TGetWave>();
-        if (r->Open(fname, i) != 1)
-            return i == 1 ? Result<void>(fail(unableToOpen(fname))) : Result<void>();
+        if (const auto fmt = r->Open(fname, i); !fmt)
+            return i == 1 ? Result<void>(Error{fmt.error()}) : Result<void>();
         Ref<IWaveObj> w = mwI->AddWaveObj(wave1.get());
         if (!w || !w->PipeWave(r.get(), i))
             return i == 1 ? Result<void>(refused(mwI, w.get())) : Result<void>();

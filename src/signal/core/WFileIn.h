@@ -16,9 +16,8 @@
 // A TGetWave pipe reads one channel through its own file handle, 1024 frames
 // at most per request, only as far as consumers pull.
 
-#include "WaveObj.h"
-
-#include <common/Result.h>
+#include "common/Result.h"
+#include "signal/core/WaveObj.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -93,8 +92,9 @@ private:
 // The pipe that fills an image from one channel of a file.
 class TGetWave final : public IWavePipe {
 public:
-    // 1: ready; 0: not readable (problem() says why). The RIFF path never answers 2.
-    int Open(const std::string& fname, int ch);
+    // The file's format, ready to be pulled; error "Unable to open " + fname
+    // (problem() says why).
+    Result<WavFormat> Open(const std::string& fname, int ch);
     WavProblem problem() const { return wfile.problem(); }
     const WavFormat& format() const { return wfile.format(); }
     void InitWaveImage(int id, IWaveImgRW* img) override;

@@ -1,4 +1,4 @@
-#include "WFileOut.h"
+#include "signal/core/WFileOut.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -67,32 +67,34 @@ WavWriter::~WavWriter()
     Abort();
 }
 
-bool WavWriter::Create(const std::string& fname, int channels, double sample_ms, int64_t announced)
+Result<void> WavWriter::Create(const std::string& fname, int channels, double sample_ms, int64_t announced)
 {
     target_ = fname;
     channels_ = channels;
     announced_ = announced;
     if (channels < 1 || channels > 65535 || !(sample_ms > 0.0) || announced < 0)
-        return false;
+        return Failure();
     const double rate = std::nearbyint(1000.0 / sample_ms);
     if (!(rate >= 1.0 && rate <= 4294967295.0 / (2.0 * channels)))
-        return false;
+        return Failure();
     rate_ = static_cast<uint32_t>(rate);
     // RIFF sizes are 32-bit: refuse what cannot be described.
     if (announced * 2 * channels > 0xFFFFFFFFLL - 36)
-        return false;
+        return Failure();
     temp_ = fname + ".XXXXXX";
     std::vector<char> tmpl(temp_.begin(), temp_.end());
     tmpl.push_back('\0');
     fd_ = ::mkstemp(tmpl.data());
     if (fd_ < 0) {
         temp_.clear();
-        return false;
+        return Failure();
     }
     temp_ = tmpl.data();
     ::fchmod(fd_, newFileMode(fname));
     buf_.reserve(kBufferWords * 2 + 44);
-    return WriteHeader(announced);
+    if (!WriteHeader(announced))
+        return Failure();
+    return {};
 }
 
 bool WavWriter::WriteHeader(int64_t frames)
@@ -120,19 +122,19 @@ bool WavWriter::WriteHeader(int64_t frames)
     return true;
 }
 
-bool WavWriter::Write(const int16_t* codes, size_t words)
+Result<void> WavWriter::Write(const int16_t* codes, size_t words)
 {
     if (fd_ < 0 || failed_)
-        return false;
+        return Failure();
     for (size_t i = 0; i < words; ++i) {
         // The code range is 15 bits; a saturated code must not wrap when doubled.
         const int v = std::clamp(codes[i] * 2, -32768, 32767);
         put16(buf_, static_cast<uint16_t>(static_cast<int16_t>(v)));
         if (buf_.size() >= kBufferWords * 2 && !Flush())
-            return false;
+            return Failure();
     }
     words_written_ += static_cast<int64_t>(words);
-    return true;
+    return {};
 }
 
 bool WavWriter::Flush()
@@ -143,11 +145,11 @@ bool WavWriter::Flush()
     return !failed_;
 }
 
-bool WavWriter::Commit()
+Result<void> WavWriter::Commit()
 {
     if (fd_ < 0 || failed_) {
         Abort();
-        return false;
+        return Failure();
     }
     const int64_t owed = announced_ * channels_ - words_written_;
     if (owed > 0) {
@@ -156,7 +158,7 @@ bool WavWriter::Commit()
             const size_t n = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(zeros.size())));
             if (!Write(zeros.data(), n)) {
                 Abort();
-                return false;
+                return Failure();
             }
             left -= static_cast<int64_t>(n);
         }
@@ -173,10 +175,10 @@ bool WavWriter::Commit()
     if (!ok) {
         ::unlink(temp_.c_str());
         temp_.clear();
-        return false;
+        return Failure();
     }
     temp_.clear();
-    return true;
+    return {};
 }
 
 void WavWriter::Abort()
@@ -242,22 +244,24 @@ Result<bool> SaveWave(IMultiWaveObj* mwI, const std::string& fname, int format, 
 
         const int nch = static_cast<int>(g1 - g0);
         WavWriter out;
-        bool ok = end >= start
-            && out.Create(name, nch, imgs[g0]->Get_sample_ms(), static_cast<int64_t>(end) - start + 1);
-        if (!ok && k == 1)
-            return fail(unableToWrite(fname));
-        if (ok) {
+        Result<void> written = end >= start
+            ? out.Create(name, nch, imgs[g0]->Get_sample_ms(), static_cast<int64_t>(end) - start + 1)
+            : Result<void>(fail(unableToWrite(name)));
+        if (!written && k == 1)
+            return Error{written.error()};
+        if (written) {
             const int per_block = static_cast<int>(kBufferWords) / nch;
             std::vector<int16_t> block(static_cast<size_t>(per_block) * nch);
-            for (int i = start; ok && i <= end; i += per_block) {
+            for (int i = start; written && i <= end; i += per_block) {
                 const int n = std::min(per_block, end - i + 1);
                 for (int c = 0; c < nch; ++c)
                     imgs[g0 + c]->GetSmallintLst(block.data() + c, nch, i, n);
-                ok = out.Write(block.data(), static_cast<size_t>(n) * nch);
+                written = out.Write(block.data(), static_cast<size_t>(n) * nch);
             }
-            ok = ok && out.Commit();
-            if (!ok && first_error.empty())
-                first_error = unableToWrite(name);
+            if (written)
+                written = out.Commit();
+            if (!written && first_error.empty())
+                first_error = written.error();
         }
         g0 = g1;
     }

@@ -15,9 +15,8 @@
 //     auto r = SaveWave(mwI, "/data/a.wav", 2, [](const std::string& q) { return askOkCancel(q); });
 //     if (!r) show(r.error()); else if (!*r) { /* the user kept the old file */ }
 
-#include "WaveObj.h"
-
-#include <common/Result.h>
+#include "common/Result.h"
+#include "signal/core/WaveObj.h"
 
 #include <cstdint>
 #include <functional>
@@ -42,19 +41,21 @@ std::string unableToWrite(const std::string& fname);   // "Unable to write " + f
 std::string groupFileName(const std::string& fname, int k);
 
 // Writes frames of interleaved 15-bit codes as a 16-bit RIFF WAVE file through a
-// temporary file in the target folder.
+// temporary file in the target folder. Every failure answers the error
+// "Unable to write " + fname.
 class WavWriter {
 public:
     ~WavWriter();
     // Creates the temporary file and writes a header for announced frames.
-    bool Create(const std::string& fname, int channels, double sample_ms, int64_t announced);
-    bool Write(const int16_t* codes, size_t words);
+    Result<void> Create(const std::string& fname, int channels, double sample_ms, int64_t announced);
+    Result<void> Write(const int16_t* codes, size_t words);
     // Pads or rewrites the header as needed, syncs, closes and renames over the target.
-    bool Commit();
+    Result<void> Commit();
     // Drops the temporary file (also done by the destructor when not committed).
     void Abort();
 
 private:
+    Error Failure() const { return Error{unableToWrite(target_)}; }
     bool Flush();
     bool WriteHeader(int64_t frames);
 

@@ -1,6 +1,6 @@
-#include "WaveImg.h"
+#include "signal/core/WaveImg.h"
 
-#include "RecPreset.h"
+#include "signal/core/RecPreset.h"
 
 #include <algorithm>
 #include <cmath>

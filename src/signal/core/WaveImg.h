@@ -16,7 +16,7 @@
 //
 // Times are in milliseconds. Text is UTF-8.
 
-#include "Unknown.h"
+#include "signal/core/Unknown.h"
 
 #include <atomic>
 #include <cstdint>

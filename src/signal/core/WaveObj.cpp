@@ -1,4 +1,4 @@
-#include "WaveObj.h"
+#include "signal/core/WaveObj.h"
 
 #include <algorithm>
 #include <cmath>

@@ -16,8 +16,8 @@
 // vetoes it (the player while playing). The message the vetoing view wants
 // shown is kept in LastVeto().
 
-#include "UpdList.h"
-#include "WaveImg.h"
+#include "signal/core/UpdList.h"
+#include "signal/core/WaveImg.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "F0Plot.h"
+#include "signal/widgets/F0Plot.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -232,7 +232,7 @@ TF0Dlg::TF0Dlg(TF0Plot* p, bool is_init)
     scaleText->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     auto showScale = [=](int e) {
         // The span of the window height at that scale, in hertz.
-        scaleText->setText(QString::number(signal::F0Track::kRange * std::ldexp(1.0, e) / std::ldexp(1.0, signal::F0Track::kRes - 2), 'f', 3));
+        scaleText->setText(QString::number(F0Track::kRange * std::ldexp(1.0, e) / std::ldexp(1.0, F0Track::kRes - 2), 'f', 3));
     };
     showScale(old_yexp);
     bottom->addWidget(bClose);

@@ -13,11 +13,11 @@
 // GUI thread only. The plot does not own the waveform plot; when that goes,
 // the analysis plot unbinds itself.
 
-#include "F0View.h"
-#include "GenDlg.h"
-#include "QtServices.h"
-#include "WavePlot.h"
-#include "WaveFrame.h"
+#include "signal/views/F0View.h"
+#include "signal/widgets/GenDlg.h"
+#include "signal/widgets/QtServices.h"
+#include "signal/widgets/WaveFrame.h"
+#include "signal/widgets/WavePlot.h"
 
 #include <QDialog>
 #include <QFrame>

@@ -1,4 +1,4 @@
-#include "GenDlg.h"
+#include "signal/widgets/GenDlg.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

@@ -1,8 +1,8 @@
-#include "MeasDlg.h"
+#include "signal/widgets/MeasDlg.h"
 
-#include "WavePlot.h"
 #include "signal/core/WaveImg.h"
 #include "signal/core/WaveReadout.h"
+#include "signal/widgets/WavePlot.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

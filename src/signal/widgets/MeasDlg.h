@@ -8,8 +8,8 @@
 //
 // Runs modally on the plot's channel windows; owns nothing it does not restore.
 
-#include "GenDlg.h"
 #include "signal/core/WaveObj.h"
+#include "signal/widgets/GenDlg.h"
 
 #include <QList>
 

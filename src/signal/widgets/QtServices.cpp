@@ -1,4 +1,4 @@
-#include "QtServices.h"
+#include "signal/widgets/QtServices.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "TFPlot.h"
+#include "signal/widgets/TFPlot.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -11,8 +11,8 @@
 // GUI thread only. The plot does not own the waveform plot; when that goes,
 // the plot stops viewing.
 
-#include "TFView.h"
-#include "WavePlot.h"
+#include "signal/widgets/TFView.h"
+#include "signal/widgets/WavePlot.h"
 
 #include <QDialog>
 #include <QFrame>

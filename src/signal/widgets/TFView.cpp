@@ -1,4 +1,4 @@
-#include "TFView.h"
+#include "signal/widgets/TFView.h"
 
 #include <QPainter>
 

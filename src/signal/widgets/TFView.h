@@ -18,10 +18,9 @@
 //     while (upd.Get_nUpdate()) upd.UpdateCmd();
 //     QImage img = tf.Image();             // Format_Indexed8, the grey palette
 
-#include "WavePix.h"
-
 #include "signal/analysis/TFAnalysis.h"
 #include "signal/core/WaveObj.h"
+#include "signal/widgets/WavePix.h"
 
 #include <QImage>
 #include <QRect>
@@ -76,7 +75,7 @@ public:
     // One slice of work (update 20001); answers whether work remains.
     bool Slice();
     bool Computing() const { return registered; }
-    const signal::TFAnalysis& Engine() const { return tf; }
+    const TFAnalysis& Engine() const { return tf; }
     TWavePix& WavePix() { return pix; }
 
     // The picture of client columns x0..x1-1, client rows top down (rows past
@@ -120,7 +119,7 @@ private:
     void Cursors();
     void Invalidate(int x0, int x1) const { if (invalidate && x0 < x1) invalidate(x0, x1); }
 
-    signal::TFAnalysis tf;
+    TFAnalysis tf;
     Ref<IWaveObj> wave;
     Ref<IWaveImgR> img;
     TWavePix pix;
@@ -130,7 +129,7 @@ private:
     // A copy of the image's codes as far as they are present (the engine reads
     // contiguous samples; the image hands out copies only).
     std::vector<std::int16_t> codes;
-    signal::SampleSource src;
+    SampleSource src;
     int icur_x = -1, fcur_x = -1, pcur_x = -1;
 };
 

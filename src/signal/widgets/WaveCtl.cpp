@@ -1,7 +1,7 @@
-#include "WaveCtl.h"
+#include "signal/widgets/WaveCtl.h"
 
-#include "QtServices.h"
-#include "WavePlot.h"
+#include "signal/widgets/QtServices.h"
+#include "signal/widgets/WavePlot.h"
 
 #include <QLabel>
 #include <QMouseEvent>

@@ -1,4 +1,4 @@
-#include "WaveFrame.h"
+#include "signal/widgets/WaveFrame.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>

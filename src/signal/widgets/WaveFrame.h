@@ -6,7 +6,7 @@
 // selection in the top left corner, measured 200 ms after the cursors last
 // moved.
 
-#include "WaveWnd.h"
+#include "signal/widgets/WaveWnd.h"
 
 #include <QFrame>
 #include <QTimer>

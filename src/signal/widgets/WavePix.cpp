@@ -1,4 +1,4 @@
-#include "WavePix.h"
+#include "signal/widgets/WavePix.h"
 
 #include <algorithm>
 

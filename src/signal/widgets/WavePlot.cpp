@@ -1,7 +1,7 @@
-#include "WavePlot.h"
+#include "signal/widgets/WavePlot.h"
 
-#include "MeasDlg.h"
 #include "signal/core/WaveReadout.h"
+#include "signal/widgets/MeasDlg.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -176,12 +176,12 @@ bool TWavePlot::WaveDlg(int ch)
     return dlg.exec() == QDialog::Accepted;
 }
 
-void TWavePlot::SetAudio(const audio::PlayServices& services)
+void TWavePlot::SetAudio(const PlayServices& services)
 {
-    audio::PlayServices s = services;
+    PlayServices s = services;
     if (!s.poster)
         s.poster = poster;
-    audio::attachPlayer(*channels, s);
+    attachPlayer(*channels, s);
 }
 
 void TWavePlot::CreateWindow(int ch)

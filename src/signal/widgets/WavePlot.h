@@ -14,11 +14,10 @@
 //
 // GUI thread only. The container's update list posts its turns to the plot.
 
-#include "QtServices.h"
-#include "WaveFrame.h"
-
 #include "signal/audio/PlayMCh.h"
 #include "signal/core/MultiCh.h"
+#include "signal/widgets/QtServices.h"
+#include "signal/widgets/WaveFrame.h"
 
 #include <QFrame>
 #include <QPointer>
@@ -94,7 +93,7 @@ public:
     ~TWavePlot() override;
 
     // Playback (and the player's cursor) through this audio device.
-    void SetAudio(const audio::PlayServices& services);
+    void SetAudio(const PlayServices& services);
 
     QString FileName() const { return file_name; }
     // Empty: shows nothing (one silent channel). Otherwise opens the file and

@@ -1,1 +1,1 @@
-#include "WaveVCtl.h"
+#include "signal/widgets/WaveVCtl.h"

@@ -2,7 +2,7 @@
 // The two placeable controls of a waveform plot, at their default sizes:
 // TWaveZoom (180 x 22) and TWaveScroll (250 x 22). Bind with SetWavePlot.
 
-#include "WaveCtl.h"
+#include "signal/widgets/WaveCtl.h"
 
 namespace lirra::sig {
 

@@ -1,4 +1,4 @@
-#include "WaveWnd.h"
+#include "signal/widgets/WaveWnd.h"
 
 #include <QPainter>
 

@@ -18,9 +18,8 @@
 //     while (channels.Get_upd().Get_nUpdate()) channels.Get_upd().UpdateCmd();
 //     QPainter p(&image); wnd.Compose(p, QRect(0, 0, 800, 200));
 
-#include "WavePix.h"
-
 #include "signal/core/WaveObj.h"
+#include "signal/widgets/WavePix.h"
 
 #include <QColor>
 #include <QImage>

@@ -53,8 +53,8 @@ struct Site : testing::SitesFixture {
     testing::ScriptedDialogs dialogs;
     testing::RecordingShell shell;
     app::AppContext ctx{*core, dialogs, shell};
-    audio::ManualClock clock;
-    audio::FakeAudioBackend fake{clock};
+    sig::ManualClock clock;
+    sig::FakeAudioBackend fake{clock};
     QString site;
 
     // Listed after a full run: 2 (no vowel), 3 (Chinese characters), 5 (a blank first syllable).
@@ -86,7 +86,7 @@ struct Site : testing::SitesFixture {
     std::unique_ptr<TFormCheckCutSYD> window()
     {
         auto w = std::make_unique<TFormCheckCutSYD>(ctx);
-        w->audioSource = [this] { return audio::PlayServices{&fake, &clock, nullptr, nullptr}; };
+        w->audioSource = [this] { return sig::PlayServices{&fake, &clock, nullptr, nullptr}; };
         if (!w->prepare())
             qFatal("prepare");
         return w;

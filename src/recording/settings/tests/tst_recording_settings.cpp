@@ -156,9 +156,9 @@ private slots:
 
         // The same through the window on a recorder of its own.
         Fixture f;
-        audio::ManualClock clock;
-        audio::FakeAudioBackend fake(clock);
-        audio::TmmRecord rec(audio::RecServices{});
+        sig::ManualClock clock;
+        sig::FakeAudioBackend fake(clock);
+        sig::TmmRecord rec(sig::RecServices{});
         loadRecorder(rec, app::RecorderSettings{});
         TFormTestNoise w(*f.ctx, fake, &rec);
         QCOMPARE(w.choice().bufferSeconds, 5);
@@ -189,9 +189,9 @@ private slots:
     void meterShowsThePeakOfEachCapturedBlock()
     {
         Fixture f;
-        audio::ManualClock clock;
-        audio::FakeAudioBackend fake(clock);
-        fake.setCaptureSource(audio::FakeAudioBackend::sine(441, 32767));   // clips at full scale
+        sig::ManualClock clock;
+        sig::FakeAudioBackend fake(clock);
+        fake.setCaptureSource(sig::FakeAudioBackend::sine(441, 32767));   // clips at full scale
         TFormTestNoise w(*f.ctx, fake);
         w.BtnTestNoise->click();
         QVERIFY(f.dialogs.shown.isEmpty());
@@ -199,7 +199,7 @@ private slots:
         QTRY_VERIFY(w.RzProgressStatus1->value() == 100);
         w.BtnStop->click();
 
-        fake.setCaptureSource([](int16_t* d, int64_t, int n, const audio::StreamFormat&) {
+        fake.setCaptureSource([](int16_t* d, int64_t, int n, const sig::StreamFormat&) {
             for (int i = 0; i < n; ++i)
                 d[i] = static_cast<int16_t>(i % 2 ? 1000 : -20000);
         });
@@ -211,7 +211,7 @@ private slots:
         fake.setFailOpen(true);
         TFormTestNoise again(*f.ctx, fake);
         again.BtnTestNoise->click();
-        QCOMPARE(f.dialogs.texts().value(0), QString::fromLatin1(audio::kCannotOpenDevice));
+        QCOMPARE(f.dialogs.texts().value(0), QString::fromLatin1(sig::kCannotOpenDevice));
     }
 
     void automaticCheckMarksEntriesByTheirFiles()

@@ -51,7 +51,7 @@ QSpinBox* secondsSpin(QWidget* parent, int value)
 
 } // namespace
 
-TFormTestNoise::TFormTestNoise(app::AppContext& context, audio::IAudioBackend& backend, audio::TmmRecord* recorder,
+TFormTestNoise::TFormTestNoise(app::AppContext& context, sig::IAudioBackend& backend, sig::TmmRecord* recorder,
                                QWidget* parent)
     : QDialog(parent), ctx_(context), recorder_(recorder), meter_(backend)
 {

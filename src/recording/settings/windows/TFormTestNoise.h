@@ -25,7 +25,7 @@ class TFormTestNoise : public QDialog {
 public:
     // `recorder`: the recording window's recorder, when it has one; the
     // settings are applied to it as well as to the shared state.
-    TFormTestNoise(app::AppContext& context, audio::IAudioBackend& backend, audio::TmmRecord* recorder = nullptr,
+    TFormTestNoise(app::AppContext& context, sig::IAudioBackend& backend, sig::TmmRecord* recorder = nullptr,
                    QWidget* parent = nullptr);
     ~TFormTestNoise() override;
 
@@ -55,7 +55,7 @@ protected:
 
 private:
     app::AppContext& ctx_;
-    audio::TmmRecord* recorder_;
+    sig::TmmRecord* recorder_;
     LevelMeter meter_;
 };
 

@@ -79,7 +79,7 @@ QString sameAsMicrophone(const QString& path, int frames, double amplitude = kAm
     if (static_cast<int>(saved.size()) != frames)
         return QStringLiteral("%1 frames, not %2").arg(saved.size()).arg(frames);
     std::vector<int16_t> expected(static_cast<size_t>(frames));
-    audio::FakeAudioBackend::sine(440.0, amplitude)(expected.data(), 0, frames, {44100, 1, 441});
+    sig::FakeAudioBackend::sine(440.0, amplitude)(expected.data(), 0, frames, {44100, 1, 441});
     for (int i = 0; i < frames; ++i)
         if (saved[static_cast<size_t>(i)] != (expected[static_cast<size_t>(i)] & ~1))
             return QStringLiteral("frame %1: %2, not %3").arg(i).arg(saved[size_t(i)]).arg(expected[size_t(i)] & ~1);
@@ -90,8 +90,8 @@ struct Bench : testing::SitesFixture {
     testing::ScriptedDialogs dialogs;
     testing::RecordingShell shell;
     app::AppContext ctx{*core, dialogs, shell};
-    audio::ManualClock clock;
-    audio::FakeAudioBackend fake{clock};
+    sig::ManualClock clock;
+    sig::FakeAudioBackend fake{clock};
     QString site;
     std::unique_ptr<TFormREC> w;
 
@@ -105,7 +105,7 @@ struct Bench : testing::SitesFixture {
         int rec = 1;
         for (const auto& r : rows)
             add(r.id, QString::fromUtf8(r.phrase), QString::fromUtf8(r.notes), QString::fromUtf8(r.ph), rec++);
-        fake.setCaptureSource(audio::FakeAudioBackend::sine(440.0, kAmplitude));
+        fake.setCaptureSource(sig::FakeAudioBackend::sine(440.0, kAmplitude));
         core->state().LastEntryId = 123;
         w = std::make_unique<TFormREC>(ctx, RecordingAudio{&fake, &clock});
         w->show();
@@ -280,7 +280,7 @@ private slots:
         QFETCH(double, amplitude);
         QFETCH(QString, status);
         Bench b;
-        b.fake.setCaptureSource(audio::FakeAudioBackend::sine(440.0, amplitude));
+        b.fake.setCaptureSource(sig::FakeAudioBackend::sine(440.0, amplitude));
         b.arm();
         QVERIFY(b.record(300));
         QVERIFY2(b.w->StatusText().contains(status), qPrintable(b.w->StatusText()));

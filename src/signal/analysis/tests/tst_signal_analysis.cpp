@@ -4,6 +4,7 @@
 
 #include "signal/analysis/F0ACF.h"
 #include "signal/analysis/F0Lanes.h"
+#include "signal/analysis/F0WholeTrack.h"
 #include "signal/analysis/FFT.h"
 #include "signal/analysis/HPF.h"
 #include "signal/analysis/PitchFile.h"
@@ -17,7 +18,7 @@
 #include <fstream>
 #include <random>
 
-using namespace lirra::signal;
+using namespace lirra::sig;
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <thread>
 
 using namespace lirra;
-using namespace lirra::audio;
+using namespace lirra::sig;
 using namespace lirra::sig;
 using namespace wavbytes;
 

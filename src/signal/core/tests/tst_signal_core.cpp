@@ -241,7 +241,7 @@ private slots:
         for (int max_request : {1, 7, 1023, 1024, 5000, 100000}) {
             std::mt19937 rng(max_request);
             Ref<TGetWave> r = makeRef<TGetWave>();
-            QCOMPARE(r->Open(fx.path("s.wav"), 2), 1);
+            QVERIFY(r->Open(fx.path("s.wav"), 2).ok());
             Ref<TWaveImg> empty = makeRef<TWaveImg>();
             Ref<IWaveImgRW> img;
             empty->CreateWaveImgRWI(r.get(), 2, img);
@@ -250,7 +250,7 @@ private slots:
 
             // A filter over a file, both pulled in pieces.
             Ref<TGetWave> r1 = makeRef<TGetWave>();
-            QCOMPARE(r1->Open(fx.path("s.wav"), 1), 1);
+            QVERIFY(r1->Open(fx.path("s.wav"), 1).ok());
             Ref<IWaveImgRW> src;
             empty->CreateWaveImgRWI(r1.get(), 1, src);
             Ref<TSISOPipe> pipe = makeRef<TSISOPipe>(src.get(), makeRef<DiffFilter>().get());

@@ -98,8 +98,8 @@ int threadCount()
 // 15-bit codes of a synthetic voice whose F0 glides from f_lo to f_hi over dur_s.
 std::vector<int16_t> glide(double fs, double f_lo, double f_hi, double dur_s)
 {
-    const auto x = signal::synth::voice(fs, 0.2, dur_s, 0.2, [=](double t) { return f_lo + (f_hi - f_lo) * t / dur_s; },
-                                        signal::synth::vowelA());
+    const auto x = synth::voice(fs, 0.2, dur_s, 0.2, [=](double t) { return f_lo + (f_hi - f_lo) * t / dur_s; },
+                                        synth::vowelA());
     std::vector<int16_t> c(x.size());
     for (size_t i = 0; i < x.size(); ++i)
         c[i] = static_cast<int16_t>(std::clamp(std::lround(x[i] * 16384.0), -16384L, 16383L));
@@ -438,7 +438,7 @@ private slots:
         loadCodes(plot.Channels(), noise(20000, 9), 0.05);
         QCOMPARE(plot.ChannelWindow(1)->Get_mx(), 500);
         TWaveScroll bar;
-        audio::ManualClock clock;
+        ManualClock clock;
         bar.SetClock(&clock);
         bar.SetVBlank(nullptr);
         bar.SetWavePlot(&plot);
@@ -475,9 +475,9 @@ private slots:
 
     void recorderSettingsRules()
     {
-        audio::ManualClock clock;
-        audio::FakeAudioBackend fake(clock);
-        audio::TmmRecord rec({&fake, &clock, nullptr, nullptr});
+        ManualClock clock;
+        FakeAudioBackend fake(clock);
+        TmmRecord rec({&fake, &clock, nullptr, nullptr});
         rec.SetSampleHz(8000);
         QCOMPARE(rec.SampleHz(), 22050.0);
         rec.SetSampleHz(50000);
@@ -502,9 +502,9 @@ private slots:
 
     void recordingForAKnownTimeKeepsWhatTheDeviceProduced()
     {
-        audio::ManualClock clock;
-        audio::FakeAudioBackend fake(clock);
-        auto source = [](int16_t* dst, int64_t first, int n, const audio::StreamFormat& fmt) {
+        ManualClock clock;
+        FakeAudioBackend fake(clock);
+        auto source = [](int16_t* dst, int64_t first, int n, const StreamFormat& fmt) {
             for (int i = 0; i < n; ++i) {
                 const int64_t k = first + i;
                 const int16_t v = k == 0 ? -32768 : k == 1 ? 32767 : static_cast<int16_t>((k * 37) % 60000 - 30000);
@@ -519,7 +519,7 @@ private slots:
         TWaveWnd wnd;
         wnd.Attach(ch.Get_wave(1));
         wnd.SetClientSize(400, 60);
-        audio::TmmRecord rec({&fake, &clock, &poster, nullptr});
+        TmmRecord rec({&fake, &clock, &poster, nullptr});
         rec.SetSampleHz(44100);
         rec.SetBufSec(5);
         rec.SetDispSec(2);
@@ -570,16 +570,16 @@ private slots:
 
     void stereoRecordingDeinterleaves()
     {
-        audio::ManualClock clock;
-        audio::FakeAudioBackend fake(clock);
-        fake.setCaptureSource([](int16_t* dst, int64_t first, int n, const audio::StreamFormat& fmt) {
+        ManualClock clock;
+        FakeAudioBackend fake(clock);
+        fake.setCaptureSource([](int16_t* dst, int64_t first, int n, const StreamFormat& fmt) {
             for (int i = 0; i < n; ++i)
                 for (int c = 0; c < fmt.channels; ++c)
                     dst[static_cast<size_t>(i) * fmt.channels + c] = static_cast<int16_t>((c ? -2 : 2) * ((first + i) % 1000));
         });
         QueuedPoster poster;
         TMultiCh ch;
-        audio::TmmRecord rec({&fake, &clock, &poster, nullptr});
+        TmmRecord rec({&fake, &clock, &poster, nullptr});
         rec.SetSampleHz(44100);
         rec.SetNChan(2);
         rec.SetBufSec(0.5);
@@ -604,9 +604,9 @@ private slots:
 
     void startStopLoopsLeaveNoThread()
     {
-        audio::ManualClock clock;
-        audio::FakeAudioBackend fake(clock);
-        fake.setCaptureSource(audio::FakeAudioBackend::sine(440, 8000));
+        ManualClock clock;
+        FakeAudioBackend fake(clock);
+        fake.setCaptureSource(FakeAudioBackend::sine(440, 8000));
         QueuedPoster poster;
         TMultiCh ch;
         TWaveWnd wnd;
@@ -615,7 +615,7 @@ private slots:
         wnd.SetClientSize(300, 40);
         const int threads = threadCount();
         {
-            audio::TmmRecord rec({&fake, &clock, &poster, nullptr});
+            TmmRecord rec({&fake, &clock, &poster, nullptr});
             rec.SetSampleHz(16000);
             int done = 0;
             rec.OnRecordDone = [&] { ++done; };
@@ -647,11 +647,11 @@ private slots:
         TWavePlot plot;
         plot.resize(402, 100);
         plot.show();
-        audio::ManualClock clock;
-        audio::FakeAudioBackend fake(clock);
-        fake.setCaptureSource(audio::FakeAudioBackend::sine(200, 12000));
+        ManualClock clock;
+        FakeAudioBackend fake(clock);
+        fake.setCaptureSource(FakeAudioBackend::sine(200, 12000));
         plot.SetAudio({&fake, &clock, nullptr, nullptr});
-        audio::TmmRecord rec({&fake, &clock, plot.Poster(), nullptr});
+        TmmRecord rec({&fake, &clock, plot.Poster(), nullptr});
         rec.SetSampleHz(22050);
         rec.SetBufSec(1);
         rec.SetDispSec(0.5);
@@ -689,12 +689,12 @@ private slots:
 
     void deviceThatCannotOpenStartsNothing()
     {
-        audio::ManualClock clock;
-        audio::FakeAudioBackend fake(clock);
+        ManualClock clock;
+        FakeAudioBackend fake(clock);
         fake.setFailOpen(true);
         QueuedPoster poster;
         TMultiCh ch;
-        audio::TmmRecord rec({&fake, &clock, &poster, nullptr});
+        TmmRecord rec({&fake, &clock, &poster, nullptr});
         auto r = rec.RecordWave(&ch);
         QVERIFY(!r);
         QCOMPARE(r.error(), std::string("Cannot open audio device"));
@@ -846,8 +846,8 @@ private slots:
             const int x = static_cast<int>(t * fs * 280 / msamp);
             int lo = 0, hi = 0;
             f0.wnd.ColumnMinMax(x, lo, hi);
-            QVERIFY2(std::abs(signal::F0Track::toHz(static_cast<int16_t>(hi)) - want) < 0.04 * want,
-                     qPrintable(QStringLiteral("t %1: %2 Hz").arg(t).arg(signal::F0Track::toHz(static_cast<int16_t>(hi)))));
+            QVERIFY2(std::abs(F0Track::toHz(static_cast<int16_t>(hi)) - want) < 0.04 * want,
+                     qPrintable(QStringLiteral("t %1: %2 Hz").arg(t).arg(F0Track::toHz(static_cast<int16_t>(hi)))));
             // Drawn in olive on its row: 500 Hz over the 100 rows, 0 Hz at the bottom.
             const int row = 99 - static_cast<int>(std::lround(want / 5.0));
             bool drawn = false;
@@ -1015,7 +1015,7 @@ private slots:
         TF0Pipe::lanes_wanted = 0;
         QVERIFY(got[0] == got[1]);
         long long voiced = 0;
-        for (auto c : got[0]) voiced += c != signal::F0Track::kUnvoiced;
+        for (auto c : got[0]) voiced += c != F0Track::kUnvoiced;
         QVERIFY(voiced > static_cast<long long>(got[0].size()) / 3);
     }
 
@@ -1114,14 +1114,14 @@ private slots:
         const double r = 1.0 / 16.0 / img->Get_sample_ms();
         std::vector<int16_t> track(static_cast<size_t>(img->Get_nsamp()));
         img->GetSmallintLst(track.data(), 1, 0, img->Get_nsamp());
-        QVERIFY(std::abs(signal::F0Track::toHz(track[static_cast<size_t>(std::lround(8040 * r))]) - 200.0) < 0.031);   // one code step
-        QVERIFY(std::abs(signal::F0Track::toHz(track[static_cast<size_t>(std::lround(6000 * r))]) - 120.0) < 6.0);
+        QVERIFY(std::abs(F0Track::toHz(track[static_cast<size_t>(std::lround(8040 * r))]) - 200.0) < 0.031);   // one code step
+        QVERIFY(std::abs(F0Track::toHz(track[static_cast<size_t>(std::lround(6000 * r))]) - 120.0) < 6.0);
         // Zero a stretch: unvoiced.
         w1->Set_fcur(8400);
         QVERIFY(f0.view->ZeroF0());
         f0.wave->GetWaveImgI(img);
         img->GetSmallintLst(track.data(), 1, 0, img->Get_nsamp());
-        QCOMPARE(track[static_cast<size_t>(std::lround(8200 * r))], signal::F0Track::kUnvoiced);
+        QCOMPARE(track[static_cast<size_t>(std::lround(8200 * r))], F0Track::kUnvoiced);
 
         // Replacing an edited recording asks first (an unnamed one never does).
         QCOMPARE(w1->ViewsOpen(true), 0);

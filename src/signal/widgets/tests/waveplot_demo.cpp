@@ -53,13 +53,13 @@ int main(int argc, char** argv)
     zoom->SetWavePlot(plot);
     bar->SetWavePlot(plot);
 
-    audio::ManualClock clock;
-    audio::FakeAudioBackend fake(clock);
+    sig::ManualClock clock;
+    sig::FakeAudioBackend fake(clock);
     sig::SteadyClock steady;
-    std::unique_ptr<audio::TmmRecord> rec;
+    std::unique_ptr<sig::TmmRecord> rec;
     if (record) {
-        fake.setCaptureSource(audio::FakeAudioBackend::fromWavFile(args[1].toStdString()));
-        rec = std::make_unique<audio::TmmRecord>(audio::RecServices{&fake, &clock, plot->Poster(), sig::SharedVBlank()});
+        fake.setCaptureSource(sig::FakeAudioBackend::fromWavFile(args[1].toStdString()));
+        rec = std::make_unique<sig::TmmRecord>(sig::RecServices{&fake, &clock, plot->Poster(), sig::SharedVBlank()});
         rec->SetSampleHz(22050);
         rec->SetBufSec(3);
         rec->SetDispSec(1.5);

@@ -1,4 +1,4 @@
-#include "F0View.h"
+#include "signal/views/F0View.h"
 
 #include "signal/core/WaveReadout.h"
 
@@ -13,9 +13,9 @@ void FormatF0Image(IWaveImgRW* img, int m, double ms)
 {
     img->Set_cname("F0");
     img->Set_uname("Hz");
-    img->Set_range(signal::F0Track::kRange);
-    img->Set_offset(signal::F0Track::kOffset);
-    img->Set_res(signal::F0Track::kRes);
+    img->Set_range(F0Track::kRange);
+    img->Set_offset(F0Track::kOffset);
+    img->Set_res(F0Track::kRes);
     img->Set_sample_ms(ms);
     if (!img->AllocSamp(std::max(m, 0)))
         img->AllocSamp(0);
@@ -42,7 +42,7 @@ void TF0Pipe::InitWaveImage(int, IWaveImgRW* dst)
     svals.reset();
     s_read = 0;
     if (f0.Valid() && capacity > 0) {
-        auto l = std::make_unique<signal::TF0Lanes>();
+        auto l = std::make_unique<TF0Lanes>();
         l->Init(src_ms, src_range, src->Get_msamp(), lanes_wanted);
         if (l->Lanes() > 1 && src->Get_msamp() <= kMaxLaneCopy) {
             // Not cleared: only what has been read is ever looked at.
@@ -55,7 +55,7 @@ void TF0Pipe::InitWaveImage(int, IWaveImgRW* dst)
         }
     }
     // The one-pass track, only when no lanes compute it (its pages cost).
-    if (!lanes) track.assign(static_cast<size_t>(std::max(capacity, 0)), signal::F0Track::kUnvoiced);
+    if (!lanes) track.assign(static_cast<size_t>(std::max(capacity, 0)), F0Track::kUnvoiced);
     FormatF0Image(dst, capacity, f0.Valid() ? f0.Get_sample_ms() : src_ms * std::max(f0.Get_dsmp(), 1));
 }
 
@@ -74,7 +74,7 @@ bool TF0Pipe::UpdateLanes(IWaveImgRW* dst)
             src->GetSampLst(svals.get() + s_read, s_read, n - s_read);
             s_read = n;
         }
-        signal::SampleSource ss;
+        SampleSource ss;
         ss.values = svals.get();
         ss.nsamp = s_read;
         ss.complete = (!more || n_all >= msamp) && s_read == n_all;
@@ -127,7 +127,7 @@ bool TF0Pipe::UpdateSamp(IWaveImgRW* dst, int, int count)
         sbuf.resize(old + static_cast<size_t>(n - fed));
         src->GetSampLst(sbuf.data() + old, static_cast<int>(fed), static_cast<int>(n - fed));
     }
-    signal::SampleSource ss;
+    SampleSource ss;
     ss.values = sbuf.data();
     ss.first = s_first;
     ss.nsamp = n;
@@ -141,7 +141,7 @@ bool TF0Pipe::UpdateSamp(IWaveImgRW* dst, int, int count)
         hbuf.resize(static_cast<size_t>(h_need));
     h_have = hp.Apply(ss, hbuf.data(), n, h_first);
 
-    signal::SampleSource hs;
+    SampleSource hs;
     hs.values = hbuf.data();
     hs.first = h_first;
     hs.nsamp = h_have;
@@ -279,7 +279,7 @@ void TGenView::OnViewSet(IWaveObj*)
 void TF0View::PrepareWave(TWaveObj* wave)
 {
     wave->Set_color(kColorComputed);
-    wave->Set_center(signal::F0Track::kUnvoiced);   // 0 Hz on the bottom row
+    wave->Set_center(F0Track::kUnvoiced);   // 0 Hz on the bottom row
     wave->Set_ytic(100.0f);                         // a grid line every 100 Hz
 }
 
@@ -287,7 +287,7 @@ std::string TF0View::New_F0_fname(IWaveObj* wave) const
 {
     Ref<IWaveImgR> img;
     const std::string w = (wave && wave->GetWaveImgI(img) && img) ? img->Get_fname() : std::string();
-    return signal::NewF0Fname(w, ww_fname, F0_fname);
+    return NewF0Fname(w, ww_fname, F0_fname);
 }
 
 void TF0View::Analyse(bool replot)
@@ -296,7 +296,7 @@ void TF0View::Analyse(bool replot)
     if (!ViewedImage(img))
         return;
     const std::string w = img->Get_fname();
-    const std::string name = signal::NewF0Fname(w, ww_fname, F0_fname);
+    const std::string name = NewF0Fname(w, ww_fname, F0_fname);
     if (!replot && modified) {
         // The recording was renamed (a fresh one saved, say): hand edits are
         // not thrown away by recomputing; they can be saved under the new name.
@@ -363,7 +363,7 @@ bool TF0View::OpenF0()
     if (!analyser_wave || !ViewedImage(img) || F0_fname.empty())
         return false;
     // A file written by another program may differ in case only.
-    const std::string path = signal::FindFileNoCase(F0_fname);
+    const std::string path = FindFileNoCase(F0_fname);
     if (path.empty())
         return false;
     auto pipe = makeRef<TGetF0Pipe>(path, img->Get_msamp(), img->Get_sample_ms());
@@ -413,8 +413,8 @@ bool TF0View::Edit(bool mark)
         return false;
     const int icur = analyser_wave->Get_icur(), fcur = analyser_wave->Get_fcur();
     const double pms = analyser_wave->Get_primary_ms();
-    const bool changed = mark ? signal::MarkF0(codes, track_ms, icur, fcur, pms)
-                              : signal::ZeroF0(codes, track_ms, icur, fcur, pms);
+    const bool changed = mark ? sig::MarkF0(codes, track_ms, icur, fcur, pms)
+                              : sig::ZeroF0(codes, track_ms, icur, fcur, pms);
     if (!changed)
         return false;
     SetTrack(codes);
@@ -443,7 +443,7 @@ bool TF0View::SaveF0()
     if (!TrackCodes(codes, track_ms))
         return true;   // nothing to save
     analyser_wave->SetFName(F0_fname);
-    if (auto r = signal::SaveF0(F0_fname, codes.data(), static_cast<int>(codes.size()), track_ms); !r)
+    if (auto r = sig::SaveF0(F0_fname, codes.data(), static_cast<int>(codes.size()), track_ms); !r)
         return Ask("Unable to write " + F0_fname, "Pitch trace", AskButtons::OkCancel) == AskAnswer::Ok;
     analyser_wave->Set_color(kColorLoaded);
     modified = computed = false;

@@ -40,7 +40,7 @@ void FormatF0Image(IWaveImgRW* img, int m, double ms);
 // feeds at most kMaxSourcePerCall source samples through both stages, so that
 // one update-list turn stays short however much of the source is present.
 //
-// A long recording (more than one lane, see signal::TF0Lanes) is analysed in
+// A long recording (more than one lane, see TF0Lanes) is analysed in
 // lanes instead: worker threads work on them while the window thread reads
 // the source into a copy of its own (at most kReadPerCall samples a request),
 // does one slice of lane work itself (kMaxSourcePerCall filtered samples)
@@ -52,7 +52,7 @@ public:
     explicit TF0Pipe(IWaveImgR* source) : src(source) {}
     void InitWaveImage(int id, IWaveImgRW* img) override;
     bool UpdateSamp(IWaveImgRW* img, int id, int count) override;
-    const signal::TF0ACF& Tracker() const { return f0; }
+    const TF0ACF& Tracker() const { return f0; }
     bool InLanes() const { return lanes != nullptr; }
 
     static constexpr int kMaxSourcePerCall = 32768;
@@ -69,8 +69,8 @@ private:
     bool UpdateLanes(IWaveImgRW* img);
 
     Ref<IWaveImgR> src;
-    signal::THPF hp{40.0};
-    signal::TF0ACF f0;
+    THPF hp{40.0};
+    TF0ACF f0;
     double src_ms = 0.0, src_range = 0.0;
     int capacity = 0;                 // track samples
     std::vector<std::int16_t> track;  // the whole track (frames overwrite ahead of the final part)
@@ -84,7 +84,7 @@ private:
     // Lanes: the source copy (read up to s_read) outlives the engine that reads it.
     std::unique_ptr<float[]> svals;
     int s_read = 0;
-    std::unique_ptr<signal::TF0Lanes> lanes;
+    std::unique_ptr<TF0Lanes> lanes;
 };
 
 // The pipe of a loaded pitch file.
@@ -97,7 +97,7 @@ public:
     bool UpdateSamp(IWaveImgRW* img, int id, int count) override;
 
 private:
-    signal::TGetF0 get;
+    TGetF0 get;
     std::vector<std::int16_t> buf;
 };
 
