@@ -10,6 +10,7 @@
 //    timed R times (the first run finds an empty syllable table, the later
 //    ones replace a full one), and once more as the restricted run.
 
+#include "bench/BenchArgs.h"
 #include "phonology/C_CheckCutSYD.h"
 #include "phonology/Segmentation.h"
 #include "phonology/Splitting.h"
@@ -30,6 +31,7 @@
 #include <vector>
 
 using namespace lirra;
+using lirra::bench::argValue;
 
 namespace {
 
@@ -101,12 +103,6 @@ double cpuMs()
 double ms(const QElapsedTimer& t)
 {
     return double(t.nsecsElapsed()) / 1e6;
-}
-
-int argValue(const QStringList& args, const QString& name, int fallback)
-{
-    const qsizetype i = args.indexOf(name);
-    return i >= 0 && i + 1 < args.size() ? args[i + 1].toInt() : fallback;
 }
 
 } // namespace

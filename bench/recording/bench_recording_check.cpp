@@ -10,6 +10,7 @@
 // 3) on T worker threads (default 2). The files are read from the page cache:
 // they were just written, as a site recorded today would be.
 
+#include "bench/BenchArgs.h"
 #include "base/comm/RecordingPaths.h"
 #include "base/core/Startup.h"
 #include "recording/settings/RecordingCheck.h"
@@ -28,6 +29,8 @@
 #include <vector>
 
 using namespace lirra;
+using lirra::bench::argValue;
+using lirra::bench::argDouble;
 using testing::GeneratedTake;
 
 namespace {
@@ -37,18 +40,6 @@ double cpuMs()
     timespec ts{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
-int argValue(const QStringList& args, const QString& name, int fallback)
-{
-    const qsizetype i = args.indexOf(name);
-    return i >= 0 && i + 1 < args.size() ? args[i + 1].toInt() : fallback;
-}
-
-double argDouble(const QStringList& args, const QString& name, double fallback)
-{
-    const qsizetype i = args.indexOf(name);
-    return i >= 0 && i + 1 < args.size() ? args[i + 1].toDouble() : fallback;
 }
 
 } // namespace
