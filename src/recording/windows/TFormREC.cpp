@@ -7,6 +7,7 @@
 #include "base/ui/PraatHandOff.h"
 #include "base/ui/TFormProgress.h"
 #include "recording/TakeLevel.h"
+#include "recording/windows/RecWindowLayout.h"
 #include "recording/windows/WordListModel.h"
 #include "signal/audio/RecVCtl.h"
 #include "recording/settings/InputMethods.h"
@@ -113,7 +114,8 @@ TFormREC::TFormREC(app::AppContext& context, const RecordingAudio& audio, QWidge
     model_ = new WordListModel(
         [this](qint64 rowid, Field f, const QVariant& v) { return setField(ctx_.core.data(), site(), rowid, f, v); },
         this);
-    buildLayout();
+    selection_ = new GuardedSelection(model_, [this](int from, int to) { return beforeMove(from, to); }, this);
+    buildRecWindowLayout(*this, *this, audio_, model_, selection_);
     connectActions();
     // At creation
     BtnSave->setEnabled(false);
@@ -144,128 +146,8 @@ const Entry* TFormREC::CurrentEntry() const
     return i.isValid() && i.row() < model_->rowCount() ? &model_->entry(i.row()) : nullptr;
 }
 
-void TFormREC::buildLayout()
+void TFormREC::connectActions()
 {
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(4, 4, 4, 4);
-
-    // --- Toolbar ----------------------------------------------------------
-    auto* bar = new QHBoxLayout;
-    auto button = [this, bar](const QString& caption, const char* name) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(QLatin1String(name));
-        bar->addWidget(b);
-        return b;
-    };
-    BtnPlay = button(QStringLiteral("播 放"), "BtnPlay");
-    BtnStop = button(QStringLiteral("停 止"), "BtnStop");
-    BtnREC = button(QStringLiteral("录 音"), "BtnREC");
-    // Clicking them leaves the keyboard where the typing is (the transcription, the list).
-    for (QPushButton* b : {BtnPlay, BtnStop, BtnREC})
-        b->setFocusPolicy(Qt::NoFocus);
-    BtnPause = button(QStringLiteral("暂 停"), "BtnPause");
-    BtnPause->hide();
-    BtnSave = button(QStringLiteral("保 存"), "BtnSave");
-    BtnSave->hide();
-    BtnFindREC = button(QStringLiteral("自动检查录音"), "BtnFindREC");
-    BtnBacktoSYD = button(QStringLiteral("回校音界面"), "BtnBacktoSYD");
-    BtnHelp = button(QStringLiteral("帮 助"), "BtnHelp");
-    ChBoxSurveyREC = new QCheckBox(QStringLiteral("调查录音"), this);
-    ChBoxSurveyREC->setObjectName(QStringLiteral("ChBoxSurveyREC"));
-    bar->addWidget(ChBoxSurveyREC);
-    ChBoxShowNationChar = new QCheckBox(QStringLiteral("显示民族文字"), this);
-    bar->addWidget(ChBoxShowNationChar);
-    BtnNotes = button(QStringLiteral("调查笔记"), "BtnNotes");
-    BtnStandardization = button(QStringLiteral("规范记音"), "BtnStandardization");
-    BtnBackup = button(QStringLiteral("备份此词表"), "BtnBackup");
-    BtnRecSet = button(QStringLiteral("录音设置"), "BtnRecSet");
-    BtnEdit = button(QStringLiteral("输入法设定"), "BtnEdit");
-    LabelFonts = new QLabel(QStringLiteral("选择民族文字的字体："), this);
-    ComBoxFonts = new QComboBox(this);
-    ComBoxFonts->setObjectName(QStringLiteral("ComBoxFonts"));
-    ChBoxRotate = new QCheckBox(QStringLiteral("旋转民族文字"), this);
-    bar->addWidget(LabelFonts);
-    bar->addWidget(ComBoxFonts);
-    bar->addWidget(ChBoxRotate);
-    bar->addStretch(1);
-    root->addLayout(bar);
-
-    auto* split = new QSplitter(Qt::Horizontal, this);
-    root->addWidget(split, 1);
-
-    // --- Left half ---------------------------------------------------------
-    auto* left = new QWidget(split);
-    auto* l = new QVBoxLayout(left);
-    l->setContentsMargins(0, 0, 0, 0);
-    auto* boxes = new QHBoxLayout;
-    auto memoBox = [&](const QString& title, QPlainTextEdit*& memo, const QFont& font) {
-        auto* g = new QGroupBox(title, left);
-        auto* gl = new QVBoxLayout(g);
-        memo = app::dataMemo(new QPlainTextEdit(g));
-        memo->setFont(font);
-        memo->setMaximumHeight(90);
-        gl->addWidget(memo);
-        boxes->addWidget(g, 1);
-        return g;
-    };
-    memoBox(QStringLiteral("调查项"), DBMemoWord, app::chineseFont(24, true));
-    DBMemoWord->setReadOnly(true);
-    memoBox(QStringLiteral("义项"), DBMemoMeaning, app::chineseFont(12));
-    DBMemoMeaning->setObjectName(QStringLiteral("DBMemoMeaning"));
-    BoxNationChar = memoBox(QStringLiteral("民族文字"), DBMemoNationChar, app::chineseFont(16));
-    ImgNationChr = new QLabel(BoxNationChar);
-    ImgNationChr->setMinimumSize(120, 90);
-    ImgNationChr->hide();
-    BoxNationChar->layout()->addWidget(ImgNationChr);
-    BoxNationChar->hide();
-    l->addLayout(boxes);
-
-    auto* listBox = new QGroupBox(QStringLiteral("词表"), left);
-    auto* lb = new QVBoxLayout(listBox);
-    auto* tools = new QHBoxLayout;
-    auto small = [&](const QString& caption, const char* name) {
-        auto* b = new QPushButton(caption, listBox);
-        b->setObjectName(QLatin1String(name));
-        tools->addWidget(b);
-        return b;
-    };
-    BtnAddWord = small(QStringLiteral("添加词条"), "BtnAddWord");
-    BtnDeleteWord = small(QStringLiteral("删除词条"), "BtnDeleteWord");
-    BtnFirst = small(QStringLiteral("|<"), "BtnFirst");
-    BtnPrior = small(QStringLiteral("<"), "BtnPrior");
-    BtnNext = small(QStringLiteral(">"), "BtnNext");
-    BtnLast = small(QStringLiteral(">|"), "BtnLast");
-    for (QPushButton* b : {BtnFirst, BtnPrior, BtnNext, BtnLast})
-        b->setMaximumWidth(32);
-    EditSearchKey = new QLineEdit(listBox);
-    EditSearchKey->setObjectName(QStringLiteral("EditSearchKey"));
-    EditSearchKey->setFont(app::ipaFont(11));
-    tools->addWidget(EditSearchKey, 1);
-    ComBoxSearchKind = new QComboBox(listBox);
-    ComBoxSearchKind->addItems(searchKindNames());
-    tools->addWidget(ComBoxSearchKind);
-    BtnSearch = small(QStringLiteral("搜 索"), "BtnSearch");
-    BtnEndSearch = small(QStringLiteral("结束搜索"), "BtnEndSearch");
-    lb->addLayout(tools);
-
-    cxGridWordList = new QTableView(listBox);
-    cxGridWordList->setObjectName(QStringLiteral("cxGridWordList"));
-    cxGridWordList->setModel(model_);
-    selection_ = new GuardedSelection(model_, [this](int from, int to) { return beforeMove(from, to); }, this);
-    cxGridWordList->setSelectionModel(selection_);
-    cxGridWordList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    cxGridWordList->setSelectionMode(QAbstractItemView::SingleSelection);
-    cxGridWordList->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
-    cxGridWordList->setFont(app::ipaFont(11));
-    cxGridWordList->setSortingEnabled(true);
-    cxGridWordList->sortByColumn(-1, Qt::AscendingOrder);
-    cxGridWordList->verticalHeader()->hide();
-    cxGridWordList->verticalHeader()->setDefaultSectionSize(22);
-    cxGridWordList->horizontalHeader()->setDefaultSectionSize(52);
-    cxGridWordList->horizontalHeader()->setStretchLastSection(true);
-    // A right click on a column title filters the list by one of its values.
-    cxGridWordList->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
-    cxGridWordList->horizontalHeader()->setToolTip(QStringLiteral("点击标题排序；右键点击标题，按该列的值筛选"));
     connect(cxGridWordList->horizontalHeader(), &QHeaderView::customContextMenuRequested, this, [this](const QPoint& p) {
         const int column = cxGridWordList->horizontalHeader()->logicalIndexAt(p);
         const QString name = filterColumnName(column);
@@ -287,100 +169,6 @@ void TFormREC::buildLayout()
         }
         menu.exec(cxGridWordList->horizontalHeader()->mapToGlobal(p));
     });
-    cxGridWordList->setToolTip(QStringLiteral("点击标题，可以对应排序！快试试！"));
-    cxGridWordList->setContextMenuPolicy(Qt::CustomContextMenu);
-    lb->addWidget(cxGridWordList, 1);
-    lb->addWidget(new QLabel(QStringLiteral("1.点击标题，可对应排序；  2. 还有右键更多功能！"), listBox));
-    auto* under = new QHBoxLayout;
-    ChBoxShowPH = new QCheckBox(QStringLiteral("显示读音"), listBox);
-    ChBoxNeedConfirm = new QCheckBox(QStringLiteral("筛选需核对词条"), listBox);
-    ChBoxOrderByYX = new QCheckBox(QStringLiteral("音系代表字提前排序"), listBox);
-    ChBoxNotREC = new QCheckBox(QStringLiteral("查看未录音词条"), listBox);
-    ChBoxBadREC = new QCheckBox(QStringLiteral("筛选不合格录音"), listBox);
-    ChBoxBadREC->hide();
-    BtnMoreTips = new QPushButton(QStringLiteral("更多 快捷方法！"), listBox);
-    for (QWidget* w : std::initializer_list<QWidget*>{ChBoxShowPH, ChBoxNeedConfirm, ChBoxOrderByYX, ChBoxNotREC,
-                                                     ChBoxBadREC, BtnMoreTips})
-        under->addWidget(w);
-    under->addStretch(1);
-    lb->addLayout(under);
-    l->addWidget(listBox, 1);
-
-    auto* remark = new QGroupBox(QStringLiteral("备  注"), left);
-    auto* rl = new QHBoxLayout(remark);
-    RzDBMemoRemark = app::dataMemo(new QPlainTextEdit(remark));
-    RzDBMemoRemark->setMaximumHeight(48);
-    rl->addWidget(RzDBMemoRemark, 1);
-    ChBoxAutoPlay = new QCheckBox(QStringLiteral("自动放音"), remark);
-    ChBoxEditMid = new QCheckBox(QStringLiteral("编辑中古音"), remark);
-    LoadMid = new QPushButton(QStringLiteral("加入中古音"), remark);
-    LoadMid->setObjectName(QStringLiteral("LoadMid"));
-    rl->addWidget(ChBoxAutoPlay);
-    rl->addWidget(ChBoxEditMid);
-    rl->addWidget(LoadMid);
-    l->addWidget(remark);
-
-    // --- Right half --------------------------------------------------------
-    auto* right = new QWidget(split);
-    auto* r = new QVBoxLayout(right);
-    r->setContentsMargins(0, 0, 0, 0);
-    auto* labels = new QHBoxLayout;
-    for (QToolButton** b : {&LabelChannels, &LabelBufSec, &LabelDispSec, &LabelSampleHz}) {
-        *b = new QToolButton(right);
-        (*b)->setAutoRaise(true);
-        labels->addWidget(*b);
-    }
-    labels->addStretch(1);
-    WaveZoom1 = new sig::TWaveZoom(right);
-    WaveZoom1->setFixedSize(180, 22);
-    labels->addWidget(WaveZoom1);
-    r->addLayout(labels);
-    WavePlot1 = new sig::TWavePlot(right);
-    WavePlot1->setObjectName(QStringLiteral("WavePlot1"));
-    WavePlot1->SetAudio({audio_.backend, audio_.clock, nullptr, sig::SharedVBlank()});
-    WavePlot1->setMinimumHeight(160);
-    r->addWidget(WavePlot1, 2);
-    WaveScroll1 = new sig::TWaveScroll(right);
-    WaveScroll1->setFixedHeight(22);
-    r->addWidget(WaveScroll1);
-    WaveZoom1->SetWavePlot(WavePlot1);
-    WaveScroll1->SetWavePlot(WavePlot1);
-    // The spectrogram and the pitch trace follow the waveform's screen.
-    AnalysisArea = new QWidget(right);
-    AnalysisArea->setObjectName(QStringLiteral("AnalysisArea"));
-    auto* analysis = new QVBoxLayout(AnalysisArea);
-    analysis->setContentsMargins(0, 0, 0, 0);
-    TFPlot1 = new sig::TTFPlot(AnalysisArea);
-    TFPlot1->setObjectName(QStringLiteral("TFPlot1"));
-    TFPlot1->SetWavePlot(WavePlot1);
-    TFPlot1->Set_dB_floor(-88);
-    F0Plot1 = new sig::TF0Plot(AnalysisArea);
-    F0Plot1->setObjectName(QStringLiteral("F0Plot1"));
-    F0Plot1->SetWavePlot(WavePlot1);
-    analysis->addWidget(TFPlot1, 3);
-    analysis->addWidget(F0Plot1, 2);
-    r->addWidget(AnalysisArea, 3);
-    split->addWidget(left);
-    split->addWidget(right);
-    split->setStretchFactor(0, 1);
-    split->setStretchFactor(1, 1);
-
-    // --- Bottom ------------------------------------------------------------
-    DBMemoPH = app::dataMemo(new QPlainTextEdit(this));
-    DBMemoPH->setObjectName(QStringLiteral("DBMemoPH"));
-    DBMemoPH->setFont(app::ipaFont(20));
-    DBMemoPH->setFixedHeight(60);
-    root->addWidget(DBMemoPH);
-    StatusBar1 = new QLabel(this);
-    StatusBar1->setFrameShape(QFrame::StyledPanel);
-    root->addWidget(StatusBar1);
-
-    PopupMenu1 = new QMenu(this);
-    resize(1280, 800);
-}
-
-void TFormREC::connectActions()
-{
     connect(BtnPlay, &QPushButton::clicked, this, [this] { BtnPlayClick(); });
     connect(BtnStop, &QPushButton::clicked, this, [this] { BtnStopClick(); });
     connect(BtnREC, &QPushButton::clicked, this, [this] { BtnRECClick(); });

@@ -28,6 +28,7 @@
 #include "recording/AudioSetup.h"
 #include "recording/RecordingFiles.h"
 #include "recording/WordList.h"
+#include "recording/windows/RecWindowControls.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -64,73 +65,11 @@ namespace lirra::recording {
 class WordListModel;
 class GuardedSelection;
 
-class TFormREC : public QDialog {
+class TFormREC : public QDialog, public RecWindowControls {
     Q_OBJECT
 public:
     TFormREC(app::AppContext& context, const RecordingAudio& audio, QWidget* parent = nullptr);
     ~TFormREC() override;
-
-    // Toolbar
-    QPushButton* BtnPlay = nullptr;
-    QPushButton* BtnStop = nullptr;
-    QPushButton* BtnREC = nullptr;
-    QPushButton* BtnPause = nullptr;   // hidden, without action
-    QPushButton* BtnSave = nullptr;    // hidden: saving is automatic
-    QPushButton* BtnFindREC = nullptr;
-    QPushButton* BtnBacktoSYD = nullptr;
-    QPushButton* BtnHelp = nullptr;
-    QCheckBox* ChBoxSurveyREC = nullptr;
-    QCheckBox* ChBoxShowNationChar = nullptr;
-    QPushButton* BtnNotes = nullptr;
-    QPushButton* BtnStandardization = nullptr;
-    QPushButton* BtnBackup = nullptr;
-    QPushButton* BtnRecSet = nullptr;
-    QPushButton* BtnEdit = nullptr;
-    QLabel* LabelFonts = nullptr;
-    QComboBox* ComBoxFonts = nullptr;
-    QCheckBox* ChBoxRotate = nullptr;
-    // Left half
-    QPlainTextEdit* DBMemoWord = nullptr;
-    QPlainTextEdit* DBMemoMeaning = nullptr;
-    QWidget* BoxNationChar = nullptr;
-    QPlainTextEdit* DBMemoNationChar = nullptr;
-    QLabel* ImgNationChr = nullptr;
-    QPushButton* BtnAddWord = nullptr;
-    QPushButton* BtnDeleteWord = nullptr;
-    QPushButton* BtnFirst = nullptr;
-    QPushButton* BtnPrior = nullptr;
-    QPushButton* BtnNext = nullptr;
-    QPushButton* BtnLast = nullptr;
-    QLineEdit* EditSearchKey = nullptr;
-    QComboBox* ComBoxSearchKind = nullptr;
-    QPushButton* BtnSearch = nullptr;
-    QPushButton* BtnEndSearch = nullptr;
-    QTableView* cxGridWordList = nullptr;
-    QCheckBox* ChBoxShowPH = nullptr;
-    QCheckBox* ChBoxNeedConfirm = nullptr;
-    QCheckBox* ChBoxOrderByYX = nullptr;
-    QCheckBox* ChBoxNotREC = nullptr;
-    QCheckBox* ChBoxBadREC = nullptr;   // hidden, without action
-    QPushButton* BtnMoreTips = nullptr;
-    QPlainTextEdit* RzDBMemoRemark = nullptr;
-    QCheckBox* ChBoxAutoPlay = nullptr;
-    QCheckBox* ChBoxEditMid = nullptr;
-    QPushButton* LoadMid = nullptr;
-    // Right half
-    QToolButton* LabelChannels = nullptr;
-    QToolButton* LabelBufSec = nullptr;
-    QToolButton* LabelDispSec = nullptr;
-    QToolButton* LabelSampleHz = nullptr;
-    sig::TWaveZoom* WaveZoom1 = nullptr;
-    sig::TWavePlot* WavePlot1 = nullptr;
-    sig::TWaveScroll* WaveScroll1 = nullptr;
-    QWidget* AnalysisArea = nullptr;   // holds the spectrogram and the pitch trace
-    sig::TTFPlot* TFPlot1 = nullptr;
-    sig::TF0Plot* F0Plot1 = nullptr;
-    // Bottom
-    QPlainTextEdit* DBMemoPH = nullptr;
-    QLabel* StatusBar1 = nullptr;
-    QMenu* PopupMenu1 = nullptr;
 
     // State
     bool RecordingSaved() const { return !pending_; }
@@ -196,7 +135,6 @@ protected:
 private:
     QPointer<class TFormImg> picture_;   // kept while open; follows the current entry
     QString filterColumnName(int modelColumn) const;
-    void buildLayout();
     void connectActions();
     void setRecorderLabels();
     bool beforeMove(int fromRow, int toRow);
