@@ -9,6 +9,7 @@
 #include "recording/TakeLevel.h"
 #include "recording/windows/RecWindowLayout.h"
 #include "recording/windows/WordListModel.h"
+#include "recording/windows/WordListPanel.h"
 #include "signal/audio/RecVCtl.h"
 #include "recording/settings/InputMethods.h"
 #include "recording/settings/windows/TFormImg.h"
@@ -64,36 +65,6 @@ const QString kSplittersKey = QStringLiteral("RecWindowSplitters");
 
 } // namespace
 
-// Asks the window before the list's current row changes, so that a move
-// that would lose a take never happens (and selection follows the current row).
-class GuardedSelection final : public QItemSelectionModel {
-public:
-    GuardedSelection(QAbstractItemModel* model, std::function<bool(int, int)> before, QObject* parent)
-        : QItemSelectionModel(model, parent), before_(std::move(before)) {}
-
-    bool bypass = false;
-
-    void setCurrentIndex(const QModelIndex& index, QItemSelectionModel::SelectionFlags command) override
-    {
-        const int from = currentIndex().isValid() ? currentIndex().row() : -1;
-        if (!bypass && index.isValid() && from >= 0 && index.row() != from && !before_(from, index.row()))
-            return;
-        QItemSelectionModel::setCurrentIndex(index, command);
-    }
-    void select(const QItemSelection& selection, QItemSelectionModel::SelectionFlags command) override
-    {
-        // A refused move must not leave another row highlighted.
-        if (!bypass && currentIndex().isValid() && !selection.isEmpty()
-            && !selection.contains(currentIndex().siblingAtColumn(0)) && !selection.contains(currentIndex()))
-            return;
-        QItemSelectionModel::select(selection, command);
-    }
-    using QItemSelectionModel::select;
-
-private:
-    std::function<bool(int, int)> before_;
-};
-
 TFormREC::TFormREC(app::AppContext& context, const RecordingAudio& audio, QWidget* parent)
     : QDialog(parent), ctx_(context), audio_(audio)
 {
@@ -111,11 +82,11 @@ TFormREC::TFormREC(app::AppContext& context, const RecordingAudio& audio, QWidge
     // A recording that ends on its own (full buffer) runs the Stop action.
     recorder_->OnRecordDone = [this] { BtnStopClick(); };
 
-    model_ = new WordListModel(
-        [this](qint64 rowid, Field f, const QVariant& v) { return setField(ctx_.core.data(), site(), rowid, f, v); },
-        this);
-    selection_ = new GuardedSelection(model_, [this](int from, int to) { return beforeMove(from, to); }, this);
-    buildRecWindowLayout(*this, *this, audio_, model_, selection_);
+    panel_ = new WordListPanel(ctx_, *this, *this,
+                               {[this](int from) { return beforeMove(from); }, [this] { afterMove(); },
+                                [this] { return !pending_ || saveTake(); }});
+    buildRecWindowLayout(*this, *this, audio_, panel_->model(), panel_->selection());
+    panel_->connectControls();
     connectActions();
     // At creation
     BtnSave->setEnabled(false);
@@ -140,35 +111,8 @@ TFormREC::~TFormREC()
 QString TFormREC::site() const { return ctx_.core.state().CurrentSiteName; }
 QString TFormREC::programFolder() const { return ctx_.core.state().ProgramFolder; }
 
-const Entry* TFormREC::CurrentEntry() const
-{
-    const QModelIndex i = selection_->currentIndex();
-    return i.isValid() && i.row() < model_->rowCount() ? &model_->entry(i.row()) : nullptr;
-}
-
 void TFormREC::connectActions()
 {
-    connect(cxGridWordList->horizontalHeader(), &QHeaderView::customContextMenuRequested, this, [this](const QPoint& p) {
-        const int column = cxGridWordList->horizontalHeader()->logicalIndexAt(p);
-        const QString name = filterColumnName(column);
-        if (name.isEmpty())
-            return;
-        auto values = distinctColumnValues(ctx_.core.data(), site(), name);
-        if (!values) {
-            ctx_.dialogs.error(this, QString::fromStdString(values.error()));
-            return;
-        }
-        QMenu menu(this);
-        menu.addAction(QStringLiteral("（全部）"), this, [this] { SetColumnFilter(-1, QString()); });
-        menu.addSeparator();
-        for (const QString& v : *values) {
-            QAction* a = menu.addAction(v.isEmpty() ? QStringLiteral("（空白）") : v, this,
-                                        [this, column, v] { SetColumnFilter(column, v); });
-            a->setCheckable(true);
-            a->setChecked(options_.columnFilter == name && options_.columnFilterValue == v);
-        }
-        menu.exec(cxGridWordList->horizontalHeader()->mapToGlobal(p));
-    });
     connect(BtnPlay, &QPushButton::clicked, this, [this] { BtnPlayClick(); });
     connect(BtnStop, &QPushButton::clicked, this, [this] { BtnStopClick(); });
     connect(BtnREC, &QPushButton::clicked, this, [this] { BtnRECClick(); });
@@ -195,33 +139,8 @@ void TFormREC::connectActions()
     connect(BtnBackup, &QPushButton::clicked, this, [this] { BtnBackupClick(); });
     connect(BtnAddWord, &QPushButton::clicked, this, [this] { BtnAddWordClick(); });
     connect(BtnDeleteWord, &QPushButton::clicked, this, [this] { BtnDeleteWordClick(); });
-    connect(BtnSearch, &QPushButton::clicked, this, [this] { BtnSearchClick(); });
-    connect(EditSearchKey, &QLineEdit::returnPressed, this, [this] { BtnSearchClick(); });
-    connect(BtnEndSearch, &QPushButton::clicked, this, [this] { BtnEndSearchClick(); });
-    connect(BtnFirst, &QPushButton::clicked, this, [this] { StepSearch(0); });
-    connect(BtnPrior, &QPushButton::clicked, this, [this] { StepSearch(1); });
-    connect(BtnNext, &QPushButton::clicked, this, [this] { StepSearch(2); });
-    connect(BtnLast, &QPushButton::clicked, this, [this] { StepSearch(3); });
     connect(BtnMoreTips, &QPushButton::clicked, this, [this] { BtnMoreTipsClick(); });
     connect(LoadMid, &QPushButton::clicked, this, [this] { LoadMidClick(); });
-    connect(ChBoxShowPH, &QCheckBox::toggled, this,
-            [this](bool on) { cxGridWordList->setColumnHidden(WordListModel::ColPh, !on); });
-    connect(ChBoxNeedConfirm, &QCheckBox::clicked, this, [this](bool on) {
-        // The two filter boxes share one filter: the one clicked last decides.
-        options_.filter = on ? ListFilter::NeedConfirm : ListFilter::None;
-        ReloadList();
-    });
-    connect(ChBoxNotREC, &QCheckBox::clicked, this, [this](bool on) {
-        options_.filter = on ? ListFilter::NotRecorded : ListFilter::None;
-        ReloadList();
-    });
-    connect(ChBoxOrderByYX, &QCheckBox::clicked, this, [this](bool on) {
-        options_.representativeFirst = on;
-        ReloadList();
-    });
-    auto midClick = [this] { model_->setMidEditable(ChBoxEditMid->isChecked()); };
-    connect(ChBoxEditMid, &QCheckBox::clicked, this, midClick);
-    connect(ChBoxAutoPlay, &QCheckBox::clicked, this, midClick);
     connect(ChBoxShowNationChar, &QCheckBox::toggled, this, [this](bool on) {
         BoxNationChar->setVisible(on);
         LabelFonts->setVisible(on);
@@ -246,7 +165,6 @@ void TFormREC::connectActions()
         if (ChBoxRotate->isChecked())
             RedrawNationChar();
     });
-    connect(selection_, &QItemSelectionModel::currentRowChanged, this, [this] { afterMove(); });
     connect(cxGridWordList, &QTableView::customContextMenuRequested, this, [this](const QPoint& p) {
         PopupMenu1->clear();
         PopupMenu1->addAction(QStringLiteral("打开本词条所在录音"), this, [this] { OpenInFileManager(); });
@@ -306,9 +224,9 @@ void TFormREC::FormShow()
     // there, not to the last entry, so nothing is saved in between.
     qint64 target = ctx_.core.state().LastEntryId;
     if (pending_ && pending_->site == site()) {
-        const int row = model_->rowOfRowid(pending_->rowid);
+        const int row = Model()->rowOfRowid(pending_->rowid);
         if (row >= 0)
-            target = model_->entry(row).id;
+            target = Model()->entry(row).id;
     }
     GoToId(target);
     ready_ = true;
@@ -317,78 +235,9 @@ void TFormREC::FormShow()
     ConnectToFile();
 }
 
-QString TFormREC::filterColumnName(int modelColumn) const
+bool TFormREC::beforeMove(int fromRow)
 {
-    switch (modelColumn) {
-    case WordListModel::ColId: return QStringLiteral("ID");
-    case WordListModel::ColPhrase: return QStringLiteral("Phrase");
-    case WordListModel::ColNotes: return QStringLiteral("Notes");
-    case WordListModel::ColPh: return QStringLiteral("PH");
-    case WordListModel::ColConfirm: return QStringLiteral("IsConfirm");
-    default:
-        if (modelColumn >= WordListModel::ColMid0 && modelColumn < WordListModel::ColMid0 + 6)
-            return QString::fromLatin1(kMidColumns[static_cast<size_t>(modelColumn - WordListModel::ColMid0)]);
-        return {};   // 中古拟音 has no column to filter on
-    }
-}
-
-void TFormREC::SetColumnFilter(int modelColumn, const QString& value)
-{
-    options_.columnFilter = filterColumnName(modelColumn);
-    options_.columnFilterValue = options_.columnFilter.isEmpty() ? QString() : value;
-    ReloadList();
-}
-
-void TFormREC::ReloadList()
-{
-    const Entry* cur = CurrentEntry();
-    const qint64 keep = cur ? cur->rowid : 0;
-    // A reload may drop the current row (a filter): settle the take first.
-    if (pending_) {
-        if (auto r = ReleaseTake(); !r) {
-            ctx_.dialogs.warning(this, QString::fromStdString(r.error()));
-            return;
-        }
-    }
-    auto rows = loadEntries(ctx_.core.data(), site(), options_);
-    if (!rows) {
-        ctx_.dialogs.error(this, QString::fromStdString(rows.error()));
-        return;
-    }
-    selection_->bypass = true;
-    model_->setEntries(*rows);
-    int row = model_->rowOfRowid(keep);
-    if (row < 0 && model_->rowCount() > 0)
-        row = 0;
-    if (row >= 0)
-        selection_->setCurrentIndex(model_->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    selection_->bypass = false;
-    cxGridWordList->setColumnHidden(WordListModel::ColPh, !ChBoxShowPH->isChecked());
-    if (row >= 0)
-        cxGridWordList->scrollTo(model_->index(row, 0));
-    else
-        afterMove();   // an empty list: clear the fields and the plot
-}
-
-bool TFormREC::GoToRow(int row)
-{
-    if (row < 0 || row >= model_->rowCount())
-        return false;
-    selection_->setCurrentIndex(model_->index(row, cxGridWordList->currentIndex().isValid()
-                                                        ? cxGridWordList->currentIndex().column()
-                                                        : 0),
-                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    const bool moved = selection_->currentIndex().row() == row;
-    if (moved)
-        cxGridWordList->scrollTo(selection_->currentIndex());
-    return moved;
-}
-
-bool TFormREC::GoToId(qint64 id) { return GoToRow(model_->rowOfId(id)); }
-
-bool TFormREC::beforeMove(int fromRow, int /*toRow*/)
-{
-    if (fromRow < 0 || fromRow >= model_->rowCount())
+    if (fromRow < 0 || fromRow >= Model()->rowCount())
         return true;
     postEdits();
     if (recorder_->IsRecording())
@@ -398,8 +247,8 @@ bool TFormREC::beforeMove(int fromRow, int /*toRow*/)
     if (pending_ && !saveTake())
         return false;
     if (ready_) {
-        auto e = loadEntry(ctx_.core.data(), site(), model_->entry(fromRow).rowid);
-        PreviousTranscription = e ? e->ph : model_->entry(fromRow).ph;
+        auto e = loadEntry(ctx_.core.data(), site(), Model()->entry(fromRow).rowid);
+        PreviousTranscription = e ? e->ph : Model()->entry(fromRow).ph;
     }
     return true;
 }
@@ -427,18 +276,12 @@ void TFormREC::showEntryFields()
     glossOnEnter_ = e ? e->notes : QString();
 }
 
-void TFormREC::refreshEntry(qint64 rowid)
-{
-    if (auto e = loadEntry(ctx_.core.data(), site(), rowid))
-        model_->updateEntry(*e);
-}
-
 void TFormREC::postEdits()
 {
-    const int row = model_->rowOfRowid(shownRowid_);
+    const int row = Model()->rowOfRowid(shownRowid_);
     if (row < 0)
         return;
-    const Entry& e = model_->entry(row);
+    const Entry& e = Model()->entry(row);
     bool changed = false;
     if (DBMemoPH->toPlainText() != e.ph) {
         (void)setField(ctx_.core.data(), site(), e.rowid, Field::PH, DBMemoPH->toPlainText());
@@ -455,19 +298,19 @@ void TFormREC::postEdits()
         changed = true;
     }
     if (changed)
-        refreshEntry(e.rowid);
+        panel_->refreshEntry(e.rowid);
 }
 
 void TFormREC::postTranscription(const QString& text)
 {
-    const int row = model_->rowOfRowid(shownRowid_);
+    const int row = Model()->rowOfRowid(shownRowid_);
     if (row < 0)
         return;
     if (auto r = setField(ctx_.core.data(), site(), shownRowid_, Field::PH, text); !r) {
         ctx_.dialogs.error(this, QString::fromStdString(r.error()));
         return;
     }
-    refreshEntry(shownRowid_);
+    panel_->refreshEntry(shownRowid_);
 }
 
 void TFormREC::ChBoxSurveyRECClick()
@@ -595,13 +438,13 @@ Result<void> TFormREC::ReleaseTake()
     const qint64 rowid = pending_->rowid;
     auto r = recording::saveTake(ctx_.core.data(), programFolder(), *pending_, WavePlot1->Get_multi_wave());
     if (!r) {
-        refreshEntry(rowid);   // the cleaned gloss may have been stored
+        panel_->refreshEntry(rowid);   // the cleaned gloss may have been stored
         return fail(r.error());
     }
     pending_.reset();
     takeRunning_ = false;
     BtnSave->setEnabled(false);
-    refreshEntry(rowid);
+    panel_->refreshEntry(rowid);
     if (r->isEmpty())
         ShowStatus(QStringLiteral("录音无声（全为零），未保存"));
     return {};
@@ -697,10 +540,10 @@ void TFormREC::ConnectToFile()
 
 void TFormREC::GlossEdited()
 {
-    const int row = model_->rowOfRowid(shownRowid_);
+    const int row = Model()->rowOfRowid(shownRowid_);
     if (row < 0)
         return;
-    const Entry e = model_->entry(row);
+    const Entry e = Model()->entry(row);
     // The gloss names the recording file: no control character, no blank at either end.
     const QString newGloss = comm::cleanGloss(DBMemoMeaning->toPlainText());
     if (newGloss != DBMemoMeaning->toPlainText()) {
@@ -722,7 +565,7 @@ void TFormREC::GlossEdited()
         return;
     }
     glossOnEnter_ = newGloss;
-    refreshEntry(e.rowid);
+    panel_->refreshEntry(e.rowid);
     // A pending take stays in the plot: only an idle plot shows the moved file.
     if (!moved->isEmpty() && !pending_ && !recorder_->IsRecording()) {
         stopPlayback();
@@ -756,23 +599,7 @@ void TFormREC::BtnDeleteWordClick()
     }
     if (auto r = deleteRecordingFiles(programFolder(), site(), e.id, e.notes); !r)
         ctx_.dialogs.warning(this, QString::fromStdString(r.error()));
-    const int row = model_->rowOfRowid(e.rowid);
-    qint64 nextRowid = 0;
-    if (row + 1 < model_->rowCount())
-        nextRowid = model_->entry(row + 1).rowid;
-    else if (row > 0)
-        nextRowid = model_->entry(row - 1).rowid;
-    auto rows = loadEntries(ctx_.core.data(), site(), options_);
-    if (!rows)
-        return;
-    selection_->bypass = true;
-    model_->setEntries(*rows);
-    const int to = model_->rowOfRowid(nextRowid);
-    if (to >= 0)
-        selection_->setCurrentIndex(model_->index(to, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    selection_->bypass = false;
-    if (to < 0)
-        afterMove();
+    panel_->showAfterRemoval(e.rowid);
 }
 
 void TFormREC::BtnAddWordClick()
@@ -785,72 +612,6 @@ void TFormREC::BtnAddWordClick()
     }
     ReloadList();
     GoToId(currentId);
-}
-
-void TFormREC::BtnSearchClick()
-{
-    const QString key = EditSearchKey->text();
-    auto found = searchEntries(ctx_.core.data(), site(), static_cast<SearchKind>(ComBoxSearchKind->currentIndex()), key);
-    if (!found) {
-        ctx_.dialogs.error(this, QString::fromStdString(found.error()));
-        return;
-    }
-    if (found->isEmpty()) {
-        ctx_.dialogs.information(this, QStringLiteral("未 找 到 所 搜 索 词 条 ！"));
-        return;
-    }
-    results_ = *found;
-    resultPos_ = 1;
-    EditSearchKey->setEnabled(false);
-    GoToId(results_.first());
-    setSearchButtons();
-}
-
-void TFormREC::setSearchButtons()
-{
-    const int n = results_.size();
-    BtnSearch->setText(QString::number(results_.value(resultPos_ - 1)) + QStringLiteral("(")
-                       + QString::number(resultPos_) + QStringLiteral("/") + QString::number(n) + QStringLiteral(")"));
-    if (n <= 1) {
-        for (QPushButton* b : {BtnFirst, BtnPrior, BtnNext, BtnLast})
-            b->setEnabled(false);
-        return;
-    }
-    const bool atEnd = resultPos_ >= n, atStart = resultPos_ <= 1;
-    BtnNext->setEnabled(!atEnd);
-    BtnLast->setEnabled(!atEnd);
-    BtnFirst->setEnabled(!atStart);
-    BtnPrior->setEnabled(!atStart);
-}
-
-void TFormREC::StepSearch(int which)
-{
-    if (results_.isEmpty())
-        return;
-    int pos = resultPos_;
-    switch (which) {
-    case 0: pos = 1; break;
-    case 1: pos = std::max(1, pos - 1); break;
-    case 2: pos = std::min(int(results_.size()), pos + 1); break;
-    default: pos = int(results_.size()); break;
-    }
-    // A result hidden by the list's filter cannot be shown; the step still counts.
-    const int row = model_->rowOfId(results_[pos - 1]);
-    if (row >= 0 && !GoToRow(row))
-        return;   // the take could not be saved: stay
-    resultPos_ = pos;
-    setSearchButtons();
-}
-
-void TFormREC::BtnEndSearchClick()
-{
-    for (QPushButton* b : {BtnFirst, BtnPrior, BtnNext, BtnLast})
-        b->setEnabled(false);
-    results_.clear();
-    resultPos_ = 0;
-    EditSearchKey->setEnabled(true);
-    EditSearchKey->setFocus();
-    BtnSearch->setText(QStringLiteral("搜 索"));
 }
 
 void TFormREC::LoadMidClick()
@@ -947,11 +708,6 @@ void TFormREC::OpenWithPraat()
     app::openWithPraat(ctx_, this, WavePlot1->FileName());
 }
 
-void TFormREC::CopyCell()
-{
-    QApplication::clipboard()->setText(cxGridWordList->currentIndex().data().toString());
-}
-
 void TFormREC::RedrawNationChar()
 {
     if (!ChBoxRotate->isChecked())
@@ -1043,9 +799,7 @@ bool TFormREC::phMemoKey(QKeyEvent* k)
             const QSignalBlocker b(DBMemoPH);
             DBMemoPH->setPlainText(t);
         }
-        const int row = selection_->currentIndex().row() + (k->key() == Qt::Key_Up ? -1 : 1);
-        if (row >= 0 && row < model_->rowCount())
-            GoToRow(row);
+        panel_->goToRow(panel_->currentRow() + (k->key() == Qt::Key_Up ? -1 : 1));
         placeCaretAtEnd(DBMemoPH);
         return true;
     }

@@ -29,6 +29,7 @@
 #include "recording/RecordingFiles.h"
 #include "recording/WordList.h"
 #include "recording/windows/RecWindowControls.h"
+#include "recording/windows/WordListPanel.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -62,8 +63,6 @@ class TWaveZoom;
 
 namespace lirra::recording {
 
-class WordListModel;
-class GuardedSelection;
 
 class TFormREC : public QDialog, public RecWindowControls {
     Q_OBJECT
@@ -76,9 +75,9 @@ public:
     const std::optional<TakeOwner>& pendingTake() const { return pending_; }
     QString PreviousTranscription;
     sig::TmmRecord& Recorder() { return *recorder_; }
-    WordListModel* Model() const { return model_; }
+    WordListModel* Model() const { return panel_->model(); }
     // The entry in focus; nullptr when the list is empty.
-    const Entry* CurrentEntry() const;
+    const Entry* CurrentEntry() const { return panel_->current(); }
     // The picture window of the current entry ("查看图片 / 给本词条添加图片").
     void ShowPicture();
     // Run after the window closed through "回校音界面" (the launcher opens the verification window).
@@ -92,11 +91,11 @@ public:
     void BtnPlayClick();
     void ConnectToFile();
     // Moves the list to a row through the before-move step; false when refused.
-    bool GoToRow(int row);
-    bool GoToId(qint64 id);
-    void BtnSearchClick();
-    void StepSearch(int which);   // 0 first, 1 previous, 2 next, 3 last
-    void BtnEndSearchClick();
+    bool GoToRow(int row) { return panel_->goToRow(row); }
+    bool GoToId(qint64 id) { return panel_->goToId(id); }
+    void BtnSearchClick() { panel_->search(); }
+    void StepSearch(int which) { panel_->stepSearch(which); }   // 0 first, 1 previous, 2 next, 3 last
+    void BtnEndSearchClick() { panel_->endSearch(); }
     void BtnDeleteWordClick();
     void BtnAddWordClick();
     void GlossEdited();
@@ -108,11 +107,11 @@ public:
     void BtnHelpClick();
     void OpenInFileManager();
     void OpenWithPraat();
-    void CopyCell();
-    void ReloadList();
+    void CopyCell() { panel_->copyCell(); }
+    void ReloadList() { panel_->reload(); }
     // Shows only the entries whose column (a list column) holds `value`;
     // a column of -1 shows them all again.
-    void SetColumnFilter(int modelColumn, const QString& value);
+    void SetColumnFilter(int modelColumn, const QString& value) { panel_->setColumnFilter(modelColumn, value); }
     void RedrawNationChar();
     // Stops the recorder and saves the pending take under its owner; an error
     // (a gloss that cannot name a file) keeps the take and says why. A take
@@ -134,10 +133,9 @@ protected:
 
 private:
     QPointer<class TFormImg> picture_;   // kept while open; follows the current entry
-    QString filterColumnName(int modelColumn) const;
     void connectActions();
     void setRecorderLabels();
-    bool beforeMove(int fromRow, int toRow);
+    bool beforeMove(int fromRow);
     void afterMove();
     void showEntryFields();
     void postEdits();
@@ -145,8 +143,6 @@ private:
     bool saveTake();
     void waitRecorderStopped();
     void stopPlayback();
-    void refreshEntry(qint64 rowid);
-    void setSearchButtons();
     void placeCaretAtEnd(QPlainTextEdit* memo);
     bool listKey(QKeyEvent* k, bool inList);
     bool phMemoKey(QKeyEvent* k);
@@ -164,14 +160,10 @@ private:
     RecordingAudio audio_;
     sig::TEventPoster* poster_ = nullptr;
     std::unique_ptr<sig::TmmRecord> recorder_;
-    WordListModel* model_ = nullptr;
-    GuardedSelection* selection_ = nullptr;
-    ListOptions options_;
+    WordListPanel* panel_ = nullptr;   // a child of the window
     std::optional<TakeOwner> pending_;
     qint64 shownRowid_ = 0;        // the entry whose fields and recording are shown
     QString glossOnEnter_;
-    QList<qint64> results_;
-    int resultPos_ = 0;
     bool ready_ = false;
     bool takeRunning_ = false;     // recording started and its end not yet handled
     bool altCombo_ = false;        // a key went down while Alt was held
