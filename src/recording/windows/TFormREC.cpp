@@ -8,6 +8,7 @@
 #include "base/ui/TFormProgress.h"
 #include "recording/TakeLevel.h"
 #include "recording/windows/RecWindowLayout.h"
+#include "recording/windows/TakeController.h"
 #include "recording/windows/WordListModel.h"
 #include "recording/windows/WordListPanel.h"
 #include "signal/audio/RecVCtl.h"
@@ -54,10 +55,6 @@ namespace {
 
 // Where "帮 助" leads: the recording chapter of the program's help.
 
-constexpr int kWaitMs = 3000;   // longest wait for the recorder or the player to stop
-
-QString num(double v) { return QString::number(v, 'g', 15); }
-
 const QString kArmHint = QStringLiteral("请先勾选“调查录音”，再按 Alt+X 录音");
 const QString kEnterKeepsTake = QStringLiteral("本条已有录音或记音，Enter 不再录音；重录请按 Alt+X");
 const QString kGeometryKey = QStringLiteral("RecWindowGeometry");
@@ -71,20 +68,14 @@ TFormREC::TFormREC(app::AppContext& context, const RecordingAudio& audio, QWidge
     setObjectName(QStringLiteral("TFormREC"));
     setWindowTitle(QStringLiteral("Lirra——Quennet   录音   "));
     setWindowFlag(Qt::WindowMaximizeButtonHint);
-    poster_ = new sig::TEventPoster(this);
-    recorder_ = std::make_unique<sig::TmmRecord>(
-        sig::RecServices{audio_.backend, audio_.clock, poster_, nullptr});
-    const app::RecorderSettings& rs = ctx_.core.state().recorder;
-    recorder_->SetSampleHz(rs.samplesPerSecond);
-    recorder_->SetNChan(rs.channels);
-    recorder_->SetBufSec(rs.bufferSeconds);
-    recorder_->SetDispSec(rs.displaySeconds);
-    // A recording that ends on its own (full buffer) runs the Stop action.
-    recorder_->OnRecordDone = [this] { BtnStopClick(); };
-
+    takes_ = std::make_unique<TakeController>(
+        ctx_, *this, *this, audio_,
+        TakeController::Hooks{[this] { return CurrentEntry(); }, [this] { postEdits(); },
+                              [this](const QString& m) { ShowStatus(m); }, [this] { placeCaretAtEnd(DBMemoPH); },
+                              [this](qint64 rowid) { panel_->refreshEntry(rowid); }});
     panel_ = new WordListPanel(ctx_, *this, *this,
                                {[this](int from) { return beforeMove(from); }, [this] { afterMove(); },
-                                [this] { return !pending_ || saveTake(); }});
+                                [this] { return !takes_->pending() || takes_->save(); }});
     buildRecWindowLayout(*this, *this, audio_, panel_->model(), panel_->selection());
     panel_->connectControls();
     connectActions();
@@ -99,9 +90,9 @@ TFormREC::TFormREC(app::AppContext& context, const RecordingAudio& audio, QWidge
 
 TFormREC::~TFormREC()
 {
-    recorder_->OnRecordDone = nullptr;
+    Recorder().OnRecordDone = nullptr;
     // Quitting with the window open (or a take pending) leaves the same way as closing.
-    if (ready_ || pending_ || recorder_->IsRecording())
+    if (ready_ || takes_->pending() || takes_->recording())
         if (auto r = Leave(); !r)
             ctx_.dialogs.warning(parentWidget(), QString::fromStdString(r.error()));
     if (WavePlot1 && WavePlot1->Playing())
@@ -129,10 +120,10 @@ void TFormREC::connectActions()
             ReloadList();
     });
     connect(BtnRecSet, &QPushButton::clicked, this, [this] {
-        TFormTestNoise w(ctx_, *audio_.backend, recorder_.get(), this);
-        w.OnRecorderChanged = [this](const QStringList&) { setRecorderLabels(); };
+        TFormTestNoise w(ctx_, *audio_.backend, &Recorder(), this);
+        w.OnRecorderChanged = [this](const QStringList&) { takes_->setLabels(); };
         w.exec();
-        setRecorderLabels();
+        takes_->setLabels();
     });
     connect(BtnEdit, &QPushButton::clicked, this, [this] { showImeSettings(ctx_, this); });
     connect(BtnNotes, &QPushButton::clicked, this, [this] { BtnNotesClick(); });
@@ -190,15 +181,6 @@ void TFormREC::connectActions()
     RzDBMemoRemark->installEventFilter(this);
 }
 
-void TFormREC::setRecorderLabels()
-{
-    LabelChannels->setText(recorder_->NChan() == 1 ? QStringLiteral("当前是 单声道模式")
-                                                   : QStringLiteral("当前是 双声道模式"));
-    LabelBufSec->setText(QStringLiteral("最大录音长度：") + num(recorder_->BufSec()) + QStringLiteral("秒"));
-    LabelDispSec->setText(QStringLiteral("波长显示长度：") + num(recorder_->DispSec()) + QStringLiteral("秒"));
-    LabelSampleHz->setText(QStringLiteral("采样频率：") + num(recorder_->SampleHz()) + QStringLiteral("Hz"));
-}
-
 void TFormREC::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
@@ -213,18 +195,18 @@ void TFormREC::FormShow()
 {
     ShowStatus(QString());
     // The buttons follow "调查录音", which keeps its state between showings.
-    setRecordButtons();
+    takes_->setButtons();
     if (ComBoxFonts->count() == 0) {
         const QSignalBlocker block(ComBoxFonts);
         ComBoxFonts->addItems(QFontDatabase::families());
     }
-    setRecorderLabels();
+    takes_->setLabels();
     ReloadList();
     // A take left pending by an earlier showing keeps its owner: the list goes
     // there, not to the last entry, so nothing is saved in between.
     qint64 target = ctx_.core.state().LastEntryId;
-    if (pending_ && pending_->site == site()) {
-        const int row = Model()->rowOfRowid(pending_->rowid);
+    if (takes_->pending() && takes_->pending()->site == site()) {
+        const int row = Model()->rowOfRowid(takes_->pending()->rowid);
         if (row >= 0)
             target = Model()->entry(row).id;
     }
@@ -240,11 +222,11 @@ bool TFormREC::beforeMove(int fromRow)
     if (fromRow < 0 || fromRow >= Model()->rowCount())
         return true;
     postEdits();
-    if (recorder_->IsRecording())
-        waitRecorderStopped();
-    if (recorder_->IsRecording())
+    if (takes_->recording())
+        takes_->waitStopped();
+    if (takes_->recording())
         return false;   // the device did not stop in time: the take is not complete yet
-    if (pending_ && !saveTake())
+    if (takes_->pending() && !takes_->save())
         return false;
     if (ready_) {
         auto e = loadEntry(ctx_.core.data(), site(), Model()->entry(fromRow).rowid);
@@ -315,19 +297,9 @@ void TFormREC::postTranscription(const QString& text)
 
 void TFormREC::ChBoxSurveyRECClick()
 {
-    setRecordButtons();
+    takes_->setButtons();
     if (ChBoxSurveyREC->isChecked() && statusMessage_ == kArmHint)
         ShowStatus(QString());
-}
-
-void TFormREC::setRecordButtons()
-{
-    const bool armed = ChBoxSurveyREC->isChecked();
-    const bool recording = recorder_->IsRecording();
-    BtnREC->setEnabled(armed && !recording);
-    BtnStop->setEnabled(armed);
-    BtnPlay->setEnabled(!recording);
-    BtnPause->setEnabled(!recording);
 }
 
 void TFormREC::ShowStatus(const QString& message)
@@ -341,125 +313,16 @@ void TFormREC::ShowStatus(const QString& message)
 
 QString TFormREC::StatusText() const { return StatusBar1->text(); }
 
-void TFormREC::stopPlayback()
-{
-    WavePlot1->PlayStopAndWait(kWaitMs);
-}
-
-void TFormREC::waitRecorderStopped()
-{
-    // Pumps without user input, so a click cannot start another move meanwhile.
-    QElapsedTimer t;
-    t.start();
-    while (recorder_->IsRecording() && t.elapsed() < kWaitMs) {
-        recorder_->StopRecording();
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
-    }
-}
-
-void TFormREC::BtnRECClick()
-{
-    const Entry* e = CurrentEntry();
-    if (!e || recorder_->IsRecording())
-        return;
-    postEdits();
-    stopPlayback();
-    BtnREC->setEnabled(false);
-    BtnPlay->setEnabled(false);
-    BtnPause->setEnabled(false);
-    const TakeOwner owner{site(), e->rowid, e->id};
-    auto r = recorder_->RecordWave(&WavePlot1->Channels());
-    if (!r) {
-        ctx_.dialogs.warning(this, QString::fromStdString(r.error()));
-        BtnPlay->setEnabled(true);
-        return;   // "录 音" stays disabled until "停 止"
-    }
-    if (*r && recorder_->IsRecording()) {
-        pending_ = owner;
-        takeRunning_ = true;
-        ShowStatus(QString());
-    } else {
-        BtnREC->setEnabled(true);
-        BtnPlay->setEnabled(true);
-    }
-}
-
-void TFormREC::BtnStopClick()
-{
-    postEdits();
-    stopPlayback();
-    BtnSave->setEnabled(pending_.has_value());
-    if (recorder_->IsRecording())
-        waitRecorderStopped();
-    setRecordButtons();
-    // Runs once per take, whether the take was stopped here or ended on its own.
-    if (takeRunning_ && !recorder_->IsRecording()) {
-        takeRunning_ = false;
-        takeEnded();
-    }
-}
-
-void TFormREC::takeEnded()
-{
-    if (!pending_)
-        return;
-    // A bad take (silent, clipped, too quiet) is seen at once and redone.
-    ShowStatus(takeLevelText(measureTake(WavePlot1->Get_multi_wave())));
-    // The transcription follows the recording.
-    if (isVisible())
-        placeCaretAtEnd(DBMemoPH);
-}
-
-void TFormREC::BtnPlayClick()
-{
-    // Plays what the plot shows; a take not yet saved is played, never touched.
-    if (recorder_->IsRecording())
-        return;
-    auto r = WavePlot1->PlayWave(false);
-    if (!r)
-        ctx_.dialogs.warning(this, QString::fromStdString(r.error()));
-}
-
-bool TFormREC::saveTake()
-{
-    if (auto r = ReleaseTake(); !r) {
-        ctx_.dialogs.warning(this, QString::fromStdString(r.error()));
-        return false;
-    }
-    return true;
-}
-
-Result<void> TFormREC::ReleaseTake()
-{
-    if (recorder_->IsRecording())
-        waitRecorderStopped();
-    if (!pending_)
-        return {};
-    const qint64 rowid = pending_->rowid;
-    auto r = recording::saveTake(ctx_.core.data(), programFolder(), *pending_, WavePlot1->Get_multi_wave());
-    if (!r) {
-        panel_->refreshEntry(rowid);   // the cleaned gloss may have been stored
-        return fail(r.error());
-    }
-    pending_.reset();
-    takeRunning_ = false;
-    BtnSave->setEnabled(false);
-    panel_->refreshEntry(rowid);
-    if (r->isEmpty())
-        ShowStatus(QStringLiteral("录音无声（全为零），未保存"));
-    return {};
-}
-
 Result<void> TFormREC::Leave()
 {
     postEdits();
     if (DBMemoMeaning->hasFocus())
         GlossEdited();
-    stopPlayback();
+    takes_->stopPlayback();
     // The take is saved under its owner now; when that fails it stays
     // pending and the list goes back to its owner at the next showing.
     auto r = ReleaseTake();
-    setRecordButtons();
+    takes_->setButtons();
     writeLastPositions();
     if (isVisible())
         storeLayout();
@@ -508,34 +371,8 @@ void TFormREC::storeLayout()
 
 void TFormREC::ConnectToFile()
 {
-    if (!ready_)
-        return;
-    if (WavePlot1->Playing() || recorder_->IsRecording())
-        BtnStopClick();
-    if (pending_) {
-        // Only reached when the take's owner is still in focus (a move away
-        // saves first): save it there; a failure keeps it in the plot.
-        const Entry* e = CurrentEntry();
-        if (e && e->rowid == pending_->rowid)
-            return;
-        if (!saveTake())
-            return;
-    }
-    WavePlot1->SetFileName(QString());
-    const Entry* e = CurrentEntry();
-    if (!e)
-        return;
-    const QString file = comm::findRecording(programFolder(), site(), e->notes, e->id);
-    if (file.isEmpty())
-        return;
-    if (!WavePlot1->SetFileName(file)) {
-        ctx_.dialogs.warning(this, WavePlot1->LastError());
-        return;
-    }
-    if (ChBoxAutoPlay->isChecked()) {
-        stopPlayback();
-        (void)WavePlot1->PlayWave(false);
-    }
+    if (ready_)
+        takes_->showCurrentRecording();
 }
 
 void TFormREC::GlossEdited()
@@ -567,8 +404,8 @@ void TFormREC::GlossEdited()
     glossOnEnter_ = newGloss;
     panel_->refreshEntry(e.rowid);
     // A pending take stays in the plot: only an idle plot shows the moved file.
-    if (!moved->isEmpty() && !pending_ && !recorder_->IsRecording()) {
-        stopPlayback();
+    if (!moved->isEmpty() && !takes_->pending() && !takes_->recording()) {
+        takes_->stopPlayback();
         WavePlot1->SetFileName(*moved);
     }
 }
@@ -586,12 +423,8 @@ void TFormREC::BtnDeleteWordClick()
                                          + QStringLiteral(" 吗？删除后不可恢复！")))
         return;
     // A take of this entry goes with it.
-    if (pending_ && pending_->rowid == e.rowid) {
-        if (recorder_->IsRecording())
-            waitRecorderStopped();
-        pending_.reset();
-    }
-    stopPlayback();
+    takes_->dropTakeOf(e.rowid);
+    takes_->stopPlayback();
     WavePlot1->SetFileName(QString());
     if (auto r = deleteEntry(ctx_.core.data(), site(), e.rowid); !r) {
         ctx_.dialogs.error(this, QString::fromStdString(r.error()));
@@ -743,8 +576,8 @@ bool TFormREC::listKey(QKeyEvent* k, bool inList)
 {
     const bool alt = k->modifiers() & Qt::AltModifier;
     if (alt && k->key() == Qt::Key_C) {
-        stopPlayback();
-        if (recorder_->IsRecording())
+        takes_->stopPlayback();
+        if (takes_->recording())
             BtnStopClick();
         else
             BtnPlayClick();
@@ -758,9 +591,9 @@ bool TFormREC::listKey(QKeyEvent* k, bool inList)
             ShowStatus(kArmHint);
             return true;
         }
-        if (recorder_->IsRecording())
+        if (takes_->recording())
             BtnStopClick();
-        else if (!enter || (!pending_ && comm::IsBlankText(DBMemoPH->toPlainText())))
+        else if (!enter || (!takes_->pending() && comm::IsBlankText(DBMemoPH->toPlainText())))
             BtnRECClick();
         else {
             // Enter meant for typing: the take and the transcription stay.

@@ -29,6 +29,7 @@
 #include "recording/RecordingFiles.h"
 #include "recording/WordList.h"
 #include "recording/windows/RecWindowControls.h"
+#include "recording/windows/TakeController.h"
 #include "recording/windows/WordListPanel.h"
 
 #include <QDialog>
@@ -71,10 +72,10 @@ public:
     ~TFormREC() override;
 
     // State
-    bool RecordingSaved() const { return !pending_; }
-    const std::optional<TakeOwner>& pendingTake() const { return pending_; }
+    bool RecordingSaved() const { return !takes_->pending(); }
+    const std::optional<TakeOwner>& pendingTake() const { return takes_->pending(); }
     QString PreviousTranscription;
-    sig::TmmRecord& Recorder() { return *recorder_; }
+    sig::TmmRecord& Recorder() { return takes_->recorder(); }
     WordListModel* Model() const { return panel_->model(); }
     // The entry in focus; nullptr when the list is empty.
     const Entry* CurrentEntry() const { return panel_->current(); }
@@ -86,9 +87,9 @@ public:
     // Actions (the buttons' and keys' handlers)
     void FormShow();
     void ChBoxSurveyRECClick();
-    void BtnRECClick();
-    void BtnStopClick();
-    void BtnPlayClick();
+    void BtnRECClick() { takes_->record(); }
+    void BtnStopClick() { takes_->stop(); }
+    void BtnPlayClick() { takes_->play(); }
     void ConnectToFile();
     // Moves the list to a row through the before-move step; false when refused.
     bool GoToRow(int row) { return panel_->goToRow(row); }
@@ -116,7 +117,7 @@ public:
     // Stops the recorder and saves the pending take under its owner; an error
     // (a gloss that cannot name a file) keeps the take and says why. A take
     // without sound is dropped, and the entry stays unrecorded.
-    Result<void> ReleaseTake();
+    Result<void> ReleaseTake() { return takes_->release(); }
     // The one way out: posts the fields, stops playback and the recorder,
     // saves the take under its owner and stores the position in user.ini.
     Result<void> Leave();
@@ -134,38 +135,28 @@ protected:
 private:
     QPointer<class TFormImg> picture_;   // kept while open; follows the current entry
     void connectActions();
-    void setRecorderLabels();
     bool beforeMove(int fromRow);
     void afterMove();
     void showEntryFields();
     void postEdits();
     void postTranscription(const QString& text);
-    bool saveTake();
-    void waitRecorderStopped();
-    void stopPlayback();
     void placeCaretAtEnd(QPlainTextEdit* memo);
     bool listKey(QKeyEvent* k, bool inList);
     bool phMemoKey(QKeyEvent* k);
     QString site() const;
     QString programFolder() const;
     void writeLastPositions();
-    void setRecordButtons();
-    void takeEnded();
-    bool dropSilentTake();
     void restoreLayout();
     void restoreSplitters();
     void storeLayout();
 
     app::AppContext& ctx_;
     RecordingAudio audio_;
-    sig::TEventPoster* poster_ = nullptr;
-    std::unique_ptr<sig::TmmRecord> recorder_;
+    std::unique_ptr<TakeController> takes_;
     WordListPanel* panel_ = nullptr;   // a child of the window
-    std::optional<TakeOwner> pending_;
     qint64 shownRowid_ = 0;        // the entry whose fields and recording are shown
     QString glossOnEnter_;
     bool ready_ = false;
-    bool takeRunning_ = false;     // recording started and its end not yet handled
     bool altCombo_ = false;        // a key went down while Alt was held
     bool splittersRestored_ = false;
     QString statusMessage_;
