@@ -7,6 +7,7 @@
 #include "base/ui/PraatHandOff.h"
 #include "base/ui/TFormProgress.h"
 #include "recording/TakeLevel.h"
+#include "recording/windows/EntryFields.h"
 #include "recording/windows/RecWindowLayout.h"
 #include "recording/windows/TakeController.h"
 #include "recording/windows/WordListModel.h"
@@ -55,8 +56,6 @@ namespace {
 
 // Where "帮 助" leads: the recording chapter of the program's help.
 
-const QString kArmHint = QStringLiteral("请先勾选“调查录音”，再按 Alt+X 录音");
-const QString kEnterKeepsTake = QStringLiteral("本条已有录音或记音，Enter 不再录音；重录请按 Alt+X");
 const QString kGeometryKey = QStringLiteral("RecWindowGeometry");
 const QString kSplittersKey = QStringLiteral("RecWindowSplitters");
 
@@ -70,14 +69,16 @@ TFormREC::TFormREC(app::AppContext& context, const RecordingAudio& audio, QWidge
     setWindowFlag(Qt::WindowMaximizeButtonHint);
     takes_ = std::make_unique<TakeController>(
         ctx_, *this, *this, audio_,
-        TakeController::Hooks{[this] { return CurrentEntry(); }, [this] { postEdits(); },
-                              [this](const QString& m) { ShowStatus(m); }, [this] { placeCaretAtEnd(DBMemoPH); },
+        TakeController::Hooks{[this] { return CurrentEntry(); }, [this] { fields_->post(); },
+                              [this](const QString& m) { ShowStatus(m); }, [this] { fields_->focusTranscription(); },
                               [this](qint64 rowid) { panel_->refreshEntry(rowid); }});
     panel_ = new WordListPanel(ctx_, *this, *this,
                                {[this](int from) { return beforeMove(from); }, [this] { afterMove(); },
                                 [this] { return !takes_->pending() || takes_->save(); }});
     buildRecWindowLayout(*this, *this, audio_, panel_->model(), panel_->selection());
     panel_->connectControls();
+    fields_ = new EntryFields(ctx_, *this, *this, *panel_, *takes_);
+    fields_->connectControls();
     connectActions();
     // At creation
     BtnSave->setEnabled(false);
@@ -132,30 +133,6 @@ void TFormREC::connectActions()
     connect(BtnDeleteWord, &QPushButton::clicked, this, [this] { BtnDeleteWordClick(); });
     connect(BtnMoreTips, &QPushButton::clicked, this, [this] { BtnMoreTipsClick(); });
     connect(LoadMid, &QPushButton::clicked, this, [this] { LoadMidClick(); });
-    connect(ChBoxShowNationChar, &QCheckBox::toggled, this, [this](bool on) {
-        BoxNationChar->setVisible(on);
-        LabelFonts->setVisible(on);
-        ComBoxFonts->setVisible(on);
-        ChBoxRotate->setVisible(on);
-    });
-    LabelFonts->hide();
-    ComBoxFonts->hide();
-    ChBoxRotate->hide();
-    connect(ComBoxFonts, &QComboBox::currentTextChanged, this, [this](const QString& family) {
-        QFont f = DBMemoNationChar->font();
-        f.setFamily(family);
-        DBMemoNationChar->setFont(f);
-        RedrawNationChar();
-    });
-    connect(ChBoxRotate, &QCheckBox::toggled, this, [this](bool on) {
-        DBMemoNationChar->setVisible(!on);
-        ImgNationChr->setVisible(on);
-        RedrawNationChar();
-    });
-    connect(DBMemoNationChar, &QPlainTextEdit::textChanged, this, [this] {
-        if (ChBoxRotate->isChecked())
-            RedrawNationChar();
-    });
     connect(cxGridWordList, &QTableView::customContextMenuRequested, this, [this](const QPoint& p) {
         PopupMenu1->clear();
         PopupMenu1->addAction(QStringLiteral("打开本词条所在录音"), this, [this] { OpenInFileManager(); });
@@ -213,7 +190,7 @@ void TFormREC::FormShow()
     GoToId(target);
     ready_ = true;
     ctx_.core.state().RecordingWindowReady = true;
-    showEntryFields();
+    fields_->show();
     ConnectToFile();
 }
 
@@ -221,23 +198,21 @@ bool TFormREC::beforeMove(int fromRow)
 {
     if (fromRow < 0 || fromRow >= Model()->rowCount())
         return true;
-    postEdits();
+    fields_->post();
     if (takes_->recording())
         takes_->waitStopped();
     if (takes_->recording())
         return false;   // the device did not stop in time: the take is not complete yet
     if (takes_->pending() && !takes_->save())
         return false;
-    if (ready_) {
-        auto e = loadEntry(ctx_.core.data(), site(), Model()->entry(fromRow).rowid);
-        PreviousTranscription = e ? e->ph : Model()->entry(fromRow).ph;
-    }
+    if (ready_)
+        fields_->rememberTranscription(fromRow);
     return true;
 }
 
 void TFormREC::afterMove()
 {
-    showEntryFields();
+    fields_->show();
     ConnectToFile();
     // An open picture window never shows another entry's picture.
     if (picture_ && picture_->isVisible())
@@ -245,60 +220,10 @@ void TFormREC::afterMove()
             picture_->showEntry(ctx_.core.state().CurrentSiteName, e->id, e->notes);
 }
 
-void TFormREC::showEntryFields()
-{
-    const Entry* e = CurrentEntry();
-    shownRowid_ = e ? e->rowid : 0;
-    const QSignalBlocker b1(DBMemoWord), b2(DBMemoMeaning), b3(DBMemoPH), b4(RzDBMemoRemark);
-    DBMemoWord->setPlainText(e ? e->phrase : QString());
-    DBMemoMeaning->setPlainText(e ? e->notes : QString());
-    DBMemoPH->setPlainText(e ? e->ph : QString());
-    RzDBMemoRemark->setPlainText(e ? e->beizhu : QString());
-    DBMemoNationChar->setPlainText(e ? e->zx : QString());
-    glossOnEnter_ = e ? e->notes : QString();
-}
-
-void TFormREC::postEdits()
-{
-    const int row = Model()->rowOfRowid(shownRowid_);
-    if (row < 0)
-        return;
-    const Entry& e = Model()->entry(row);
-    bool changed = false;
-    if (DBMemoPH->toPlainText() != e.ph) {
-        (void)setField(ctx_.core.data(), site(), e.rowid, Field::PH, DBMemoPH->toPlainText());
-        changed = true;
-    }
-    QString remark = RzDBMemoRemark->toPlainText();
-    remark.remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
-    if (remark != e.beizhu) {
-        (void)setField(ctx_.core.data(), site(), e.rowid, Field::BeiZhu, remark);
-        changed = true;
-    }
-    if (DBMemoNationChar->toPlainText() != e.zx) {
-        (void)setField(ctx_.core.data(), site(), e.rowid, Field::Zx, DBMemoNationChar->toPlainText());
-        changed = true;
-    }
-    if (changed)
-        panel_->refreshEntry(e.rowid);
-}
-
-void TFormREC::postTranscription(const QString& text)
-{
-    const int row = Model()->rowOfRowid(shownRowid_);
-    if (row < 0)
-        return;
-    if (auto r = setField(ctx_.core.data(), site(), shownRowid_, Field::PH, text); !r) {
-        ctx_.dialogs.error(this, QString::fromStdString(r.error()));
-        return;
-    }
-    panel_->refreshEntry(shownRowid_);
-}
-
 void TFormREC::ChBoxSurveyRECClick()
 {
     takes_->setButtons();
-    if (ChBoxSurveyREC->isChecked() && statusMessage_ == kArmHint)
+    if (ChBoxSurveyREC->isChecked() && statusMessage_ == TakeController::armHint())
         ShowStatus(QString());
 }
 
@@ -315,7 +240,7 @@ QString TFormREC::StatusText() const { return StatusBar1->text(); }
 
 Result<void> TFormREC::Leave()
 {
-    postEdits();
+    fields_->post();
     if (DBMemoMeaning->hasFocus())
         GlossEdited();
     takes_->stopPlayback();
@@ -375,40 +300,7 @@ void TFormREC::ConnectToFile()
         takes_->showCurrentRecording();
 }
 
-void TFormREC::GlossEdited()
-{
-    const int row = Model()->rowOfRowid(shownRowid_);
-    if (row < 0)
-        return;
-    const Entry e = Model()->entry(row);
-    // The gloss names the recording file: no control character, no blank at either end.
-    const QString newGloss = comm::cleanGloss(DBMemoMeaning->toPlainText());
-    if (newGloss != DBMemoMeaning->toPlainText()) {
-        const QSignalBlocker b(DBMemoMeaning);
-        DBMemoMeaning->setPlainText(newGloss);
-    }
-    if (newGloss == glossOnEnter_)
-        return;
-    // The new gloss names the file: check it before anything moves.
-    auto moved = moveRecordingForGloss(programFolder(), site(), e.id, glossOnEnter_, newGloss);
-    if (!moved) {
-        ctx_.dialogs.warning(this, QString::fromStdString(moved.error()));
-        const QSignalBlocker b(DBMemoMeaning);
-        DBMemoMeaning->setPlainText(glossOnEnter_);
-        return;
-    }
-    if (auto r = setField(ctx_.core.data(), site(), e.rowid, Field::Notes, newGloss); !r) {
-        ctx_.dialogs.error(this, QString::fromStdString(r.error()));
-        return;
-    }
-    glossOnEnter_ = newGloss;
-    panel_->refreshEntry(e.rowid);
-    // A pending take stays in the plot: only an idle plot shows the moved file.
-    if (!moved->isEmpty() && !takes_->pending() && !takes_->recording()) {
-        takes_->stopPlayback();
-        WavePlot1->SetFileName(*moved);
-    }
-}
+void TFormREC::GlossEdited() { fields_->glossEdited(); }
 
 void TFormREC::BtnDeleteWordClick()
 {
@@ -449,7 +341,7 @@ void TFormREC::BtnAddWordClick()
 
 void TFormREC::LoadMidClick()
 {
-    postEdits();
+    fields_->post();
     app::TFormProgress progress(this);
     progress.setText(QStringLiteral("正在自动加入中古音，请耐心等候... ..."));
     progress.setPercent(0);
@@ -469,7 +361,7 @@ void TFormREC::BtnBackupClick()
     const QString folder = ctx_.dialogs.chooseFolder(this, QStringLiteral("备份此词表"));
     if (folder.isEmpty())
         return;
-    postEdits();
+    fields_->post();
     auto r = backupWordList(ctx_.core.data(), site(), folder);
     if (!r) {
         ctx_.dialogs.warning(this, QString::fromStdString(r.error()));
@@ -541,113 +433,6 @@ void TFormREC::OpenWithPraat()
     app::openWithPraat(ctx_, this, WavePlot1->FileName());
 }
 
-void TFormREC::RedrawNationChar()
-{
-    if (!ChBoxRotate->isChecked())
-        return;
-    const QSize size = ImgNationChr->size().expandedTo(QSize(120, 90));
-    QPixmap pix(size);
-    pix.fill(Qt::white);
-    QPainter p(&pix);
-    QFont f(ComBoxFonts->currentText());
-    f.setPointSize(40);
-    p.setFont(f);
-    p.setPen(Qt::black);
-    const QString text = DBMemoNationChar->toPlainText();
-    // Turned a quarter clockwise: the text runs downward.
-    for (const QPoint at : {ImgNationChr->pos(), QPoint(60, 10)}) {
-        p.save();
-        p.translate(at);
-        p.rotate(90);
-        p.drawText(0, 0, text);
-        p.restore();
-    }
-    p.end();
-    ImgNationChr->setPixmap(pix);
-}
-
-void TFormREC::placeCaretAtEnd(QPlainTextEdit* memo)
-{
-    memo->setFocus();
-    memo->moveCursor(QTextCursor::End);
-}
-
-bool TFormREC::listKey(QKeyEvent* k, bool inList)
-{
-    const bool alt = k->modifiers() & Qt::AltModifier;
-    if (alt && k->key() == Qt::Key_C) {
-        takes_->stopPlayback();
-        if (takes_->recording())
-            BtnStopClick();
-        else
-            BtnPlayClick();
-        return true;
-    }
-    const bool enter = inList && !alt && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter);
-    if ((alt && k->key() == Qt::Key_X) || enter) {
-        if (ctx_.core.data().currentSite() != site())
-            return true;
-        if (!ChBoxSurveyREC->isChecked()) {
-            ShowStatus(kArmHint);
-            return true;
-        }
-        if (takes_->recording())
-            BtnStopClick();
-        else if (!enter || (!takes_->pending() && comm::IsBlankText(DBMemoPH->toPlainText())))
-            BtnRECClick();
-        else {
-            // Enter meant for typing: the take and the transcription stay.
-            postEdits();
-            placeCaretAtEnd(DBMemoPH);
-            ShowStatus(kEnterKeepsTake);
-        }
-        return true;
-    }
-    return false;
-}
-
-bool TFormREC::phMemoKey(QKeyEvent* k)
-{
-    auto stripped = [this] {
-        QString t = DBMemoPH->toPlainText();
-        t.remove(QLatin1Char('\r')).remove(QLatin1Char('\n')).remove(QChar(0x2029));
-        return t;
-    };
-    switch (k->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter: {
-        const QString t = stripped();
-        {
-            const QSignalBlocker b(DBMemoPH);
-            DBMemoPH->setPlainText(t);
-        }
-        postTranscription(t);
-        placeCaretAtEnd(DBMemoPH);
-        return true;
-    }
-    case Qt::Key_Up:
-    case Qt::Key_Down: {
-        const QString t = stripped();
-        {
-            const QSignalBlocker b(DBMemoPH);
-            DBMemoPH->setPlainText(t);
-        }
-        panel_->goToRow(panel_->currentRow() + (k->key() == Qt::Key_Up ? -1 : 1));
-        placeCaretAtEnd(DBMemoPH);
-        return true;
-    }
-    case Qt::Key_F1: {
-        const QSignalBlocker b(DBMemoPH);
-        DBMemoPH->setPlainText(PreviousTranscription);
-        postTranscription(PreviousTranscription);
-        placeCaretAtEnd(DBMemoPH);
-        return true;
-    }
-    default:
-        return false;
-    }
-}
-
 void TFormREC::keyPressEvent(QKeyEvent* e)
 {
     // A key the focused control left unused (a toolbar button, a check box):
@@ -655,7 +440,7 @@ void TFormREC::keyPressEvent(QKeyEvent* e)
     const bool alt = e->modifiers() & Qt::AltModifier;
     if (alt && (e->key() == Qt::Key_X || e->key() == Qt::Key_C)) {
         altCombo_ = true;
-        listKey(e, false);
+        takes_->recordingKey(e, false);
         return;
     }
     QDialog::keyPressEvent(e);
@@ -674,19 +459,19 @@ bool TFormREC::eventFilter(QObject* watched, QEvent* event)
     if (watched == cxGridWordList) {
         if (event->type() == QEvent::KeyPress) {
             auto* k = static_cast<QKeyEvent*>(event);
-            if (listKey(k, true))
+            if (takes_->recordingKey(k, true))
                 return true;
         } else if (event->type() == QEvent::KeyRelease) {
             auto* k = static_cast<QKeyEvent*>(event);
             if (!k->isAutoRepeat() && (k->key() == Qt::Key_Alt || (k->modifiers() & Qt::AltModifier))) {
-                placeCaretAtEnd(DBMemoPH);
+                fields_->focusTranscription();
                 return true;
             }
         }
     } else if (watched == DBMemoPH) {
         if (event->type() == QEvent::KeyPress) {
             auto* k = static_cast<QKeyEvent*>(event);
-            if (listKey(k, false) || phMemoKey(k))
+            if (takes_->recordingKey(k, false) || fields_->transcriptionKey(k))
                 return true;
         } else if (event->type() == QEvent::KeyRelease) {
             auto* k = static_cast<QKeyEvent*>(event);
@@ -697,23 +482,23 @@ bool TFormREC::eventFilter(QObject* watched, QEvent* event)
                 return true;
             }
         } else if (event->type() == QEvent::FocusOut) {
-            postEdits();
+            fields_->post();
         }
     } else if (watched == DBMemoMeaning) {
         if (event->type() == QEvent::FocusIn)
-            glossOnEnter_ = DBMemoMeaning->toPlainText();
+            fields_->glossEntered();
         else if (event->type() == QEvent::FocusOut)
             GlossEdited();
     } else if (watched == RzDBMemoRemark) {
         if (event->type() == QEvent::KeyPress) {
             auto* k = static_cast<QKeyEvent*>(event);
             if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && (k->modifiers() & Qt::ShiftModifier)) {
-                postEdits();
+                fields_->post();
                 cxGridWordList->setFocus();
                 return true;
             }
         } else if (event->type() == QEvent::FocusOut) {
-            postEdits();
+            fields_->post();
         }
     }
     return QDialog::eventFilter(watched, event);

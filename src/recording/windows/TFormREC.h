@@ -22,12 +22,19 @@
 // Opens maximised the first time; its geometry and splitters are kept in
 // user.ini ([UserData] RecWindowGeometry, RecWindowSplitters).
 //
+// The window composes its parts: the controls (RecWindowControls, laid out
+// by buildRecWindowLayout), the word list (WordListPanel), the recorder and
+// its take (TakeController) and the entry's fields (EntryFields). It keeps the
+// before-move step, showing and leaving, the toolbar's actions and the key
+// dispatch; its action methods keep their names and forward to the parts.
+//
 // Kept by the launcher between showings; a site switch frees it. GUI thread only.
 
 #include "base/ui/AppContext.h"
 #include "recording/AudioSetup.h"
 #include "recording/RecordingFiles.h"
 #include "recording/WordList.h"
+#include "recording/windows/EntryFields.h"
 #include "recording/windows/RecWindowControls.h"
 #include "recording/windows/TakeController.h"
 #include "recording/windows/WordListPanel.h"
@@ -39,31 +46,11 @@
 #include <memory>
 #include <optional>
 
-class QCheckBox;
-class QComboBox;
-class QItemSelectionModel;
-class QLabel;
-class QLineEdit;
-class QMenu;
-class QPlainTextEdit;
-class QPushButton;
-class QTableView;
-class QToolButton;
-
 namespace lirra::sig {
 class TmmRecord;
 }
-namespace lirra::sig {
-class TEventPoster;
-class TF0Plot;
-class TTFPlot;
-class TWavePlot;
-class TWaveScroll;
-class TWaveZoom;
-}
 
 namespace lirra::recording {
-
 
 class TFormREC : public QDialog, public RecWindowControls {
     Q_OBJECT
@@ -74,7 +61,6 @@ public:
     // State
     bool RecordingSaved() const { return !takes_->pending(); }
     const std::optional<TakeOwner>& pendingTake() const { return takes_->pending(); }
-    QString PreviousTranscription;
     sig::TmmRecord& Recorder() { return takes_->recorder(); }
     WordListModel* Model() const { return panel_->model(); }
     // The entry in focus; nullptr when the list is empty.
@@ -99,7 +85,7 @@ public:
     void BtnEndSearchClick() { panel_->endSearch(); }
     void BtnDeleteWordClick();
     void BtnAddWordClick();
-    void GlossEdited();
+    void GlossEdited();   // the gloss box lost the focus: rename the recording
     void LoadMidClick();
     void BtnBackupClick();
     void BtnNotesClick();
@@ -113,7 +99,7 @@ public:
     // Shows only the entries whose column (a list column) holds `value`;
     // a column of -1 shows them all again.
     void SetColumnFilter(int modelColumn, const QString& value) { panel_->setColumnFilter(modelColumn, value); }
-    void RedrawNationChar();
+    void RedrawNationChar() { fields_->redrawNationChar(); }
     // Stops the recorder and saves the pending take under its owner; an error
     // (a gloss that cannot name a file) keeps the take and says why. A take
     // without sound is dropped, and the entry stays unrecorded.
@@ -137,12 +123,6 @@ private:
     void connectActions();
     bool beforeMove(int fromRow);
     void afterMove();
-    void showEntryFields();
-    void postEdits();
-    void postTranscription(const QString& text);
-    void placeCaretAtEnd(QPlainTextEdit* memo);
-    bool listKey(QKeyEvent* k, bool inList);
-    bool phMemoKey(QKeyEvent* k);
     QString site() const;
     QString programFolder() const;
     void writeLastPositions();
@@ -154,8 +134,7 @@ private:
     RecordingAudio audio_;
     std::unique_ptr<TakeController> takes_;
     WordListPanel* panel_ = nullptr;   // a child of the window
-    qint64 shownRowid_ = 0;        // the entry whose fields and recording are shown
-    QString glossOnEnter_;
+    EntryFields* fields_ = nullptr;    // a child of the window
     bool ready_ = false;
     bool altCombo_ = false;        // a key went down while Alt was held
     bool splittersRestored_ = false;

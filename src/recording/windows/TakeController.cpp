@@ -1,6 +1,7 @@
 #include "recording/windows/TakeController.h"
 
 #include "base/comm/RecordingPaths.h"
+#include "base/comm/Unit_Comm.h"
 #include "recording/TakeLevel.h"
 #include "signal/audio/RecVCtl.h"
 #include "signal/widgets/QtServices.h"
@@ -9,6 +10,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -19,6 +22,9 @@ namespace {
 constexpr int kWaitMs = 3000;   // longest wait for the recorder or the player to stop
 
 QString num(double v) { return QString::number(v, 'g', 15); }
+
+const QString kArmHint = QStringLiteral("请先勾选“调查录音”，再按 Alt+X 录音");
+const QString kEnterKeepsTake = QStringLiteral("本条已有录音或记音，Enter 不再录音；重录请按 Alt+X");
 
 } // namespace
 
@@ -41,6 +47,8 @@ TakeController::~TakeController() = default;
 
 QString TakeController::site() const { return ctx_.core.state().CurrentSiteName; }
 QString TakeController::programFolder() const { return ctx_.core.state().ProgramFolder; }
+
+const QString& TakeController::armHint() { return kArmHint; }
 
 bool TakeController::recording() const { return recorder_->IsRecording(); }
 
@@ -209,6 +217,40 @@ void TakeController::showCurrentRecording()
         stopPlayback();
         (void)c_.WavePlot1->PlayWave(false);
     }
+}
+
+bool TakeController::recordingKey(QKeyEvent* k, bool inList)
+{
+    const bool alt = k->modifiers() & Qt::AltModifier;
+    if (alt && k->key() == Qt::Key_C) {
+        stopPlayback();
+        if (recorder_->IsRecording())
+            stop();
+        else
+            play();
+        return true;
+    }
+    const bool enter = inList && !alt && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter);
+    if ((alt && k->key() == Qt::Key_X) || enter) {
+        if (ctx_.core.data().currentSite() != site())
+            return true;
+        if (!c_.ChBoxSurveyREC->isChecked()) {
+            hooks_.showStatus(kArmHint);
+            return true;
+        }
+        if (recorder_->IsRecording())
+            stop();
+        else if (!enter || (!pending_ && comm::IsBlankText(c_.DBMemoPH->toPlainText())))
+            record();
+        else {
+            // Enter meant for typing: the take and the transcription stay.
+            hooks_.postEdits();
+            hooks_.focusTranscription();
+            hooks_.showStatus(kEnterKeepsTake);
+        }
+        return true;
+    }
+    return false;
 }
 
 } // namespace lirra::recording

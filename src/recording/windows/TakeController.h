@@ -19,6 +19,8 @@
 #include "recording/WordList.h"
 #include "recording/windows/RecWindowControls.h"
 
+class QKeyEvent;
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -65,6 +67,12 @@ public:
     // "录 音", "停 止", "播 放" follow "调查录音" and the recorder.
     void setButtons();
     void setLabels();
+    // Alt+X records or stops, Alt+C plays or stops; Enter in the list (`inList`)
+    // stops, or records only when no take is pending and the transcription is
+    // empty. True when the key was used.
+    bool recordingKey(QKeyEvent* k, bool inList);
+    // The status that asks to tick "调查录音" first.
+    static const QString& armHint();
 
 private:
     void takeEnded();
