@@ -27,6 +27,19 @@
 
 namespace lirra::recording {
 
+namespace {
+
+// A named push button in `parent`, added to the row `row`.
+QPushButton* addButton(QWidget* parent, QBoxLayout* row, const QString& caption, const char* name)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QLatin1String(name));
+    row->addWidget(b);
+    return b;
+}
+
+} // namespace
+
 void buildRecWindowLayout(QDialog& host, RecWindowControls& c, const RecordingAudio& audio,
                           QAbstractItemModel* list, QItemSelectionModel* selection)
 {
@@ -35,12 +48,7 @@ void buildRecWindowLayout(QDialog& host, RecWindowControls& c, const RecordingAu
 
     // --- Toolbar ----------------------------------------------------------
     auto* bar = new QHBoxLayout;
-    auto button = [&host, bar](const QString& caption, const char* name) {
-        auto* b = new QPushButton(caption, &host);
-        b->setObjectName(QLatin1String(name));
-        bar->addWidget(b);
-        return b;
-    };
+    auto button = [&host, bar](const QString& caption, const char* name) { return addButton(&host, bar, caption, name); };
     c.BtnPlay = button(QStringLiteral("播 放"), "BtnPlay");
     c.BtnStop = button(QStringLiteral("停 止"), "BtnStop");
     c.BtnREC = button(QStringLiteral("录 音"), "BtnREC");
@@ -107,12 +115,7 @@ void buildRecWindowLayout(QDialog& host, RecWindowControls& c, const RecordingAu
     auto* listBox = new QGroupBox(QStringLiteral("词表"), left);
     auto* lb = new QVBoxLayout(listBox);
     auto* tools = new QHBoxLayout;
-    auto small = [&](const QString& caption, const char* name) {
-        auto* b = new QPushButton(caption, listBox);
-        b->setObjectName(QLatin1String(name));
-        tools->addWidget(b);
-        return b;
-    };
+    auto small = [&](const QString& caption, const char* name) { return addButton(listBox, tools, caption, name); };
     c.BtnAddWord = small(QStringLiteral("添加词条"), "BtnAddWord");
     c.BtnDeleteWord = small(QStringLiteral("删除词条"), "BtnDeleteWord");
     c.BtnFirst = small(QStringLiteral("|<"), "BtnFirst");

@@ -1,60 +1,35 @@
 #include "recording/windows/TFormREC.h"
 
-#include "base/comm/RecordingPaths.h"
-#include "base/comm/Unit_Comm.h"
-#include "base/ui/DataMemo.h"
-#include "base/ui/Fonts.h"
 #include "base/ui/PraatHandOff.h"
 #include "base/ui/TFormProgress.h"
-#include "recording/TakeLevel.h"
-#include "recording/windows/EntryFields.h"
 #include "recording/windows/RecWindowLayout.h"
-#include "recording/windows/TakeController.h"
 #include "recording/windows/WordListModel.h"
-#include "recording/windows/WordListPanel.h"
-#include "signal/audio/RecVCtl.h"
 #include "recording/settings/InputMethods.h"
 #include "recording/settings/windows/TFormImg.h"
 #include "recording/settings/windows/TFormSetIME.h"
 #include "recording/settings/windows/TFormTestNoise.h"
 #include "recording/settings/windows/TFormTestSNR.h"
-#include "signal/widgets/F0Plot.h"
-#include "signal/widgets/QtServices.h"
-#include "signal/widgets/TFPlot.h"
+#include "signal/audio/RecVCtl.h"
 #include "signal/widgets/WavePlot.h"
-#include "signal/widgets/WaveVCtl.h"
 #include "sites/windows/TFormAddWord.h"
 
-#include <QApplication>
 #include <QCheckBox>
-#include <QClipboard>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFontDatabase>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableView>
-#include <QToolButton>
 #include <QUrl>
-#include <QVBoxLayout>
 
 namespace lirra::recording {
 
 namespace {
-
-// Where "帮 助" leads: the recording chapter of the program's help.
 
 const QString kGeometryKey = QStringLiteral("RecWindowGeometry");
 const QString kSplittersKey = QStringLiteral("RecWindowSplitters");
