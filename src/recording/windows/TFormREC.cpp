@@ -1,97 +1,40 @@
 #include "recording/windows/TFormREC.h"
 
-#include "base/comm/RecordingPaths.h"
-#include "base/comm/Unit_Comm.h"
-#include "base/ui/DataMemo.h"
-#include "base/ui/Fonts.h"
 #include "base/ui/PraatHandOff.h"
 #include "base/ui/TFormProgress.h"
-#include "recording/TakeLevel.h"
+#include "recording/windows/RecWindowLayout.h"
 #include "recording/windows/WordListModel.h"
-#include "signal/audio/RecVCtl.h"
 #include "recording/settings/InputMethods.h"
 #include "recording/settings/windows/TFormImg.h"
 #include "recording/settings/windows/TFormSetIME.h"
 #include "recording/settings/windows/TFormTestNoise.h"
 #include "recording/settings/windows/TFormTestSNR.h"
-#include "signal/widgets/F0Plot.h"
-#include "signal/widgets/QtServices.h"
-#include "signal/widgets/TFPlot.h"
+#include "signal/audio/RecVCtl.h"
 #include "signal/widgets/WavePlot.h"
-#include "signal/widgets/WaveVCtl.h"
 #include "sites/windows/TFormAddWord.h"
 
-#include <QApplication>
 #include <QCheckBox>
-#include <QClipboard>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFontDatabase>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableView>
-#include <QToolButton>
 #include <QUrl>
-#include <QVBoxLayout>
 
 namespace lirra::recording {
 
 namespace {
 
-// Where "帮 助" leads: the recording chapter of the program's help.
-
-constexpr int kWaitMs = 3000;   // longest wait for the recorder or the player to stop
-
-QString num(double v) { return QString::number(v, 'g', 15); }
-
-const QString kArmHint = QStringLiteral("请先勾选“调查录音”，再按 Alt+X 录音");
-const QString kEnterKeepsTake = QStringLiteral("本条已有录音或记音，Enter 不再录音；重录请按 Alt+X");
 const QString kGeometryKey = QStringLiteral("RecWindowGeometry");
 const QString kSplittersKey = QStringLiteral("RecWindowSplitters");
 
 } // namespace
-
-// Asks the window before the list's current row changes, so that a move
-// that would lose a take never happens (and selection follows the current row).
-class GuardedSelection final : public QItemSelectionModel {
-public:
-    GuardedSelection(QAbstractItemModel* model, std::function<bool(int, int)> before, QObject* parent)
-        : QItemSelectionModel(model, parent), before_(std::move(before)) {}
-
-    bool bypass = false;
-
-    void setCurrentIndex(const QModelIndex& index, QItemSelectionModel::SelectionFlags command) override
-    {
-        const int from = currentIndex().isValid() ? currentIndex().row() : -1;
-        if (!bypass && index.isValid() && from >= 0 && index.row() != from && !before_(from, index.row()))
-            return;
-        QItemSelectionModel::setCurrentIndex(index, command);
-    }
-    void select(const QItemSelection& selection, QItemSelectionModel::SelectionFlags command) override
-    {
-        // A refused move must not leave another row highlighted.
-        if (!bypass && currentIndex().isValid() && !selection.isEmpty()
-            && !selection.contains(currentIndex().siblingAtColumn(0)) && !selection.contains(currentIndex()))
-            return;
-        QItemSelectionModel::select(selection, command);
-    }
-    using QItemSelectionModel::select;
-
-private:
-    std::function<bool(int, int)> before_;
-};
 
 TFormREC::TFormREC(app::AppContext& context, const RecordingAudio& audio, QWidget* parent)
     : QDialog(parent), ctx_(context), audio_(audio)
@@ -99,21 +42,18 @@ TFormREC::TFormREC(app::AppContext& context, const RecordingAudio& audio, QWidge
     setObjectName(QStringLiteral("TFormREC"));
     setWindowTitle(QStringLiteral("Lirra——Quennet   录音   "));
     setWindowFlag(Qt::WindowMaximizeButtonHint);
-    poster_ = new sig::TEventPoster(this);
-    recorder_ = std::make_unique<sig::TmmRecord>(
-        sig::RecServices{audio_.backend, audio_.clock, poster_, nullptr});
-    const app::RecorderSettings& rs = ctx_.core.state().recorder;
-    recorder_->SetSampleHz(rs.samplesPerSecond);
-    recorder_->SetNChan(rs.channels);
-    recorder_->SetBufSec(rs.bufferSeconds);
-    recorder_->SetDispSec(rs.displaySeconds);
-    // A recording that ends on its own (full buffer) runs the Stop action.
-    recorder_->OnRecordDone = [this] { BtnStopClick(); };
-
-    model_ = new WordListModel(
-        [this](qint64 rowid, Field f, const QVariant& v) { return setField(ctx_.core.data(), site(), rowid, f, v); },
-        this);
-    buildLayout();
+    takes_ = std::make_unique<TakeController>(
+        ctx_, *this, *this, audio_,
+        TakeController::Hooks{[this] { return CurrentEntry(); }, [this] { fields_->post(); },
+                              [this](const QString& m) { ShowStatus(m); }, [this] { fields_->focusTranscription(); },
+                              [this](qint64 rowid) { panel_->refreshEntry(rowid); }});
+    panel_ = new WordListPanel(ctx_, *this, *this,
+                               {[this](int from) { return beforeMove(from); }, [this] { afterMove(); },
+                                [this] { return !takes_->pending() || takes_->save(); }});
+    buildRecWindowLayout(*this, *this, audio_, panel_->model(), panel_->selection());
+    panel_->connectControls();
+    fields_ = new EntryFields(ctx_, *this, *this, *panel_, *takes_);
+    fields_->connectControls();
     connectActions();
     // At creation
     BtnSave->setEnabled(false);
@@ -126,9 +66,9 @@ TFormREC::TFormREC(app::AppContext& context, const RecordingAudio& audio, QWidge
 
 TFormREC::~TFormREC()
 {
-    recorder_->OnRecordDone = nullptr;
+    Recorder().OnRecordDone = nullptr;
     // Quitting with the window open (or a take pending) leaves the same way as closing.
-    if (ready_ || pending_ || recorder_->IsRecording())
+    if (ready_ || takes_->pending() || takes_->recording())
         if (auto r = Leave(); !r)
             ctx_.dialogs.warning(parentWidget(), QString::fromStdString(r.error()));
     if (WavePlot1 && WavePlot1->Playing())
@@ -137,247 +77,6 @@ TFormREC::~TFormREC()
 
 QString TFormREC::site() const { return ctx_.core.state().CurrentSiteName; }
 QString TFormREC::programFolder() const { return ctx_.core.state().ProgramFolder; }
-
-const Entry* TFormREC::CurrentEntry() const
-{
-    const QModelIndex i = selection_->currentIndex();
-    return i.isValid() && i.row() < model_->rowCount() ? &model_->entry(i.row()) : nullptr;
-}
-
-void TFormREC::buildLayout()
-{
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(4, 4, 4, 4);
-
-    // --- Toolbar ----------------------------------------------------------
-    auto* bar = new QHBoxLayout;
-    auto button = [this, bar](const QString& caption, const char* name) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(QLatin1String(name));
-        bar->addWidget(b);
-        return b;
-    };
-    BtnPlay = button(QStringLiteral("播 放"), "BtnPlay");
-    BtnStop = button(QStringLiteral("停 止"), "BtnStop");
-    BtnREC = button(QStringLiteral("录 音"), "BtnREC");
-    // Clicking them leaves the keyboard where the typing is (the transcription, the list).
-    for (QPushButton* b : {BtnPlay, BtnStop, BtnREC})
-        b->setFocusPolicy(Qt::NoFocus);
-    BtnPause = button(QStringLiteral("暂 停"), "BtnPause");
-    BtnPause->hide();
-    BtnSave = button(QStringLiteral("保 存"), "BtnSave");
-    BtnSave->hide();
-    BtnFindREC = button(QStringLiteral("自动检查录音"), "BtnFindREC");
-    BtnBacktoSYD = button(QStringLiteral("回校音界面"), "BtnBacktoSYD");
-    BtnHelp = button(QStringLiteral("帮 助"), "BtnHelp");
-    ChBoxSurveyREC = new QCheckBox(QStringLiteral("调查录音"), this);
-    ChBoxSurveyREC->setObjectName(QStringLiteral("ChBoxSurveyREC"));
-    bar->addWidget(ChBoxSurveyREC);
-    ChBoxShowNationChar = new QCheckBox(QStringLiteral("显示民族文字"), this);
-    bar->addWidget(ChBoxShowNationChar);
-    BtnNotes = button(QStringLiteral("调查笔记"), "BtnNotes");
-    BtnStandardization = button(QStringLiteral("规范记音"), "BtnStandardization");
-    BtnBackup = button(QStringLiteral("备份此词表"), "BtnBackup");
-    BtnRecSet = button(QStringLiteral("录音设置"), "BtnRecSet");
-    BtnEdit = button(QStringLiteral("输入法设定"), "BtnEdit");
-    LabelFonts = new QLabel(QStringLiteral("选择民族文字的字体："), this);
-    ComBoxFonts = new QComboBox(this);
-    ComBoxFonts->setObjectName(QStringLiteral("ComBoxFonts"));
-    ChBoxRotate = new QCheckBox(QStringLiteral("旋转民族文字"), this);
-    bar->addWidget(LabelFonts);
-    bar->addWidget(ComBoxFonts);
-    bar->addWidget(ChBoxRotate);
-    bar->addStretch(1);
-    root->addLayout(bar);
-
-    auto* split = new QSplitter(Qt::Horizontal, this);
-    root->addWidget(split, 1);
-
-    // --- Left half ---------------------------------------------------------
-    auto* left = new QWidget(split);
-    auto* l = new QVBoxLayout(left);
-    l->setContentsMargins(0, 0, 0, 0);
-    auto* boxes = new QHBoxLayout;
-    auto memoBox = [&](const QString& title, QPlainTextEdit*& memo, const QFont& font) {
-        auto* g = new QGroupBox(title, left);
-        auto* gl = new QVBoxLayout(g);
-        memo = app::dataMemo(new QPlainTextEdit(g));
-        memo->setFont(font);
-        memo->setMaximumHeight(90);
-        gl->addWidget(memo);
-        boxes->addWidget(g, 1);
-        return g;
-    };
-    memoBox(QStringLiteral("调查项"), DBMemoWord, app::chineseFont(24, true));
-    DBMemoWord->setReadOnly(true);
-    memoBox(QStringLiteral("义项"), DBMemoMeaning, app::chineseFont(12));
-    DBMemoMeaning->setObjectName(QStringLiteral("DBMemoMeaning"));
-    BoxNationChar = memoBox(QStringLiteral("民族文字"), DBMemoNationChar, app::chineseFont(16));
-    ImgNationChr = new QLabel(BoxNationChar);
-    ImgNationChr->setMinimumSize(120, 90);
-    ImgNationChr->hide();
-    BoxNationChar->layout()->addWidget(ImgNationChr);
-    BoxNationChar->hide();
-    l->addLayout(boxes);
-
-    auto* listBox = new QGroupBox(QStringLiteral("词表"), left);
-    auto* lb = new QVBoxLayout(listBox);
-    auto* tools = new QHBoxLayout;
-    auto small = [&](const QString& caption, const char* name) {
-        auto* b = new QPushButton(caption, listBox);
-        b->setObjectName(QLatin1String(name));
-        tools->addWidget(b);
-        return b;
-    };
-    BtnAddWord = small(QStringLiteral("添加词条"), "BtnAddWord");
-    BtnDeleteWord = small(QStringLiteral("删除词条"), "BtnDeleteWord");
-    BtnFirst = small(QStringLiteral("|<"), "BtnFirst");
-    BtnPrior = small(QStringLiteral("<"), "BtnPrior");
-    BtnNext = small(QStringLiteral(">"), "BtnNext");
-    BtnLast = small(QStringLiteral(">|"), "BtnLast");
-    for (QPushButton* b : {BtnFirst, BtnPrior, BtnNext, BtnLast})
-        b->setMaximumWidth(32);
-    EditSearchKey = new QLineEdit(listBox);
-    EditSearchKey->setObjectName(QStringLiteral("EditSearchKey"));
-    EditSearchKey->setFont(app::ipaFont(11));
-    tools->addWidget(EditSearchKey, 1);
-    ComBoxSearchKind = new QComboBox(listBox);
-    ComBoxSearchKind->addItems(searchKindNames());
-    tools->addWidget(ComBoxSearchKind);
-    BtnSearch = small(QStringLiteral("搜 索"), "BtnSearch");
-    BtnEndSearch = small(QStringLiteral("结束搜索"), "BtnEndSearch");
-    lb->addLayout(tools);
-
-    cxGridWordList = new QTableView(listBox);
-    cxGridWordList->setObjectName(QStringLiteral("cxGridWordList"));
-    cxGridWordList->setModel(model_);
-    selection_ = new GuardedSelection(model_, [this](int from, int to) { return beforeMove(from, to); }, this);
-    cxGridWordList->setSelectionModel(selection_);
-    cxGridWordList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    cxGridWordList->setSelectionMode(QAbstractItemView::SingleSelection);
-    cxGridWordList->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
-    cxGridWordList->setFont(app::ipaFont(11));
-    cxGridWordList->setSortingEnabled(true);
-    cxGridWordList->sortByColumn(-1, Qt::AscendingOrder);
-    cxGridWordList->verticalHeader()->hide();
-    cxGridWordList->verticalHeader()->setDefaultSectionSize(22);
-    cxGridWordList->horizontalHeader()->setDefaultSectionSize(52);
-    cxGridWordList->horizontalHeader()->setStretchLastSection(true);
-    // A right click on a column title filters the list by one of its values.
-    cxGridWordList->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
-    cxGridWordList->horizontalHeader()->setToolTip(QStringLiteral("点击标题排序；右键点击标题，按该列的值筛选"));
-    connect(cxGridWordList->horizontalHeader(), &QHeaderView::customContextMenuRequested, this, [this](const QPoint& p) {
-        const int column = cxGridWordList->horizontalHeader()->logicalIndexAt(p);
-        const QString name = filterColumnName(column);
-        if (name.isEmpty())
-            return;
-        auto values = distinctColumnValues(ctx_.core.data(), site(), name);
-        if (!values) {
-            ctx_.dialogs.error(this, QString::fromStdString(values.error()));
-            return;
-        }
-        QMenu menu(this);
-        menu.addAction(QStringLiteral("（全部）"), this, [this] { SetColumnFilter(-1, QString()); });
-        menu.addSeparator();
-        for (const QString& v : *values) {
-            QAction* a = menu.addAction(v.isEmpty() ? QStringLiteral("（空白）") : v, this,
-                                        [this, column, v] { SetColumnFilter(column, v); });
-            a->setCheckable(true);
-            a->setChecked(options_.columnFilter == name && options_.columnFilterValue == v);
-        }
-        menu.exec(cxGridWordList->horizontalHeader()->mapToGlobal(p));
-    });
-    cxGridWordList->setToolTip(QStringLiteral("点击标题，可以对应排序！快试试！"));
-    cxGridWordList->setContextMenuPolicy(Qt::CustomContextMenu);
-    lb->addWidget(cxGridWordList, 1);
-    lb->addWidget(new QLabel(QStringLiteral("1.点击标题，可对应排序；  2. 还有右键更多功能！"), listBox));
-    auto* under = new QHBoxLayout;
-    ChBoxShowPH = new QCheckBox(QStringLiteral("显示读音"), listBox);
-    ChBoxNeedConfirm = new QCheckBox(QStringLiteral("筛选需核对词条"), listBox);
-    ChBoxOrderByYX = new QCheckBox(QStringLiteral("音系代表字提前排序"), listBox);
-    ChBoxNotREC = new QCheckBox(QStringLiteral("查看未录音词条"), listBox);
-    ChBoxBadREC = new QCheckBox(QStringLiteral("筛选不合格录音"), listBox);
-    ChBoxBadREC->hide();
-    BtnMoreTips = new QPushButton(QStringLiteral("更多 快捷方法！"), listBox);
-    for (QWidget* w : std::initializer_list<QWidget*>{ChBoxShowPH, ChBoxNeedConfirm, ChBoxOrderByYX, ChBoxNotREC,
-                                                     ChBoxBadREC, BtnMoreTips})
-        under->addWidget(w);
-    under->addStretch(1);
-    lb->addLayout(under);
-    l->addWidget(listBox, 1);
-
-    auto* remark = new QGroupBox(QStringLiteral("备  注"), left);
-    auto* rl = new QHBoxLayout(remark);
-    RzDBMemoRemark = app::dataMemo(new QPlainTextEdit(remark));
-    RzDBMemoRemark->setMaximumHeight(48);
-    rl->addWidget(RzDBMemoRemark, 1);
-    ChBoxAutoPlay = new QCheckBox(QStringLiteral("自动放音"), remark);
-    ChBoxEditMid = new QCheckBox(QStringLiteral("编辑中古音"), remark);
-    LoadMid = new QPushButton(QStringLiteral("加入中古音"), remark);
-    LoadMid->setObjectName(QStringLiteral("LoadMid"));
-    rl->addWidget(ChBoxAutoPlay);
-    rl->addWidget(ChBoxEditMid);
-    rl->addWidget(LoadMid);
-    l->addWidget(remark);
-
-    // --- Right half --------------------------------------------------------
-    auto* right = new QWidget(split);
-    auto* r = new QVBoxLayout(right);
-    r->setContentsMargins(0, 0, 0, 0);
-    auto* labels = new QHBoxLayout;
-    for (QToolButton** b : {&LabelChannels, &LabelBufSec, &LabelDispSec, &LabelSampleHz}) {
-        *b = new QToolButton(right);
-        (*b)->setAutoRaise(true);
-        labels->addWidget(*b);
-    }
-    labels->addStretch(1);
-    WaveZoom1 = new sig::TWaveZoom(right);
-    WaveZoom1->setFixedSize(180, 22);
-    labels->addWidget(WaveZoom1);
-    r->addLayout(labels);
-    WavePlot1 = new sig::TWavePlot(right);
-    WavePlot1->setObjectName(QStringLiteral("WavePlot1"));
-    WavePlot1->SetAudio({audio_.backend, audio_.clock, nullptr, sig::SharedVBlank()});
-    WavePlot1->setMinimumHeight(160);
-    r->addWidget(WavePlot1, 2);
-    WaveScroll1 = new sig::TWaveScroll(right);
-    WaveScroll1->setFixedHeight(22);
-    r->addWidget(WaveScroll1);
-    WaveZoom1->SetWavePlot(WavePlot1);
-    WaveScroll1->SetWavePlot(WavePlot1);
-    // The spectrogram and the pitch trace follow the waveform's screen.
-    AnalysisArea = new QWidget(right);
-    AnalysisArea->setObjectName(QStringLiteral("AnalysisArea"));
-    auto* analysis = new QVBoxLayout(AnalysisArea);
-    analysis->setContentsMargins(0, 0, 0, 0);
-    TFPlot1 = new sig::TTFPlot(AnalysisArea);
-    TFPlot1->setObjectName(QStringLiteral("TFPlot1"));
-    TFPlot1->SetWavePlot(WavePlot1);
-    TFPlot1->Set_dB_floor(-88);
-    F0Plot1 = new sig::TF0Plot(AnalysisArea);
-    F0Plot1->setObjectName(QStringLiteral("F0Plot1"));
-    F0Plot1->SetWavePlot(WavePlot1);
-    analysis->addWidget(TFPlot1, 3);
-    analysis->addWidget(F0Plot1, 2);
-    r->addWidget(AnalysisArea, 3);
-    split->addWidget(left);
-    split->addWidget(right);
-    split->setStretchFactor(0, 1);
-    split->setStretchFactor(1, 1);
-
-    // --- Bottom ------------------------------------------------------------
-    DBMemoPH = app::dataMemo(new QPlainTextEdit(this));
-    DBMemoPH->setObjectName(QStringLiteral("DBMemoPH"));
-    DBMemoPH->setFont(app::ipaFont(20));
-    DBMemoPH->setFixedHeight(60);
-    root->addWidget(DBMemoPH);
-    StatusBar1 = new QLabel(this);
-    StatusBar1->setFrameShape(QFrame::StyledPanel);
-    root->addWidget(StatusBar1);
-
-    PopupMenu1 = new QMenu(this);
-    resize(1280, 800);
-}
 
 void TFormREC::connectActions()
 {
@@ -397,68 +96,18 @@ void TFormREC::connectActions()
             ReloadList();
     });
     connect(BtnRecSet, &QPushButton::clicked, this, [this] {
-        TFormTestNoise w(ctx_, *audio_.backend, recorder_.get(), this);
-        w.OnRecorderChanged = [this](const QStringList&) { setRecorderLabels(); };
+        TFormTestNoise w(ctx_, *audio_.backend, &Recorder(), this);
+        w.OnRecorderChanged = [this](const QStringList&) { takes_->setLabels(); };
         w.exec();
-        setRecorderLabels();
+        takes_->setLabels();
     });
     connect(BtnEdit, &QPushButton::clicked, this, [this] { showImeSettings(ctx_, this); });
     connect(BtnNotes, &QPushButton::clicked, this, [this] { BtnNotesClick(); });
     connect(BtnBackup, &QPushButton::clicked, this, [this] { BtnBackupClick(); });
     connect(BtnAddWord, &QPushButton::clicked, this, [this] { BtnAddWordClick(); });
     connect(BtnDeleteWord, &QPushButton::clicked, this, [this] { BtnDeleteWordClick(); });
-    connect(BtnSearch, &QPushButton::clicked, this, [this] { BtnSearchClick(); });
-    connect(EditSearchKey, &QLineEdit::returnPressed, this, [this] { BtnSearchClick(); });
-    connect(BtnEndSearch, &QPushButton::clicked, this, [this] { BtnEndSearchClick(); });
-    connect(BtnFirst, &QPushButton::clicked, this, [this] { StepSearch(0); });
-    connect(BtnPrior, &QPushButton::clicked, this, [this] { StepSearch(1); });
-    connect(BtnNext, &QPushButton::clicked, this, [this] { StepSearch(2); });
-    connect(BtnLast, &QPushButton::clicked, this, [this] { StepSearch(3); });
     connect(BtnMoreTips, &QPushButton::clicked, this, [this] { BtnMoreTipsClick(); });
     connect(LoadMid, &QPushButton::clicked, this, [this] { LoadMidClick(); });
-    connect(ChBoxShowPH, &QCheckBox::toggled, this,
-            [this](bool on) { cxGridWordList->setColumnHidden(WordListModel::ColPh, !on); });
-    connect(ChBoxNeedConfirm, &QCheckBox::clicked, this, [this](bool on) {
-        // The two filter boxes share one filter: the one clicked last decides.
-        options_.filter = on ? ListFilter::NeedConfirm : ListFilter::None;
-        ReloadList();
-    });
-    connect(ChBoxNotREC, &QCheckBox::clicked, this, [this](bool on) {
-        options_.filter = on ? ListFilter::NotRecorded : ListFilter::None;
-        ReloadList();
-    });
-    connect(ChBoxOrderByYX, &QCheckBox::clicked, this, [this](bool on) {
-        options_.representativeFirst = on;
-        ReloadList();
-    });
-    auto midClick = [this] { model_->setMidEditable(ChBoxEditMid->isChecked()); };
-    connect(ChBoxEditMid, &QCheckBox::clicked, this, midClick);
-    connect(ChBoxAutoPlay, &QCheckBox::clicked, this, midClick);
-    connect(ChBoxShowNationChar, &QCheckBox::toggled, this, [this](bool on) {
-        BoxNationChar->setVisible(on);
-        LabelFonts->setVisible(on);
-        ComBoxFonts->setVisible(on);
-        ChBoxRotate->setVisible(on);
-    });
-    LabelFonts->hide();
-    ComBoxFonts->hide();
-    ChBoxRotate->hide();
-    connect(ComBoxFonts, &QComboBox::currentTextChanged, this, [this](const QString& family) {
-        QFont f = DBMemoNationChar->font();
-        f.setFamily(family);
-        DBMemoNationChar->setFont(f);
-        RedrawNationChar();
-    });
-    connect(ChBoxRotate, &QCheckBox::toggled, this, [this](bool on) {
-        DBMemoNationChar->setVisible(!on);
-        ImgNationChr->setVisible(on);
-        RedrawNationChar();
-    });
-    connect(DBMemoNationChar, &QPlainTextEdit::textChanged, this, [this] {
-        if (ChBoxRotate->isChecked())
-            RedrawNationChar();
-    });
-    connect(selection_, &QItemSelectionModel::currentRowChanged, this, [this] { afterMove(); });
     connect(cxGridWordList, &QTableView::customContextMenuRequested, this, [this](const QPoint& p) {
         PopupMenu1->clear();
         PopupMenu1->addAction(QStringLiteral("打开本词条所在录音"), this, [this] { OpenInFileManager(); });
@@ -484,15 +133,6 @@ void TFormREC::connectActions()
     RzDBMemoRemark->installEventFilter(this);
 }
 
-void TFormREC::setRecorderLabels()
-{
-    LabelChannels->setText(recorder_->NChan() == 1 ? QStringLiteral("当前是 单声道模式")
-                                                   : QStringLiteral("当前是 双声道模式"));
-    LabelBufSec->setText(QStringLiteral("最大录音长度：") + num(recorder_->BufSec()) + QStringLiteral("秒"));
-    LabelDispSec->setText(QStringLiteral("波长显示长度：") + num(recorder_->DispSec()) + QStringLiteral("秒"));
-    LabelSampleHz->setText(QStringLiteral("采样频率：") + num(recorder_->SampleHz()) + QStringLiteral("Hz"));
-}
-
 void TFormREC::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
@@ -507,118 +147,47 @@ void TFormREC::FormShow()
 {
     ShowStatus(QString());
     // The buttons follow "调查录音", which keeps its state between showings.
-    setRecordButtons();
+    takes_->setButtons();
     if (ComBoxFonts->count() == 0) {
         const QSignalBlocker block(ComBoxFonts);
         ComBoxFonts->addItems(QFontDatabase::families());
     }
-    setRecorderLabels();
+    takes_->setLabels();
     ReloadList();
     // A take left pending by an earlier showing keeps its owner: the list goes
     // there, not to the last entry, so nothing is saved in between.
     qint64 target = ctx_.core.state().LastEntryId;
-    if (pending_ && pending_->site == site()) {
-        const int row = model_->rowOfRowid(pending_->rowid);
+    if (takes_->pending() && takes_->pending()->site == site()) {
+        const int row = Model()->rowOfRowid(takes_->pending()->rowid);
         if (row >= 0)
-            target = model_->entry(row).id;
+            target = Model()->entry(row).id;
     }
     GoToId(target);
     ready_ = true;
     ctx_.core.state().RecordingWindowReady = true;
-    showEntryFields();
+    fields_->show();
     ConnectToFile();
 }
 
-QString TFormREC::filterColumnName(int modelColumn) const
+bool TFormREC::beforeMove(int fromRow)
 {
-    switch (modelColumn) {
-    case WordListModel::ColId: return QStringLiteral("ID");
-    case WordListModel::ColPhrase: return QStringLiteral("Phrase");
-    case WordListModel::ColNotes: return QStringLiteral("Notes");
-    case WordListModel::ColPh: return QStringLiteral("PH");
-    case WordListModel::ColConfirm: return QStringLiteral("IsConfirm");
-    default:
-        if (modelColumn >= WordListModel::ColMid0 && modelColumn < WordListModel::ColMid0 + 6)
-            return QString::fromLatin1(kMidColumns[static_cast<size_t>(modelColumn - WordListModel::ColMid0)]);
-        return {};   // 中古拟音 has no column to filter on
-    }
-}
-
-void TFormREC::SetColumnFilter(int modelColumn, const QString& value)
-{
-    options_.columnFilter = filterColumnName(modelColumn);
-    options_.columnFilterValue = options_.columnFilter.isEmpty() ? QString() : value;
-    ReloadList();
-}
-
-void TFormREC::ReloadList()
-{
-    const Entry* cur = CurrentEntry();
-    const qint64 keep = cur ? cur->rowid : 0;
-    // A reload may drop the current row (a filter): settle the take first.
-    if (pending_) {
-        if (auto r = ReleaseTake(); !r) {
-            ctx_.dialogs.warning(this, QString::fromStdString(r.error()));
-            return;
-        }
-    }
-    auto rows = loadEntries(ctx_.core.data(), site(), options_);
-    if (!rows) {
-        ctx_.dialogs.error(this, QString::fromStdString(rows.error()));
-        return;
-    }
-    selection_->bypass = true;
-    model_->setEntries(*rows);
-    int row = model_->rowOfRowid(keep);
-    if (row < 0 && model_->rowCount() > 0)
-        row = 0;
-    if (row >= 0)
-        selection_->setCurrentIndex(model_->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    selection_->bypass = false;
-    cxGridWordList->setColumnHidden(WordListModel::ColPh, !ChBoxShowPH->isChecked());
-    if (row >= 0)
-        cxGridWordList->scrollTo(model_->index(row, 0));
-    else
-        afterMove();   // an empty list: clear the fields and the plot
-}
-
-bool TFormREC::GoToRow(int row)
-{
-    if (row < 0 || row >= model_->rowCount())
-        return false;
-    selection_->setCurrentIndex(model_->index(row, cxGridWordList->currentIndex().isValid()
-                                                        ? cxGridWordList->currentIndex().column()
-                                                        : 0),
-                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    const bool moved = selection_->currentIndex().row() == row;
-    if (moved)
-        cxGridWordList->scrollTo(selection_->currentIndex());
-    return moved;
-}
-
-bool TFormREC::GoToId(qint64 id) { return GoToRow(model_->rowOfId(id)); }
-
-bool TFormREC::beforeMove(int fromRow, int /*toRow*/)
-{
-    if (fromRow < 0 || fromRow >= model_->rowCount())
+    if (fromRow < 0 || fromRow >= Model()->rowCount())
         return true;
-    postEdits();
-    if (recorder_->IsRecording())
-        waitRecorderStopped();
-    if (recorder_->IsRecording())
+    fields_->post();
+    if (takes_->recording())
+        takes_->waitStopped();
+    if (takes_->recording())
         return false;   // the device did not stop in time: the take is not complete yet
-    if (pending_ && !saveTake())
+    if (takes_->pending() && !takes_->save())
         return false;
-    if (ready_) {
-        auto e = loadEntry(ctx_.core.data(), site(), model_->entry(fromRow).rowid);
-        PreviousTranscription = e ? e->ph : model_->entry(fromRow).ph;
-    }
+    if (ready_)
+        fields_->rememberTranscription(fromRow);
     return true;
 }
 
 void TFormREC::afterMove()
 {
-    showEntryFields();
+    fields_->show();
     ConnectToFile();
     // An open picture window never shows another entry's picture.
     if (picture_ && picture_->isVisible())
@@ -626,77 +195,11 @@ void TFormREC::afterMove()
             picture_->showEntry(ctx_.core.state().CurrentSiteName, e->id, e->notes);
 }
 
-void TFormREC::showEntryFields()
-{
-    const Entry* e = CurrentEntry();
-    shownRowid_ = e ? e->rowid : 0;
-    const QSignalBlocker b1(DBMemoWord), b2(DBMemoMeaning), b3(DBMemoPH), b4(RzDBMemoRemark);
-    DBMemoWord->setPlainText(e ? e->phrase : QString());
-    DBMemoMeaning->setPlainText(e ? e->notes : QString());
-    DBMemoPH->setPlainText(e ? e->ph : QString());
-    RzDBMemoRemark->setPlainText(e ? e->beizhu : QString());
-    DBMemoNationChar->setPlainText(e ? e->zx : QString());
-    glossOnEnter_ = e ? e->notes : QString();
-}
-
-void TFormREC::refreshEntry(qint64 rowid)
-{
-    if (auto e = loadEntry(ctx_.core.data(), site(), rowid))
-        model_->updateEntry(*e);
-}
-
-void TFormREC::postEdits()
-{
-    const int row = model_->rowOfRowid(shownRowid_);
-    if (row < 0)
-        return;
-    const Entry& e = model_->entry(row);
-    bool changed = false;
-    if (DBMemoPH->toPlainText() != e.ph) {
-        (void)setField(ctx_.core.data(), site(), e.rowid, Field::PH, DBMemoPH->toPlainText());
-        changed = true;
-    }
-    QString remark = RzDBMemoRemark->toPlainText();
-    remark.remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
-    if (remark != e.beizhu) {
-        (void)setField(ctx_.core.data(), site(), e.rowid, Field::BeiZhu, remark);
-        changed = true;
-    }
-    if (DBMemoNationChar->toPlainText() != e.zx) {
-        (void)setField(ctx_.core.data(), site(), e.rowid, Field::Zx, DBMemoNationChar->toPlainText());
-        changed = true;
-    }
-    if (changed)
-        refreshEntry(e.rowid);
-}
-
-void TFormREC::postTranscription(const QString& text)
-{
-    const int row = model_->rowOfRowid(shownRowid_);
-    if (row < 0)
-        return;
-    if (auto r = setField(ctx_.core.data(), site(), shownRowid_, Field::PH, text); !r) {
-        ctx_.dialogs.error(this, QString::fromStdString(r.error()));
-        return;
-    }
-    refreshEntry(shownRowid_);
-}
-
 void TFormREC::ChBoxSurveyRECClick()
 {
-    setRecordButtons();
-    if (ChBoxSurveyREC->isChecked() && statusMessage_ == kArmHint)
+    takes_->setButtons();
+    if (ChBoxSurveyREC->isChecked() && statusMessage_ == TakeController::armHint())
         ShowStatus(QString());
-}
-
-void TFormREC::setRecordButtons()
-{
-    const bool armed = ChBoxSurveyREC->isChecked();
-    const bool recording = recorder_->IsRecording();
-    BtnREC->setEnabled(armed && !recording);
-    BtnStop->setEnabled(armed);
-    BtnPlay->setEnabled(!recording);
-    BtnPause->setEnabled(!recording);
 }
 
 void TFormREC::ShowStatus(const QString& message)
@@ -710,125 +213,16 @@ void TFormREC::ShowStatus(const QString& message)
 
 QString TFormREC::StatusText() const { return StatusBar1->text(); }
 
-void TFormREC::stopPlayback()
-{
-    WavePlot1->PlayStopAndWait(kWaitMs);
-}
-
-void TFormREC::waitRecorderStopped()
-{
-    // Pumps without user input, so a click cannot start another move meanwhile.
-    QElapsedTimer t;
-    t.start();
-    while (recorder_->IsRecording() && t.elapsed() < kWaitMs) {
-        recorder_->StopRecording();
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
-    }
-}
-
-void TFormREC::BtnRECClick()
-{
-    const Entry* e = CurrentEntry();
-    if (!e || recorder_->IsRecording())
-        return;
-    postEdits();
-    stopPlayback();
-    BtnREC->setEnabled(false);
-    BtnPlay->setEnabled(false);
-    BtnPause->setEnabled(false);
-    const TakeOwner owner{site(), e->rowid, e->id};
-    auto r = recorder_->RecordWave(&WavePlot1->Channels());
-    if (!r) {
-        ctx_.dialogs.warning(this, QString::fromStdString(r.error()));
-        BtnPlay->setEnabled(true);
-        return;   // "录 音" stays disabled until "停 止"
-    }
-    if (*r && recorder_->IsRecording()) {
-        pending_ = owner;
-        takeRunning_ = true;
-        ShowStatus(QString());
-    } else {
-        BtnREC->setEnabled(true);
-        BtnPlay->setEnabled(true);
-    }
-}
-
-void TFormREC::BtnStopClick()
-{
-    postEdits();
-    stopPlayback();
-    BtnSave->setEnabled(pending_.has_value());
-    if (recorder_->IsRecording())
-        waitRecorderStopped();
-    setRecordButtons();
-    // Runs once per take, whether the take was stopped here or ended on its own.
-    if (takeRunning_ && !recorder_->IsRecording()) {
-        takeRunning_ = false;
-        takeEnded();
-    }
-}
-
-void TFormREC::takeEnded()
-{
-    if (!pending_)
-        return;
-    // A bad take (silent, clipped, too quiet) is seen at once and redone.
-    ShowStatus(takeLevelText(measureTake(WavePlot1->Get_multi_wave())));
-    // The transcription follows the recording.
-    if (isVisible())
-        placeCaretAtEnd(DBMemoPH);
-}
-
-void TFormREC::BtnPlayClick()
-{
-    // Plays what the plot shows; a take not yet saved is played, never touched.
-    if (recorder_->IsRecording())
-        return;
-    auto r = WavePlot1->PlayWave(false);
-    if (!r)
-        ctx_.dialogs.warning(this, QString::fromStdString(r.error()));
-}
-
-bool TFormREC::saveTake()
-{
-    if (auto r = ReleaseTake(); !r) {
-        ctx_.dialogs.warning(this, QString::fromStdString(r.error()));
-        return false;
-    }
-    return true;
-}
-
-Result<void> TFormREC::ReleaseTake()
-{
-    if (recorder_->IsRecording())
-        waitRecorderStopped();
-    if (!pending_)
-        return {};
-    const qint64 rowid = pending_->rowid;
-    auto r = recording::saveTake(ctx_.core.data(), programFolder(), *pending_, WavePlot1->Get_multi_wave());
-    if (!r) {
-        refreshEntry(rowid);   // the cleaned gloss may have been stored
-        return fail(r.error());
-    }
-    pending_.reset();
-    takeRunning_ = false;
-    BtnSave->setEnabled(false);
-    refreshEntry(rowid);
-    if (r->isEmpty())
-        ShowStatus(QStringLiteral("录音无声（全为零），未保存"));
-    return {};
-}
-
 Result<void> TFormREC::Leave()
 {
-    postEdits();
+    fields_->post();
     if (DBMemoMeaning->hasFocus())
         GlossEdited();
-    stopPlayback();
+    takes_->stopPlayback();
     // The take is saved under its owner now; when that fails it stays
     // pending and the list goes back to its owner at the next showing.
     auto r = ReleaseTake();
-    setRecordButtons();
+    takes_->setButtons();
     writeLastPositions();
     if (isVisible())
         storeLayout();
@@ -877,70 +271,11 @@ void TFormREC::storeLayout()
 
 void TFormREC::ConnectToFile()
 {
-    if (!ready_)
-        return;
-    if (WavePlot1->Playing() || recorder_->IsRecording())
-        BtnStopClick();
-    if (pending_) {
-        // Only reached when the take's owner is still in focus (a move away
-        // saves first): save it there; a failure keeps it in the plot.
-        const Entry* e = CurrentEntry();
-        if (e && e->rowid == pending_->rowid)
-            return;
-        if (!saveTake())
-            return;
-    }
-    WavePlot1->SetFileName(QString());
-    const Entry* e = CurrentEntry();
-    if (!e)
-        return;
-    const QString file = comm::findRecording(programFolder(), site(), e->notes, e->id);
-    if (file.isEmpty())
-        return;
-    if (!WavePlot1->SetFileName(file)) {
-        ctx_.dialogs.warning(this, WavePlot1->LastError());
-        return;
-    }
-    if (ChBoxAutoPlay->isChecked()) {
-        stopPlayback();
-        (void)WavePlot1->PlayWave(false);
-    }
+    if (ready_)
+        takes_->showCurrentRecording();
 }
 
-void TFormREC::GlossEdited()
-{
-    const int row = model_->rowOfRowid(shownRowid_);
-    if (row < 0)
-        return;
-    const Entry e = model_->entry(row);
-    // The gloss names the recording file: no control character, no blank at either end.
-    const QString newGloss = comm::cleanGloss(DBMemoMeaning->toPlainText());
-    if (newGloss != DBMemoMeaning->toPlainText()) {
-        const QSignalBlocker b(DBMemoMeaning);
-        DBMemoMeaning->setPlainText(newGloss);
-    }
-    if (newGloss == glossOnEnter_)
-        return;
-    // The new gloss names the file: check it before anything moves.
-    auto moved = moveRecordingForGloss(programFolder(), site(), e.id, glossOnEnter_, newGloss);
-    if (!moved) {
-        ctx_.dialogs.warning(this, QString::fromStdString(moved.error()));
-        const QSignalBlocker b(DBMemoMeaning);
-        DBMemoMeaning->setPlainText(glossOnEnter_);
-        return;
-    }
-    if (auto r = setField(ctx_.core.data(), site(), e.rowid, Field::Notes, newGloss); !r) {
-        ctx_.dialogs.error(this, QString::fromStdString(r.error()));
-        return;
-    }
-    glossOnEnter_ = newGloss;
-    refreshEntry(e.rowid);
-    // A pending take stays in the plot: only an idle plot shows the moved file.
-    if (!moved->isEmpty() && !pending_ && !recorder_->IsRecording()) {
-        stopPlayback();
-        WavePlot1->SetFileName(*moved);
-    }
-}
+void TFormREC::GlossEdited() { fields_->glossEdited(); }
 
 void TFormREC::BtnDeleteWordClick()
 {
@@ -955,12 +290,8 @@ void TFormREC::BtnDeleteWordClick()
                                          + QStringLiteral(" 吗？删除后不可恢复！")))
         return;
     // A take of this entry goes with it.
-    if (pending_ && pending_->rowid == e.rowid) {
-        if (recorder_->IsRecording())
-            waitRecorderStopped();
-        pending_.reset();
-    }
-    stopPlayback();
+    takes_->dropTakeOf(e.rowid);
+    takes_->stopPlayback();
     WavePlot1->SetFileName(QString());
     if (auto r = deleteEntry(ctx_.core.data(), site(), e.rowid); !r) {
         ctx_.dialogs.error(this, QString::fromStdString(r.error()));
@@ -968,23 +299,7 @@ void TFormREC::BtnDeleteWordClick()
     }
     if (auto r = deleteRecordingFiles(programFolder(), site(), e.id, e.notes); !r)
         ctx_.dialogs.warning(this, QString::fromStdString(r.error()));
-    const int row = model_->rowOfRowid(e.rowid);
-    qint64 nextRowid = 0;
-    if (row + 1 < model_->rowCount())
-        nextRowid = model_->entry(row + 1).rowid;
-    else if (row > 0)
-        nextRowid = model_->entry(row - 1).rowid;
-    auto rows = loadEntries(ctx_.core.data(), site(), options_);
-    if (!rows)
-        return;
-    selection_->bypass = true;
-    model_->setEntries(*rows);
-    const int to = model_->rowOfRowid(nextRowid);
-    if (to >= 0)
-        selection_->setCurrentIndex(model_->index(to, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    selection_->bypass = false;
-    if (to < 0)
-        afterMove();
+    panel_->showAfterRemoval(e.rowid);
 }
 
 void TFormREC::BtnAddWordClick()
@@ -999,75 +314,9 @@ void TFormREC::BtnAddWordClick()
     GoToId(currentId);
 }
 
-void TFormREC::BtnSearchClick()
-{
-    const QString key = EditSearchKey->text();
-    auto found = searchEntries(ctx_.core.data(), site(), static_cast<SearchKind>(ComBoxSearchKind->currentIndex()), key);
-    if (!found) {
-        ctx_.dialogs.error(this, QString::fromStdString(found.error()));
-        return;
-    }
-    if (found->isEmpty()) {
-        ctx_.dialogs.information(this, QStringLiteral("未 找 到 所 搜 索 词 条 ！"));
-        return;
-    }
-    results_ = *found;
-    resultPos_ = 1;
-    EditSearchKey->setEnabled(false);
-    GoToId(results_.first());
-    setSearchButtons();
-}
-
-void TFormREC::setSearchButtons()
-{
-    const int n = results_.size();
-    BtnSearch->setText(QString::number(results_.value(resultPos_ - 1)) + QStringLiteral("(")
-                       + QString::number(resultPos_) + QStringLiteral("/") + QString::number(n) + QStringLiteral(")"));
-    if (n <= 1) {
-        for (QPushButton* b : {BtnFirst, BtnPrior, BtnNext, BtnLast})
-            b->setEnabled(false);
-        return;
-    }
-    const bool atEnd = resultPos_ >= n, atStart = resultPos_ <= 1;
-    BtnNext->setEnabled(!atEnd);
-    BtnLast->setEnabled(!atEnd);
-    BtnFirst->setEnabled(!atStart);
-    BtnPrior->setEnabled(!atStart);
-}
-
-void TFormREC::StepSearch(int which)
-{
-    if (results_.isEmpty())
-        return;
-    int pos = resultPos_;
-    switch (which) {
-    case 0: pos = 1; break;
-    case 1: pos = std::max(1, pos - 1); break;
-    case 2: pos = std::min(int(results_.size()), pos + 1); break;
-    default: pos = int(results_.size()); break;
-    }
-    // A result hidden by the list's filter cannot be shown; the step still counts.
-    const int row = model_->rowOfId(results_[pos - 1]);
-    if (row >= 0 && !GoToRow(row))
-        return;   // the take could not be saved: stay
-    resultPos_ = pos;
-    setSearchButtons();
-}
-
-void TFormREC::BtnEndSearchClick()
-{
-    for (QPushButton* b : {BtnFirst, BtnPrior, BtnNext, BtnLast})
-        b->setEnabled(false);
-    results_.clear();
-    resultPos_ = 0;
-    EditSearchKey->setEnabled(true);
-    EditSearchKey->setFocus();
-    BtnSearch->setText(QStringLiteral("搜 索"));
-}
-
 void TFormREC::LoadMidClick()
 {
-    postEdits();
+    fields_->post();
     app::TFormProgress progress(this);
     progress.setText(QStringLiteral("正在自动加入中古音，请耐心等候... ..."));
     progress.setPercent(0);
@@ -1087,7 +336,7 @@ void TFormREC::BtnBackupClick()
     const QString folder = ctx_.dialogs.chooseFolder(this, QStringLiteral("备份此词表"));
     if (folder.isEmpty())
         return;
-    postEdits();
+    fields_->post();
     auto r = backupWordList(ctx_.core.data(), site(), folder);
     if (!r) {
         ctx_.dialogs.warning(this, QString::fromStdString(r.error()));
@@ -1159,120 +408,6 @@ void TFormREC::OpenWithPraat()
     app::openWithPraat(ctx_, this, WavePlot1->FileName());
 }
 
-void TFormREC::CopyCell()
-{
-    QApplication::clipboard()->setText(cxGridWordList->currentIndex().data().toString());
-}
-
-void TFormREC::RedrawNationChar()
-{
-    if (!ChBoxRotate->isChecked())
-        return;
-    const QSize size = ImgNationChr->size().expandedTo(QSize(120, 90));
-    QPixmap pix(size);
-    pix.fill(Qt::white);
-    QPainter p(&pix);
-    QFont f(ComBoxFonts->currentText());
-    f.setPointSize(40);
-    p.setFont(f);
-    p.setPen(Qt::black);
-    const QString text = DBMemoNationChar->toPlainText();
-    // Turned a quarter clockwise: the text runs downward.
-    for (const QPoint at : {ImgNationChr->pos(), QPoint(60, 10)}) {
-        p.save();
-        p.translate(at);
-        p.rotate(90);
-        p.drawText(0, 0, text);
-        p.restore();
-    }
-    p.end();
-    ImgNationChr->setPixmap(pix);
-}
-
-void TFormREC::placeCaretAtEnd(QPlainTextEdit* memo)
-{
-    memo->setFocus();
-    memo->moveCursor(QTextCursor::End);
-}
-
-bool TFormREC::listKey(QKeyEvent* k, bool inList)
-{
-    const bool alt = k->modifiers() & Qt::AltModifier;
-    if (alt && k->key() == Qt::Key_C) {
-        stopPlayback();
-        if (recorder_->IsRecording())
-            BtnStopClick();
-        else
-            BtnPlayClick();
-        return true;
-    }
-    const bool enter = inList && !alt && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter);
-    if ((alt && k->key() == Qt::Key_X) || enter) {
-        if (ctx_.core.data().currentSite() != site())
-            return true;
-        if (!ChBoxSurveyREC->isChecked()) {
-            ShowStatus(kArmHint);
-            return true;
-        }
-        if (recorder_->IsRecording())
-            BtnStopClick();
-        else if (!enter || (!pending_ && comm::IsBlankText(DBMemoPH->toPlainText())))
-            BtnRECClick();
-        else {
-            // Enter meant for typing: the take and the transcription stay.
-            postEdits();
-            placeCaretAtEnd(DBMemoPH);
-            ShowStatus(kEnterKeepsTake);
-        }
-        return true;
-    }
-    return false;
-}
-
-bool TFormREC::phMemoKey(QKeyEvent* k)
-{
-    auto stripped = [this] {
-        QString t = DBMemoPH->toPlainText();
-        t.remove(QLatin1Char('\r')).remove(QLatin1Char('\n')).remove(QChar(0x2029));
-        return t;
-    };
-    switch (k->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter: {
-        const QString t = stripped();
-        {
-            const QSignalBlocker b(DBMemoPH);
-            DBMemoPH->setPlainText(t);
-        }
-        postTranscription(t);
-        placeCaretAtEnd(DBMemoPH);
-        return true;
-    }
-    case Qt::Key_Up:
-    case Qt::Key_Down: {
-        const QString t = stripped();
-        {
-            const QSignalBlocker b(DBMemoPH);
-            DBMemoPH->setPlainText(t);
-        }
-        const int row = selection_->currentIndex().row() + (k->key() == Qt::Key_Up ? -1 : 1);
-        if (row >= 0 && row < model_->rowCount())
-            GoToRow(row);
-        placeCaretAtEnd(DBMemoPH);
-        return true;
-    }
-    case Qt::Key_F1: {
-        const QSignalBlocker b(DBMemoPH);
-        DBMemoPH->setPlainText(PreviousTranscription);
-        postTranscription(PreviousTranscription);
-        placeCaretAtEnd(DBMemoPH);
-        return true;
-    }
-    default:
-        return false;
-    }
-}
-
 void TFormREC::keyPressEvent(QKeyEvent* e)
 {
     // A key the focused control left unused (a toolbar button, a check box):
@@ -1280,7 +415,7 @@ void TFormREC::keyPressEvent(QKeyEvent* e)
     const bool alt = e->modifiers() & Qt::AltModifier;
     if (alt && (e->key() == Qt::Key_X || e->key() == Qt::Key_C)) {
         altCombo_ = true;
-        listKey(e, false);
+        takes_->recordingKey(e, false);
         return;
     }
     QDialog::keyPressEvent(e);
@@ -1299,19 +434,19 @@ bool TFormREC::eventFilter(QObject* watched, QEvent* event)
     if (watched == cxGridWordList) {
         if (event->type() == QEvent::KeyPress) {
             auto* k = static_cast<QKeyEvent*>(event);
-            if (listKey(k, true))
+            if (takes_->recordingKey(k, true))
                 return true;
         } else if (event->type() == QEvent::KeyRelease) {
             auto* k = static_cast<QKeyEvent*>(event);
             if (!k->isAutoRepeat() && (k->key() == Qt::Key_Alt || (k->modifiers() & Qt::AltModifier))) {
-                placeCaretAtEnd(DBMemoPH);
+                fields_->focusTranscription();
                 return true;
             }
         }
     } else if (watched == DBMemoPH) {
         if (event->type() == QEvent::KeyPress) {
             auto* k = static_cast<QKeyEvent*>(event);
-            if (listKey(k, false) || phMemoKey(k))
+            if (takes_->recordingKey(k, false) || fields_->transcriptionKey(k))
                 return true;
         } else if (event->type() == QEvent::KeyRelease) {
             auto* k = static_cast<QKeyEvent*>(event);
@@ -1322,23 +457,23 @@ bool TFormREC::eventFilter(QObject* watched, QEvent* event)
                 return true;
             }
         } else if (event->type() == QEvent::FocusOut) {
-            postEdits();
+            fields_->post();
         }
     } else if (watched == DBMemoMeaning) {
         if (event->type() == QEvent::FocusIn)
-            glossOnEnter_ = DBMemoMeaning->toPlainText();
+            fields_->glossEntered();
         else if (event->type() == QEvent::FocusOut)
             GlossEdited();
     } else if (watched == RzDBMemoRemark) {
         if (event->type() == QEvent::KeyPress) {
             auto* k = static_cast<QKeyEvent*>(event);
             if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && (k->modifiers() & Qt::ShiftModifier)) {
-                postEdits();
+                fields_->post();
                 cxGridWordList->setFocus();
                 return true;
             }
         } else if (event->type() == QEvent::FocusOut) {
-            postEdits();
+            fields_->post();
         }
     }
     return QDialog::eventFilter(watched, event);

@@ -22,12 +22,22 @@
 // Opens maximised the first time; its geometry and splitters are kept in
 // user.ini ([UserData] RecWindowGeometry, RecWindowSplitters).
 //
+// The window composes its parts: the controls (RecWindowControls, laid out
+// by buildRecWindowLayout), the word list (WordListPanel), the recorder and
+// its take (TakeController) and the entry's fields (EntryFields). It keeps the
+// before-move step, showing and leaving, the toolbar's actions and the key
+// dispatch; its action methods keep their names and forward to the parts.
+//
 // Kept by the launcher between showings; a site switch frees it. GUI thread only.
 
 #include "base/ui/AppContext.h"
 #include "recording/AudioSetup.h"
 #include "recording/RecordingFiles.h"
 #include "recording/WordList.h"
+#include "recording/windows/EntryFields.h"
+#include "recording/windows/RecWindowControls.h"
+#include "recording/windows/TakeController.h"
+#include "recording/windows/WordListPanel.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -36,110 +46,25 @@
 #include <memory>
 #include <optional>
 
-class QCheckBox;
-class QComboBox;
-class QItemSelectionModel;
-class QLabel;
-class QLineEdit;
-class QMenu;
-class QPlainTextEdit;
-class QPushButton;
-class QTableView;
-class QToolButton;
-
 namespace lirra::sig {
 class TmmRecord;
-}
-namespace lirra::sig {
-class TEventPoster;
-class TF0Plot;
-class TTFPlot;
-class TWavePlot;
-class TWaveScroll;
-class TWaveZoom;
 }
 
 namespace lirra::recording {
 
-class WordListModel;
-class GuardedSelection;
-
-class TFormREC : public QDialog {
+class TFormREC : public QDialog, public RecWindowControls {
     Q_OBJECT
 public:
     TFormREC(app::AppContext& context, const RecordingAudio& audio, QWidget* parent = nullptr);
     ~TFormREC() override;
 
-    // Toolbar
-    QPushButton* BtnPlay = nullptr;
-    QPushButton* BtnStop = nullptr;
-    QPushButton* BtnREC = nullptr;
-    QPushButton* BtnPause = nullptr;   // hidden, without action
-    QPushButton* BtnSave = nullptr;    // hidden: saving is automatic
-    QPushButton* BtnFindREC = nullptr;
-    QPushButton* BtnBacktoSYD = nullptr;
-    QPushButton* BtnHelp = nullptr;
-    QCheckBox* ChBoxSurveyREC = nullptr;
-    QCheckBox* ChBoxShowNationChar = nullptr;
-    QPushButton* BtnNotes = nullptr;
-    QPushButton* BtnStandardization = nullptr;
-    QPushButton* BtnBackup = nullptr;
-    QPushButton* BtnRecSet = nullptr;
-    QPushButton* BtnEdit = nullptr;
-    QLabel* LabelFonts = nullptr;
-    QComboBox* ComBoxFonts = nullptr;
-    QCheckBox* ChBoxRotate = nullptr;
-    // Left half
-    QPlainTextEdit* DBMemoWord = nullptr;
-    QPlainTextEdit* DBMemoMeaning = nullptr;
-    QWidget* BoxNationChar = nullptr;
-    QPlainTextEdit* DBMemoNationChar = nullptr;
-    QLabel* ImgNationChr = nullptr;
-    QPushButton* BtnAddWord = nullptr;
-    QPushButton* BtnDeleteWord = nullptr;
-    QPushButton* BtnFirst = nullptr;
-    QPushButton* BtnPrior = nullptr;
-    QPushButton* BtnNext = nullptr;
-    QPushButton* BtnLast = nullptr;
-    QLineEdit* EditSearchKey = nullptr;
-    QComboBox* ComBoxSearchKind = nullptr;
-    QPushButton* BtnSearch = nullptr;
-    QPushButton* BtnEndSearch = nullptr;
-    QTableView* cxGridWordList = nullptr;
-    QCheckBox* ChBoxShowPH = nullptr;
-    QCheckBox* ChBoxNeedConfirm = nullptr;
-    QCheckBox* ChBoxOrderByYX = nullptr;
-    QCheckBox* ChBoxNotREC = nullptr;
-    QCheckBox* ChBoxBadREC = nullptr;   // hidden, without action
-    QPushButton* BtnMoreTips = nullptr;
-    QPlainTextEdit* RzDBMemoRemark = nullptr;
-    QCheckBox* ChBoxAutoPlay = nullptr;
-    QCheckBox* ChBoxEditMid = nullptr;
-    QPushButton* LoadMid = nullptr;
-    // Right half
-    QToolButton* LabelChannels = nullptr;
-    QToolButton* LabelBufSec = nullptr;
-    QToolButton* LabelDispSec = nullptr;
-    QToolButton* LabelSampleHz = nullptr;
-    sig::TWaveZoom* WaveZoom1 = nullptr;
-    sig::TWavePlot* WavePlot1 = nullptr;
-    sig::TWaveScroll* WaveScroll1 = nullptr;
-    QWidget* AnalysisArea = nullptr;   // holds the spectrogram and the pitch trace
-    sig::TTFPlot* TFPlot1 = nullptr;
-    sig::TF0Plot* F0Plot1 = nullptr;
-    // Bottom
-    QPlainTextEdit* DBMemoPH = nullptr;
-    QLabel* StatusBar1 = nullptr;
-    QMenu* PopupMenu1 = nullptr;
-
     // State
-    bool RecordingSaved() const { return !pending_; }
-    const std::optional<TakeOwner>& pendingTake() const { return pending_; }
-    QString PreviousTranscription;
-    sig::TmmRecord& Recorder() { return *recorder_; }
-    WordListModel* Model() const { return model_; }
+    bool RecordingSaved() const { return !takes_->pending(); }
+    const std::optional<TakeOwner>& pendingTake() const { return takes_->pending(); }
+    sig::TmmRecord& Recorder() { return takes_->recorder(); }
+    WordListModel* Model() const { return panel_->model(); }
     // The entry in focus; nullptr when the list is empty.
-    const Entry* CurrentEntry() const;
+    const Entry* CurrentEntry() const { return panel_->current(); }
     // The picture window of the current entry ("查看图片 / 给本词条添加图片").
     void ShowPicture();
     // Run after the window closed through "回校音界面" (the launcher opens the verification window).
@@ -148,19 +73,19 @@ public:
     // Actions (the buttons' and keys' handlers)
     void FormShow();
     void ChBoxSurveyRECClick();
-    void BtnRECClick();
-    void BtnStopClick();
-    void BtnPlayClick();
+    void BtnRECClick() { takes_->record(); }
+    void BtnStopClick() { takes_->stop(); }
+    void BtnPlayClick() { takes_->play(); }
     void ConnectToFile();
     // Moves the list to a row through the before-move step; false when refused.
-    bool GoToRow(int row);
-    bool GoToId(qint64 id);
-    void BtnSearchClick();
-    void StepSearch(int which);   // 0 first, 1 previous, 2 next, 3 last
-    void BtnEndSearchClick();
+    bool GoToRow(int row) { return panel_->goToRow(row); }
+    bool GoToId(qint64 id) { return panel_->goToId(id); }
+    void BtnSearchClick() { panel_->search(); }
+    void StepSearch(int which) { panel_->stepSearch(which); }   // 0 first, 1 previous, 2 next, 3 last
+    void BtnEndSearchClick() { panel_->endSearch(); }
     void BtnDeleteWordClick();
     void BtnAddWordClick();
-    void GlossEdited();
+    void GlossEdited();   // the gloss box lost the focus: rename the recording
     void LoadMidClick();
     void BtnBackupClick();
     void BtnNotesClick();
@@ -169,16 +94,16 @@ public:
     void BtnHelpClick();
     void OpenInFileManager();
     void OpenWithPraat();
-    void CopyCell();
-    void ReloadList();
+    void CopyCell() { panel_->copyCell(); }
+    void ReloadList() { panel_->reload(); }
     // Shows only the entries whose column (a list column) holds `value`;
     // a column of -1 shows them all again.
-    void SetColumnFilter(int modelColumn, const QString& value);
-    void RedrawNationChar();
+    void SetColumnFilter(int modelColumn, const QString& value) { panel_->setColumnFilter(modelColumn, value); }
+    void RedrawNationChar() { fields_->redrawNationChar(); }
     // Stops the recorder and saves the pending take under its owner; an error
     // (a gloss that cannot name a file) keeps the take and says why. A take
     // without sound is dropped, and the entry stays unrecorded.
-    Result<void> ReleaseTake();
+    Result<void> ReleaseTake() { return takes_->release(); }
     // The one way out: posts the fields, stops playback and the recorder,
     // saves the take under its owner and stores the position in user.ini.
     Result<void> Leave();
@@ -195,47 +120,22 @@ protected:
 
 private:
     QPointer<class TFormImg> picture_;   // kept while open; follows the current entry
-    QString filterColumnName(int modelColumn) const;
-    void buildLayout();
     void connectActions();
-    void setRecorderLabels();
-    bool beforeMove(int fromRow, int toRow);
+    bool beforeMove(int fromRow);
     void afterMove();
-    void showEntryFields();
-    void postEdits();
-    void postTranscription(const QString& text);
-    bool saveTake();
-    void waitRecorderStopped();
-    void stopPlayback();
-    void refreshEntry(qint64 rowid);
-    void setSearchButtons();
-    void placeCaretAtEnd(QPlainTextEdit* memo);
-    bool listKey(QKeyEvent* k, bool inList);
-    bool phMemoKey(QKeyEvent* k);
     QString site() const;
     QString programFolder() const;
     void writeLastPositions();
-    void setRecordButtons();
-    void takeEnded();
-    bool dropSilentTake();
     void restoreLayout();
     void restoreSplitters();
     void storeLayout();
 
     app::AppContext& ctx_;
     RecordingAudio audio_;
-    sig::TEventPoster* poster_ = nullptr;
-    std::unique_ptr<sig::TmmRecord> recorder_;
-    WordListModel* model_ = nullptr;
-    GuardedSelection* selection_ = nullptr;
-    ListOptions options_;
-    std::optional<TakeOwner> pending_;
-    qint64 shownRowid_ = 0;        // the entry whose fields and recording are shown
-    QString glossOnEnter_;
-    QList<qint64> results_;
-    int resultPos_ = 0;
+    std::unique_ptr<TakeController> takes_;
+    WordListPanel* panel_ = nullptr;   // a child of the window
+    EntryFields* fields_ = nullptr;    // a child of the window
     bool ready_ = false;
-    bool takeRunning_ = false;     // recording started and its end not yet handled
     bool altCombo_ = false;        // a key went down while Alt was held
     bool splittersRestored_ = false;
     QString statusMessage_;
