@@ -240,9 +240,11 @@ private slots:
         if (how == QStringLiteral("Alt+C twice"))
             QTest::keyClick(b.w->DBMemoPH, Qt::Key_C, Qt::AltModifier);
         b.play(200);
-        // What was played is the take itself.
-        const auto played = b.fake.playbackLog(b.fake.playbackCount() - 1).samples;
-        QVERIFY(!played.empty() && *std::max_element(played.begin(), played.end()) > 5000);
+        // What was played is the take itself (the player thread may lag the test's clock).
+        QVERIFY(waitFor([&] {
+            const auto played = b.fake.playbackLog(b.fake.playbackCount() - 1).samples;
+            return !played.empty() && *std::max_element(played.begin(), played.end()) > 5000;
+        }));
         QVERIFY(b.w->WavePlot1->HoldsRecording());
         b.down();
         QCOMPARE(sameAsMicrophone(b.path(123, QStringLiteral("天")), 22050), QString());
