@@ -19,7 +19,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -718,6 +720,31 @@ private slots:
         b.w->SetColumnFilter(-1, QString());
         QCOMPARE(b.w->Model()->rowCount(), 5);
         QVERIFY(!distinctColumnValues(b.core->data(), b.site, QStringLiteral("rowid; DROP TABLE abc")));
+    }
+
+    void theColumnTitleMenuFiltersTheList()
+    {
+        Bench b;
+        QHeaderView* titles = b.w->cxGridWordList->horizontalHeader();
+        const QPoint at(titles->sectionViewportPosition(WordListModel::ColPhrase) + 4, 4);
+        QStringList offered;
+        // The menu runs its own loop: choose 天 from inside it.
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            QVERIFY(menu);
+            for (QAction* a : menu->actions()) {
+                offered << a->text();
+                if (a->text() == QStringLiteral("天"))
+                    a->trigger();
+            }
+            menu->close();
+        });
+        emit titles->customContextMenuRequested(at);
+        QCoreApplication::processEvents();   // without a menu the chooser runs here, in this test
+        QVERIFY(offered.contains(QStringLiteral("（全部）")));
+        QVERIFY(offered.contains(QStringLiteral("天")));
+        QCOMPARE(b.w->Model()->rowCount(), 1);
+        QCOMPARE(b.currentId(), 123);
     }
 
     void praatAndFileManagerActOnTheLoadedRecording()
