@@ -6,9 +6,6 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <bit>
-#include <cstdio>
-#include <memory>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -150,26 +147,8 @@ Result<RecordingMeasures> measureRecording(const QString& path)
     Accumulator acc(std::max(1, static_cast<int>(std::lround(m.sampleRate * level::kFrameMs / 1000.0))),
                     format->frames);
     std::vector<int16_t> buf(16384);
-    if (std::endian::native == std::endian::little && format->channels == 1 && !format->bytes) {
-        // What the recorder writes: the data chunk is the samples as they stand,
-        // read in blocks rather than one sample at a time.
-        in.Close();
-        std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(QFile::encodeName(path).constData(), "rb"),
-                                                          &std::fclose);
-        if (!f || fseeko(f.get(), format->data_offset, SEEK_SET) != 0)
-            return fail(sig::describe(sig::WavProblem::CannotOpen));
-        for (int64_t left = format->frames; left > 0;) {
-            const size_t want = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(buf.size())));
-            const size_t got = std::fread(buf.data(), sizeof(int16_t), want, f.get());
-            acc.add(buf.data(), static_cast<int>(got));
-            if (got < want)
-                break;   // the file ends before the data chunk does
-            left -= static_cast<int64_t>(got);
-        }
-    } else {
-        for (int got; (got = in.ReadFrames(buf.data(), static_cast<int>(buf.size()))) > 0;)
-            acc.add(buf.data(), got);
-    }
+    for (int got; (got = in.ReadFrames(buf.data(), static_cast<int>(buf.size()))) > 0;)
+        acc.add(buf.data(), got);
     std::vector<FrameSums>& frames = acc.frames;
     const qint64 total = acc.total;
     qint64 allSum = acc.cur.sum;   // the samples after the last whole frame

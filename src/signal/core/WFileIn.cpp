@@ -1,6 +1,7 @@
 #include "signal/core/WFileIn.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -145,6 +146,20 @@ int WavReader::ReadFrames(int16_t* dst, int n)
                 num_samp_ = 0;   // the file ends before the data chunk does
                 break;
             }
+        }
+        if (frame == 2 && std::endian::native == std::endian::little) {
+            // 16-bit mono, what the recorder writes: the buffer holds the samples
+            // as they stand, so a run is copied rather than decoded one by one.
+            const int run = static_cast<int>(std::min<int64_t>({int64_t(n - done), num_samp_,
+                                                               int64_t((buf_len_ - buf_pos_) / 2)}));
+            std::memcpy(dst + done, buf_.data() + buf_pos_, static_cast<size_t>(run) * 2);
+            if (!raw_)
+                for (int i = done; i < done + run; ++i)
+                    dst[i] = static_cast<int16_t>(dst[i] >> 1);
+            done += run;
+            buf_pos_ += static_cast<size_t>(run) * 2;
+            num_samp_ -= run;
+            continue;
         }
         const uint8_t* p = buf_.data() + buf_pos_ + at;
         // Samples are left-justified in their container, so the container's
