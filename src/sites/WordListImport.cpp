@@ -223,10 +223,10 @@ Result<ImportReport> importWordList(app::AppCore& core, const SourceTable& sourc
 
 Result<bool> siteHasEntries(store::TDataModuleAllUse& data, const QString& site)
 {
-    auto any = data.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1)").arg(store::quoteIdent(site)));
-    if (!any)
-        return fail(any.error());
-    return any->toBool();
+    auto rows = data.rowCount(site);
+    if (!rows)
+        return fail(rows.error());
+    return *rows > 0;
 }
 
 } // namespace lirra::sites

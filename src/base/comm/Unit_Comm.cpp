@@ -59,15 +59,6 @@ bool FindBadFileChar(const QString& gloss, QChar* bad)
     return true;
 }
 
-QString stripLineBreaksAndTabs(const QString& gloss)
-{
-    QString s = gloss;
-    s.remove(QLatin1Char('\t'));
-    s.remove(QLatin1Char('\r'));
-    s.remove(QLatin1Char('\n'));
-    return s;
-}
-
 QString cleanGloss(const QString& gloss)
 {
     QString s;

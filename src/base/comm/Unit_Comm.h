@@ -22,9 +22,6 @@ const QString& forbiddenFileChars();
 // with the first one found (in the set's order) in *bad.
 bool FindBadFileChar(const QString& gloss, QChar* bad = nullptr);
 
-// Removes every tab, carriage return and line feed (done to a gloss before a save).
-QString stripLineBreaksAndTabs(const QString& gloss);
-
 // A gloss as it may be stored: every control character (below U+0020: tab,
 // line breaks and the rest, which a file name cannot hold) removed, then
 // blanks trimmed from both ends. A gloss names its recording file.

@@ -110,7 +110,7 @@ private slots:
         QCOMPARE(bad, QLatin1Char('*'));   // "*" comes before ":" in the set
         QVERIFY(!FindBadFileChar(QStringLiteral("a\"b"), &bad));
         QCOMPARE(bad, QLatin1Char('"'));
-        QCOMPARE(stripLineBreaksAndTabs(QStringLiteral("a\tb\r\nc")), QStringLiteral("abc"));
+        QCOMPARE(cleanGloss(QStringLiteral("a\tb\r\nc")), QStringLiteral("abc"));
         // What may name a file: no control character anywhere, no blank at either end.
         QCOMPARE(cleanGloss(QStringLiteral(" \t天\x01 空\r\n ")), QStringLiteral("天 空"));
         QCOMPARE(cleanGloss(QStringLiteral("天\u3000")), QStringLiteral("天\u3000"));
