@@ -6,6 +6,7 @@
 #include "recording/settings/windows/TFormTestNoise.h"
 #include "recording/settings/windows/TFormTestSNR.h"
 #include "sites/windows/TFormDeletYYD.h"
+#include "sites/windows/TFormMore.h"
 #include "sites/windows/TFormNewYYD.h"
 #include "sites/windows/TFormOpenYYD.h"
 #include "signal/widgets/QtServices.h"
@@ -76,6 +77,10 @@ void wireLauncher(TForm_DSWMain& window, AppContext& ctx)
     };
     window.setAction(Launcher::RenameSite, [=] { deleteWindow(sites::TFormDeletYYD::Mode::Rename); });
     window.setAction(Launcher::DeleteSite, [=] { deleteWindow(sites::TFormDeletYYD::Mode::Delete); });
+    window.setAction(Launcher::DataManagement, [parent, &ctx] {
+        sites::TFormMore w(ctx, parent);
+        w.exec();
+    });
     auto kept = std::make_shared<KeptRecording>();
     window.setAction(Launcher::Segment, [parent, &ctx, kept] { segmentCurrentSite(parent, ctx, kept); });
     ctx.core.addSwitchListener(

@@ -51,7 +51,8 @@ private slots:
         auto& window = w.window;
         auto& dialogs = w.dialogs;
         for (const auto& [which, title] : {std::pair{Launcher::PreRecording, QStringLiteral("Lirra——Quennet     录音前准备")},
-                                           std::pair{Launcher::PostRecording, QStringLiteral("Lirra——Quennet     检查录音是否合格")}}) {
+                                           std::pair{Launcher::PostRecording, QStringLiteral("Lirra——Quennet     检查录音是否合格")},
+                                           std::pair{Launcher::DataManagement, QStringLiteral("数 据 管 理")}}) {
             QString seen;
             QTimer::singleShot(0, [&] {
                 if (QWidget* w = QApplication::activeModalWidget()) {
