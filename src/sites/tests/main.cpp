@@ -5,6 +5,7 @@ int runSiteTests(int argc, char** argv);
 int runImportTests(int argc, char** argv);
 int runExportTests(int argc, char** argv);
 int runConversionTests(int argc, char** argv);
+int runMdbTests(int argc, char** argv);
 
 int main(int argc, char** argv)
 {
@@ -13,5 +14,6 @@ int main(int argc, char** argv)
     failed += runImportTests(argc, argv);
     failed += runExportTests(argc, argv);
     failed += runConversionTests(argc, argv);
+    failed += runMdbTests(argc, argv);
     return failed;
 }
