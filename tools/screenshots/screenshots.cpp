@@ -20,6 +20,8 @@
 #include "sites/SiteAdmin.h"
 #include "sites/WordListImport.h"
 #include "sites/windows/TFormDeletYYD.h"
+#include "sites/windows/MovePair.h"
+#include "sites/windows/TFormMore.h"
 #include "sites/windows/TFormNewYYD.h"
 #include "sites/windows/TFormOpenYYD.h"
 #include "recording/windows/TFormREC.h"
@@ -50,6 +52,7 @@
 #include <QTemporaryDir>
 #include <QTableView>
 #include <QTableWidget>
+#include <QToolButton>
 
 #include <cmath>
 
@@ -119,6 +122,22 @@ int main(int argc, char** argv)
     {
         sites::TFormDeletYYD w(ctx, sites::TFormDeletYYD::Mode::Rename);
         save(w, out + QStringLiteral("/rename-site.png"));
+    }
+    {
+        // The data-management window's three pages; the conversion page shows
+        // the sites an old database would list.
+        sites::TFormMore w(ctx);
+        w.ListBoxYYD->setCurrentRow(0);
+        w.SpeedBtnAddOne->click();
+        w.BtnEditExpPath->setText(QDir::homePath() + QStringLiteral("/导出"));
+        save(w, out + QStringLiteral("/data-export.png"));
+        w.PageControl->setCurrentWidget(w.TabSheet3);
+        save(w, out + QStringLiteral("/data-cleanup.png"));
+        w.PageControl->setCurrentWidget(w.TabSheet5);
+        w.BtnEditOld->setText(QStringLiteral("/home/user/旧版/Dialect.mdb"));
+        w.conversionPair().reset({QStringLiteral("梅县"), QStringLiteral("3号点"), QStringLiteral("兴宁"), QStringLiteral("大埔")});
+        w.SpdBtnAddAll->click();
+        save(w, out + QStringLiteral("/data-conversion.png"));
     }
     {
         // The recording window on the imported survey list, with a take saved
