@@ -103,8 +103,10 @@ struct Plan {
 };
 
 // Undoes the files a failed conversion made; the database is the transaction's.
+// A workbook that replaced one of the same name stays: the earlier one is gone
+// and this one is as true a record of the old table.
 struct FileUndo {
-    QStringList files;
+    QStringList files;     // new files, not replacements
     QStringList folders;   // made by us, removed only while still empty
     bool keep = false;
     ~FileUndo()
@@ -157,6 +159,14 @@ Result<QList<Plan>> plan(store::TDataModuleAllUse& data, const OldDatabase& old,
         });
         if (*registered || twice)
             return fail(convert_text::exists(name).toStdString());
+        // The validator sees only what exists; two names of this run may clash too.
+        for (const Plan& other : plans) {
+            const QString sy = QStringLiteral("sy");
+            if (name.compare(sy + other.name, Qt::CaseInsensitive) == 0)
+                return fail(convert_text::syllableTableClash(other.name, name).toStdString());
+            if (other.name.compare(sy + name, Qt::CaseInsensitive) == 0)
+                return fail(convert_text::syllableTableClash(name, other.name).toStdString());
+        }
         if (auto valid = validateSiteName(data, name); !valid)
             return fail(valid.error());
 
@@ -338,9 +348,11 @@ Result<QList<ConvertedSite>> convertSites(app::AppCore& core, const OldDatabase&
             return fail(r.error());
 
         const QString backup = QDir(home).filePath(p.name + QStringLiteral(".xlsx"));
+        const bool replacing = QFileInfo::exists(backup);
         if (auto r = writeBackup(p.words, backup); !r)
             return fail(r.error());
-        undo.files << backup;
+        if (!replacing)
+            undo.files << backup;
 
         auto rows = importRows(data, p, text0, progress);
         if (!rows)

@@ -50,6 +50,12 @@ inline QString missingTable(const QString& site)
 {
     return QStringLiteral("语言点“") + site + QStringLiteral("”的旧词表不存在，不能转换。");
 }
+// A site "X" and a site "syX" cannot both exist: "syX" is the name of X's syllable table.
+inline QString syllableTableClash(const QString& site, const QString& twin)
+{
+    return QStringLiteral("语言点“") + twin + QStringLiteral("”与语言点“") + site
+        + QStringLiteral("”的音节表同名，不能一起转换，请重命名后再转换。");
+}
 inline QString folderFailed(const QString& site)
 {
     return QStringLiteral("语言点") + site + QStringLiteral("数据目录建立不成功！");

@@ -186,6 +186,8 @@ private slots:
                                  << QStringLiteral("语言点名称不能包含字符 / 以及 / | \\ * ? < > \" : 、换行、制表符，请修改命名！");
         QTest::newRow("missing column") << QStringList{QStringLiteral("甲村"), QStringLiteral("缺列")}
                                         << convert_text::missingColumn(QStringLiteral("缺列"), QStringLiteral("IsRec"));
+        QTest::newRow("a site and its syllable table's name") << QStringList{QStringLiteral("sy甲村"), QStringLiteral("甲村")}
+                                                              << convert_text::syllableTableClash(QStringLiteral("甲村"), QStringLiteral("sy甲村"));
         QTest::newRow("no word table") << QStringList{QStringLiteral("无表")} << convert_text::missingTable(QStringLiteral("无表"));
         QTest::newRow("not in the old register") << QStringList{QStringLiteral("他村")}
                                                  << export_text::unknownSite(QStringLiteral("他村"));
@@ -197,7 +199,7 @@ private slots:
         SitesFixture f;
         f.create(QStringLiteral("bendian"));
         auto old = oldDatabase(false, {QStringLiteral("甲村"), QStringLiteral("bendian"), QStringLiteral("a/b"),
-                                       QStringLiteral("缺列"), QStringLiteral("无表")});
+                                       QStringLiteral("缺列"), QStringLiteral("无表"), QStringLiteral("sy甲村")});
         // Rebuild two tables: one without IsRec, one absent.
         auto broken = std::make_unique<MemoryOldDatabase>();
         for (const QString& t : old->tables()) {
@@ -227,6 +229,10 @@ private slots:
         QFile blocker(f.home() + QStringLiteral("data/乙村"));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
+        // A workbook left by an earlier conversion of that name is replaced, never removed.
+        QFile earlier(f.home() + QStringLiteral("甲村.xlsx"));
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.close();
         const State before = stateOf(f);
         auto old = oldDatabase(false, {QStringLiteral("甲村"), QStringLiteral("乙村")});
         auto r = convertSites(*f.core, *old, {QStringLiteral("甲村"), QStringLiteral("乙村")});

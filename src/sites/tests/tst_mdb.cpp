@@ -5,6 +5,7 @@
 #include "sites/OldDatabase.h"
 #include "sites/SiteConversion.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -16,10 +17,12 @@ using namespace lirra::sites;
 
 namespace {
 
-// The fixture, unpacked into `dir`.
-QString fruitMdb(const QTemporaryDir& dir)
+// The fixture, unpacked into `dir` (under `folder` when given).
+QString fruitMdb(const QTemporaryDir& dir, const QString& folder = QString())
 {
-    const QString path = dir.filePath(QStringLiteral("fruit.mdb"));
+    if (!folder.isEmpty())
+        QDir(dir.path()).mkpath(folder);
+    const QString path = dir.filePath(folder.isEmpty() ? QStringLiteral("fruit.mdb") : folder + QStringLiteral("/fruit.mdb"));
     QProcess gunzip;
     gunzip.setStandardOutputFile(path);
     gunzip.start(QStringLiteral("gzip"), {QStringLiteral("-dc"), QStringLiteral(LIRRA_SITES_FIXTURES "/fruit.mdb.gz")});
@@ -45,7 +48,8 @@ private slots:
     void readsARealAccessFile()
     {
         QTemporaryDir dir;
-        auto db = openOldDatabase(fruitMdb(dir));
+        // The format is told by the content: a folder named like a first-release file does not matter.
+        auto db = openOldDatabase(fruitMdb(dir, QStringLiteral("a.abs.d")));
         QVERIFY2(db, db ? "" : db.error().c_str());
         QCOMPARE((*db)->kind(), OldDatabase::Kind::Access);
         const QStringList tables = (*db)->tables();

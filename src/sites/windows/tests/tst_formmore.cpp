@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
@@ -213,6 +214,24 @@ private slots:
         QVERIFY(f.dialogs.texts().first().startsWith(QStringLiteral("无法读取该数据库文件：old.abs")));
         QCOMPARE(w.ListBoxYYDOld->count(), 0);
         QVERIFY(w.BtnEditOld->text().isEmpty());
+    }
+
+    void anAccessFileIsAskedAboutWithTheSecondSentenceOnly()
+    {
+        Window f;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("fruit.mdb"));
+        QProcess gunzip;
+        gunzip.setStandardOutputFile(path);
+        gunzip.start(QStringLiteral("gzip"), {QStringLiteral("-dc"), QStringLiteral(LIRRA_SITES_FIXTURES "/fruit.mdb.gz")});
+        QVERIFY(gunzip.waitForFinished(60000) && gunzip.exitCode() == 0);
+        TFormMore w(f.ctx);
+        w.openOldDatabase(path);
+        QCOMPARE(f.dialogs.shown.size(), 2);
+        QCOMPARE(f.dialogs.shown.at(0), qMakePair(QStringLiteral("询问"), convert_text::kAskAccess));
+        // A real Access file, but not a survey database.
+        QCOMPARE(f.dialogs.shown.at(1), qMakePair(QStringLiteral("警告"), convert_text::kNoRegistry));
+        QCOMPARE(w.ListBoxYYDOld->count(), 0);
     }
 
     void cleanUpTellsTheSizes()
