@@ -237,5 +237,10 @@ private slots:
     }
 };
 
-QTEST_MAIN(SearchWindowTest)
+int runSearchWindowTests(int argc, char** argv)
+{
+    SearchWindowTest t;
+    return QTest::qExec(&t, argc, argv);
+}
+
 #include "tst_searchwindow.moc"

@@ -1,0 +1,91 @@
+#include "query/windows/SampleMap.h"
+
+#include "base/ui/Fonts.h"
+#include "query/SiteMap.h"
+#include "refdata/MapOutlines.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace lirra::query {
+
+namespace {
+
+struct Paths {
+    QPainterPath province;     // Guangdong
+    QPainterPath neighbours;
+};
+
+// The outlines in map-image pixels, built once.
+const Paths& paths()
+{
+    static const Paths p = [] {
+        Paths out;
+        out.province.setFillRule(Qt::WindingFill);
+        out.neighbours.setFillRule(Qt::WindingFill);
+        for (const refdata::MapRing& ring : refdata::guangdongMapRings()) {
+            QPolygonF poly;
+            poly.reserve(qsizetype(ring.points.size()));
+            for (const QPointF& ll : ring.points)
+                poly << mapPixel(ll);
+            (ring.region == QLatin1String("CN.GD") ? out.province : out.neighbours).addPolygon(poly);
+        }
+        return out;
+    }();
+    return p;
+}
+
+} // namespace
+
+void SampleMap::paint(QPainter& p, QSize target)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(QRect(QPoint(0, 0), target), QColor(0xcf, 0xe3, 0xf2));   // the sea
+    p.scale(double(target.width()) / kMapWidth, double(target.height()) / kMapHeight);
+    const Paths& o = paths();
+    QPen border(QColor(0x70, 0x70, 0x70), 0.8);
+    border.setCosmetic(true);
+    p.setPen(border);
+    p.setBrush(QColor(0xd9, 0xd9, 0xd9));
+    p.drawPath(o.neighbours);
+    QPen provinceBorder(QColor(0x8a, 0x5a, 0x2b), 1.4);
+    provinceBorder.setCosmetic(true);
+    p.setPen(provinceBorder);
+    p.setBrush(QColor(0xf6, 0xe7, 0xb8));
+    p.drawPath(o.province);
+
+    // The sample area and its site.
+    QPen box(QColor(0xc0, 0x30, 0x30), 1.2, Qt::DashLine);
+    box.setCosmetic(true);
+    p.setPen(box);
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(hotspotRect());
+    const QPointF marker = mapPixel({kMarkerLon, kMarkerLat});
+    p.setPen(QPen(Qt::white, 1.5));
+    p.setBrush(QColor(0xd0, 0x10, 0x10));
+    p.drawEllipse(marker, 6, 6);
+    p.setPen(QColor(0x60, 0x00, 0x00));
+    p.setFont(app::chineseFont(11, true));
+    p.drawText(marker + QPointF(10, 5), kMarkerName);
+    p.setFont(app::chineseFont(16, true));
+    p.setPen(QColor(0x8a, 0x5a, 0x2b));
+    p.drawText(mapPixel({112.2, 23.3}), QStringLiteral("广 东"));
+    p.setFont(app::chineseFont(8));
+    p.setPen(QColor(0x50, 0x50, 0x50));
+    p.drawText(QRectF(0, kMapHeight - 20, kMapWidth - 8, 18), Qt::AlignRight | Qt::AlignVCenter,
+               QStringLiteral("边界：DCW-GMT 2.1.1（LGPL-3+）"));
+    p.restore();
+}
+
+const QImage& SampleMap::image(QSize size)
+{
+    if (image_.size() != size) {
+        image_ = QImage(size, QImage::Format_RGB32);
+        QPainter p(&image_);
+        paint(p, size);
+    }
+    return image_;
+}
+
+} // namespace lirra::query
