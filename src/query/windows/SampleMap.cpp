@@ -71,6 +71,18 @@ void SampleMap::paint(QPainter& p, QSize target)
     p.setFont(app::chineseFont(16, true));
     p.setPen(QColor(0x8a, 0x5a, 0x2b));
     p.drawText(mapPixel({112.2, 23.3}), QStringLiteral("广 东"));
+    // Neighbours and the sea, named where the frame shows enough of them.
+    p.setFont(app::chineseFont(13));
+    p.setPen(QColor(0x60, 0x60, 0x60));
+    const std::pair<QPointF, const char16_t*> names[] = {
+        {{109.0, 24.2}, u"广 西"}, {{111.9, 25.75}, u"湖 南"}, {{115.0, 25.75}, u"江 西"},
+        {{117.2, 25.0}, u"福 建"}, {{109.6, 20.1}, u"海 南"}, {{114.3, 22.05}, u"香港"},
+        {{112.95, 21.95}, u"澳门"}};
+    for (const auto& [lonLat, name] : names)
+        p.drawText(mapPixel(lonLat), QString::fromUtf16(name));
+    p.setPen(QColor(0x4a, 0x78, 0xa0));
+    p.setFont(app::chineseFont(16));
+    p.drawText(mapPixel({115.2, 21.0}), QStringLiteral("南  海"));
     p.setFont(app::chineseFont(8));
     p.setPen(QColor(0x50, 0x50, 0x50));
     p.drawText(QRectF(0, kMapHeight - 20, kMapWidth - 8, 18), Qt::AlignRight | Qt::AlignVCenter,

@@ -187,6 +187,9 @@ void TFormSearch::buildLayout()
     DBGridSearch->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
     DBGridSearch->verticalHeader()->hide();
     DBGridSearch->installEventFilter(this);
+    const int widths[SearchResultModel::ColumnCount] = {48, 64, 130, 120, 80, 90, 52, 52, 52, 90};
+    for (int c = 0; c < SearchResultModel::ColumnCount; ++c)
+        DBGridSearch->setColumnWidth(c, widths[c]);
     for (int c = SearchResultModel::ColIni; c <= SearchResultModel::ColSyllable; ++c)
         DBGridSearch->setColumnHidden(c, true);
 
@@ -211,7 +214,7 @@ void TFormSearch::buildLayout()
     split->setChildrenCollapsible(false);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 2);
-    split->setSizes({640, 440});
+    split->setSizes({800, 400});
     PlotPanes->setSizes({160, 200, 150});
     root->addWidget(split, 1);
 
