@@ -103,12 +103,57 @@ struct IdKey {
     }
 };
 
+bool sameRow(const SearchRow& a, const SearchRow& b)
+{
+    return a.id == b.id && a.id.isNull() == b.id.isNull() && a.phrase == b.phrase && a.notes == b.notes && a.ph == b.ph
+        && a.beizhu == b.beizhu && a.ini == b.ini && a.fn == b.fn && a.pt == b.pt && a.syllable == b.syllable;
+}
+
 QString rowKey(const SearchRow& r)
 {
     const QChar sep(0x1F);
     return QString::number(r.id.isNull() ? 0 : r.id.typeId()) + sep + r.id.toString() + sep + r.phrase + sep + r.notes
         + sep + r.ph + sep + r.beizhu + sep + r.ini + sep + r.fn + sep + r.pt + sep + r.syllable;
 }
+
+// Drops a site's rows that repeat an earlier row of the same site. The rows
+// come in ID order, so a repeat lies within the run of rows sharing its ID:
+// a short run is compared row by row, a long one (many rows without an ID)
+// through a set of keys.
+class SiteDedup {
+public:
+    explicit SiteDedup(QList<SearchRow>& rows) : rows_(rows), runStart_(rows.size()) {}
+
+    // True when `r` (not yet appended) repeats a row of the current site.
+    bool repeats(const SearchRow& r)
+    {
+        if (runStart_ == rows_.size() || !(rows_[runStart_].id == r.id && rows_[runStart_].id.isNull() == r.id.isNull())) {
+            runStart_ = rows_.size();
+            keys_.clear();
+            return false;
+        }
+        constexpr qsizetype kShortRun = 32;
+        if (rows_.size() - runStart_ <= kShortRun) {
+            for (qsizetype i = runStart_; i < rows_.size(); ++i)
+                if (sameRow(rows_[i], r))
+                    return true;
+            return false;
+        }
+        if (keys_.isEmpty())
+            for (qsizetype i = runStart_; i < rows_.size(); ++i)
+                keys_.insert(rowKey(rows_[i]));
+        const QString key = rowKey(r);
+        if (keys_.contains(key))
+            return true;
+        keys_.insert(key);
+        return false;
+    }
+
+private:
+    QList<SearchRow>& rows_;
+    qsizetype runStart_;
+    QSet<QString> keys_;
+};
 
 // Readers of nullable text columns: NULL shows as "".
 QString text(const QSqlQuery& q, int i)
@@ -186,6 +231,8 @@ Result<SearchResult> search(store::TDataModuleAllUse& data, const SearchRequest&
     result.sitesSearched = sites;
 
     // One statement per site; the read transaction shows every site as of one moment.
+    // "+ID": the rows are few or every row is read, and sorting the hits beats
+    // walking the ID index with a table look-up per row.
     store::Transaction readAll(data.database());
     if (!readAll.started())
         return fail(readAll.error().toStdString());
@@ -193,14 +240,14 @@ Result<SearchResult> search(store::TDataModuleAllUse& data, const SearchRequest&
     for (const QString& site : sites) {
         const QString sql = result.advanced
             ? QStringLiteral("SELECT ID, phrase, Notes, ph, beizhu, ini, fn, pt, syllable FROM %1 WHERE %2 "
-                             "ORDER BY ID, syRecNo")
+                             "ORDER BY +ID, syRecNo")
                   .arg(store::quoteIdent(QStringLiteral("sy") + site), where.text)
-            : QStringLiteral("SELECT ID, Phrase, Notes, PH, BeiZhu FROM %1 WHERE %2 ORDER BY ID, rowid")
+            : QStringLiteral("SELECT ID, Phrase, Notes, PH, BeiZhu FROM %1 WHERE %2 ORDER BY +ID, rowid")
                   .arg(store::quoteIdent(site), where.text);
         auto q = data.query(sql, where.values);
         if (!q)
             return fail(q.error());
-        QSet<QString> seen;
+        SiteDedup dedupSite(result.rows);
         while (q->next()) {
             SearchRow r;
             r.id = q->value(0);
@@ -215,12 +262,8 @@ Result<SearchResult> search(store::TDataModuleAllUse& data, const SearchRequest&
                 r.syllable = text(*q, 8);
             }
             r.site = site;
-            if (dedup) {
-                const QString key = rowKey(r);
-                if (seen.contains(key))
-                    continue;
-                seen.insert(key);
-            }
+            if (dedup && dedupSite.repeats(r))
+                continue;
             result.rows.append(std::move(r));
         }
     }

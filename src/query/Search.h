@@ -87,6 +87,13 @@ struct SearchRow {
     QString ini, fn, pt, syllable;   // 声母 韵母 声调 音节; "" for a simple search
 };
 
+} // namespace lirra::query
+
+// Rows are moved in bulk when a result grows or is sorted.
+Q_DECLARE_TYPEINFO(lirra::query::SearchRow, Q_RELOCATABLE_TYPE);
+
+namespace lirra::query {
+
 struct SearchResult {
     bool advanced = false;
     QStringList sitesSearched;   // in list order

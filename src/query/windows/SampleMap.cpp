@@ -14,6 +14,7 @@ namespace {
 struct Paths {
     QPainterPath province;     // Guangdong
     QPainterPath neighbours;
+    QList<QPolygonF> provinceRings, neighbourRings;
 };
 
 // The outlines in map-image pixels, built once.
@@ -28,7 +29,9 @@ const Paths& paths()
             poly.reserve(qsizetype(ring.points.size()));
             for (const QPointF& ll : ring.points)
                 poly << mapPixel(ll);
-            (ring.region == QLatin1String("CN.GD") ? out.province : out.neighbours).addPolygon(poly);
+            const bool province = ring.region == QLatin1String("CN.GD");
+            (province ? out.province : out.neighbours).addPolygon(poly);
+            (province ? out.provinceRings : out.neighbourRings).append(poly);
         }
         return out;
     }();
@@ -40,20 +43,26 @@ const Paths& paths()
 void SampleMap::paint(QPainter& p, QSize target)
 {
     p.save();
-    p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(QRect(QPoint(0, 0), target), QColor(0xcf, 0xe3, 0xf2));   // the sea
     p.scale(double(target.width()) / kMapWidth, double(target.height()) / kMapHeight);
     const Paths& o = paths();
-    QPen border(QColor(0x70, 0x70, 0x70), 0.8);
-    border.setCosmetic(true);
+    const QPen border(QColor(0x70, 0x70, 0x70), 1);
+    // Fills without antialiasing (their edges lie under the borders); the
+    // borders antialiased, as polylines in window pixels (far cheaper than
+    // stroking the scaled paths).
+    p.fillPath(o.neighbours, QColor(0xd9, 0xd9, 0xd9));
+    p.fillPath(o.province, QColor(0xf6, 0xe7, 0xb8));
+    const QTransform toTarget = p.transform();
+    p.save();
+    p.resetTransform();
+    p.setRenderHint(QPainter::Antialiasing);
     p.setPen(border);
-    p.setBrush(QColor(0xd9, 0xd9, 0xd9));
-    p.drawPath(o.neighbours);
-    QPen provinceBorder(QColor(0x8a, 0x5a, 0x2b), 1.4);
-    provinceBorder.setCosmetic(true);
-    p.setPen(provinceBorder);
-    p.setBrush(QColor(0xf6, 0xe7, 0xb8));
-    p.drawPath(o.province);
+    for (const QPolygonF& ring : o.neighbourRings)
+        p.drawPolyline(toTarget.map(ring));
+    p.setPen(QPen(QColor(0x8a, 0x5a, 0x2b), 1));
+    for (const QPolygonF& ring : o.provinceRings)
+        p.drawPolyline(toTarget.map(ring));
+    p.restore();
 
     // The sample area and its site.
     QPen box(QColor(0xc0, 0x30, 0x30), 1.2, Qt::DashLine);
