@@ -1,6 +1,7 @@
 #include "app/LauncherWiring.h"
 
 #include "phonology/windows/TFormCheckCutSYD.h"
+#include "query/windows/TFormGDImg.h"
 #include "recording/AudioSetup.h"
 #include "recording/windows/TFormREC.h"
 #include "recording/settings/windows/TFormTestNoise.h"
@@ -98,6 +99,19 @@ void wireLauncher(TForm_DSWMain& window, AppContext& ctx)
             };
         }
         kept->window->exec();
+    });
+    // "多语言点查询、比较": the map, its two searches, and "确 定" going on to record the chosen site.
+    window.setAction(Launcher::MapSearch, [kept, parent, &ctx] {
+        query::TFormGDImg map(ctx, parent);
+        map.audioSource = [kept, &ctx] {
+            const recording::RecordingAudio a = kept->audioSetup(ctx.core.state().ProgramFolder).audio();
+            return sig::PlayServices{a.backend, a.clock, nullptr, sig::SharedVBlank()};
+        };
+        map.onStartRecording = [parent] {
+            QMetaObject::invokeMethod(parent, [parent] { parent->trigger(Launcher::StartRecording); },
+                                      Qt::QueuedConnection);
+        };
+        map.exec();
     });
     window.setAction(Launcher::PreRecording, [kept, parent, &ctx] {
         recording::TFormTestNoise w(ctx, *kept->audioSetup(ctx.core.state().ProgramFolder).audio().backend, nullptr, parent);

@@ -53,7 +53,7 @@ QString orderedJson(std::initializer_list<std::pair<const char*, QJsonValue>> fi
         if (!first)
             line += QLatin1Char(',');
         first = false;
-        line += QLatin1Char('"') + QLatin1String(name) + QStringLiteral("\":") + QString::fromUtf8(text.mid(1, text.size() - 2));
+        line += QLatin1Char('"') + QString::fromUtf8(name) + QStringLiteral("\":") + QString::fromUtf8(text.mid(1, text.size() - 2));
     }
     return line + QLatin1Char('}');
 }

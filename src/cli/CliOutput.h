@@ -23,7 +23,7 @@ inline constexpr int kExitUsage = 2;
 void printJson(const QJsonObject& object);
 void printJson(const QJsonArray& array);
 void printLine(const QString& text);
-// One compact JSON object with its fields in the order given (QJsonObject
+// One compact JSON object with its fields (UTF-8 names) in the order given (QJsonObject
 // sorts them), for lines a reader scans by their leading field.
 QString orderedJson(std::initializer_list<std::pair<const char*, QJsonValue>> fields);
 // Every remaining row of the query as one JSON object per line, keyed by column.

@@ -13,6 +13,7 @@
 #include "cli/DataCommands.h"
 #include "cli/PhonologyCommands.h"
 #include "cli/PlotCommands.h"
+#include "cli/QueryCommands.h"
 #include "cli/RecordingCommands.h"
 #include "cli/RefdataCommands.h"
 #include "cli/ShippedData.h"
@@ -34,6 +35,7 @@ QString helpText()
                           "       lirra-cli --version\n\ncommands:\n")
         + cli::coreCommandsHelp() + cli::sitesCommandsHelp() + cli::phonologyCommandsHelp() + cli::refdataCommandsHelp() + cli::plotCommandsHelp() + cli::recordingCommandsHelp()
         + cli::dataCommandsHelp()
+        + cli::queryCommandsHelp()
         + QStringLiteral("  wav-info FILE                       rate, channels, bits, frames and seconds of a WAV file (JSON)\n"
                          "  wav-cut IN OUT --from-ms A --to-ms B\n"
                          "                                      save the part between A and B ms as 16-bit PCM\n"
@@ -76,6 +78,8 @@ int main(int argc, char** argv)
     if (auto rc = cli::dispatchRecordingCommand(home, args))
         return *rc;
     if (auto rc = cli::dispatchDataCommand(home, args))
+        return *rc;
+    if (auto rc = cli::dispatchQueryCommand(home, args))
         return *rc;
     if (auto rc = cli::dispatchRefdataCommand(args))
         return *rc;

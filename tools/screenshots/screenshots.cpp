@@ -27,6 +27,11 @@
 #include "recording/windows/TFormREC.h"
 #include "phonology/windows/TFormCheckCutSYD.h"
 #include "phonology/windows/TFormReplace.h"
+#include "phonology/C_CheckCutSYD.h"
+#include "query/windows/TFormGDImg.h"
+#include "query/windows/SearchResultModel.h"
+#include "query/windows/TFormSearch.h"
+#include "store/SiteRegister.h"
 #include "base/comm/RecordingPaths.h"
 #include "store/SqlText.h"
 #include "signal/audio/FakeAudio.h"
@@ -53,6 +58,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QToolButton>
+#include <QTabWidget>
 
 #include <cmath>
 
@@ -298,6 +304,52 @@ int main(int argc, char** argv)
         w.show();
         w.showEntry(site, 1, QStringLiteral("天"));
         save(w, out + QStringLiteral("/entry-picture.png"));
+    }
+    {
+        // The map, then a search over two segmented sites: a second site with
+        // the first one's entries 1-8 in its own pronunciation.
+        query::TFormGDImg map(ctx);
+        save(map, out + QStringLiteral("/site-map.png"));
+
+        const QString first = core.state().CurrentSiteName;
+        const QString second = QStringLiteral("韶关浈江");
+        const QStringList firstPh = {QStringLiteral("tʰin⁵⁵"), QStringLiteral("tei²²"), QStringLiteral("ŋɔi⁵⁵"), QStringLiteral("jɐn²¹"), QStringLiteral("sɐi⁵⁵ kʷa⁵⁵"), QStringLiteral("ha⁵⁵"), QStringLiteral("pa⁵⁵ pa⁵⁵"), QStringLiteral("ma²³")};
+        const QStringList secondPh = {QStringLiteral("tʰiɛn⁴⁴"), QStringLiteral("ti²¹"), QStringLiteral("ŋai⁴⁴"), QStringLiteral("ɲiŋ²¹"), QStringLiteral("ɕi⁴⁴ kua⁴⁴"), QStringLiteral("xa⁴⁴"), QStringLiteral("pa²¹ pa⁵⁵"), QStringLiteral("ma⁵³")};
+        if (!store::SiteRegister(core.data()).add(2, second, {}) || !core.data().createWordTable(second))
+            return 1;
+        for (int id = 1; id <= 8; ++id) {
+            (void)core.data().exec(QStringLiteral("UPDATE %1 SET PH = ? WHERE ID = ?").arg(store::quoteIdent(first)),
+                                   {firstPh[id - 1], id});
+            (void)core.data().exec(QStringLiteral("INSERT INTO %1 (ID, RecNo, Phrase, Notes, PH) SELECT ID, RecNo, Phrase, "
+                                                  "Notes, ? FROM %2 WHERE ID = ?")
+                                       .arg(store::quoteIdent(second), store::quoteIdent(first)),
+                                   {secondPh[id - 1], id});
+        }
+        for (const QString& site : {first, second}) {
+            phonology::CheckCutSYD cut(core.data(), site);
+            if (!cut.prepare() || !cut.segmentSite())
+                return 1;
+        }
+        sig::ManualClock clock;
+        sig::FakeAudioBackend fake(clock);
+        query::TFormSearch w(ctx, query::TFormSearch::SiteMode::Multi);
+        w.audioSource = [&] { return sig::PlayServices{&fake, &clock, nullptr, nullptr}; };
+        w.resize(1400, 820);
+        w.show();
+        w.PageControl1->setCurrentIndex(1);
+        w.ComboBoxSearchWay->setCurrentIndex(1);
+        w.EditPt->setText(QStringLiteral("⁵⁵"));
+        w.BtnAdvancedSearchClick();
+        for (int row = 0; row < w.Model()->rowCount(); ++row)
+            if (!w.WavePlot1->FileName().isEmpty())
+                break;
+            else
+                w.setCurrentRow(row);
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 2000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        save(w, out + QStringLiteral("/search.png"));
     }
     return 0;
 }

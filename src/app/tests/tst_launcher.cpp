@@ -7,12 +7,14 @@
 #include "base/ui/testing/ScriptedDialogs.h"
 #include "recording/settings/tests/GeneratedTakes.h"
 #include "recording/settings/windows/TFormTestSNR.h"
+#include "query/windows/TFormGDImg.h"
 #include "recording/windows/TFormREC.h"
 #include "sites/SiteAdmin.h"
 #include "sites/WordListImport.h"
 #include "sites/tests/SitesFixture.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QListWidget>
 #include <QSettings>
 #include <QTableWidget>
@@ -106,6 +108,34 @@ private slots:
         QVERIFY(recordingTitle.contains(QStringLiteral("录音")));
         QCOMPARE(recordingEntry, qint64(2));
         QCOMPARE(w.core->state().CurrentSiteName, QStringLiteral("点"));
+    }
+
+    // The map's "确 定" makes the chosen site current, then the recording window opens on it.
+    void mapOkGoesOnToRecordTheChosenSite()
+    {
+        Wired w;
+        w.create(QStringLiteral("乙"));
+        QVERIFY(w.window.button(Launcher::MapSearch)->isEnabled());
+        QString recordingSite;
+        QTimer::singleShot(0, [&] {
+            auto* map = qobject_cast<query::TFormGDImg*>(QApplication::activeModalWidget());
+            QVERIFY(map);
+            map->refillSites();
+            map->ComboxSelYYD->setCurrentText(QStringLiteral("乙"));
+            QTimer::singleShot(0, [&, map] {
+                QTimer::singleShot(0, [&, map] {
+                    if (auto* rec = qobject_cast<recording::TFormREC*>(QApplication::activeModalWidget())) {
+                        recordingSite = w.core->state().CurrentSiteName;
+                        rec->close();
+                    }
+                    map->close();
+                });
+            });
+            map->BtnOK->click();
+        });
+        w.window.trigger(Launcher::MapSearch);
+        QCOMPARE(recordingSite, QStringLiteral("乙"));
+        QVERIFY(w.dialogs.shown.isEmpty());
     }
 };
 

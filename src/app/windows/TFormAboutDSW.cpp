@@ -41,6 +41,13 @@ TFormAboutDSW::TFormAboutDSW(QWidget* parent)
     link->setObjectName(QStringLiteral("LabelWebLink"));
     link->setFont(chineseFont(10));
     link->setAlignment(Qt::AlignCenter);
+    // The sample map's outlines are LGPL data: their source is named here.
+    auto* mapSource = new QLabel(QStringLiteral("示例地图边界：DCW-GMT 2.1.1（The Digital Chart of the World for "
+                                                "the Generic Mapping Tools，LGPL-3+）"), this);
+    mapSource->setObjectName(QStringLiteral("LabelMapSource"));
+    mapSource->setFont(chineseFont(9));
+    mapSource->setWordWrap(true);
+    mapSource->setAlignment(Qt::AlignCenter);
     auto* ok = new QPushButton(QStringLiteral("確  定"), this);
     ok->setObjectName(QStringLiteral("BtnOK"));
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
@@ -51,6 +58,7 @@ TFormAboutDSW::TFormAboutDSW(QWidget* parent)
     layout->addWidget(version);
     layout->addWidget(maker);
     layout->addWidget(link);
+    layout->addWidget(mapSource);
     layout->addSpacing(8);
     layout->addWidget(ok, 0, Qt::AlignCenter);
 }
