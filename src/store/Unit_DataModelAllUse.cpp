@@ -100,9 +100,8 @@ Result<void> TDataModuleAllUse::open(const QString& databaseFile)
         // Survey data is months of field work: commit to disk, keep a journal.
         pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
         pragma.exec(QStringLiteral("PRAGMA synchronous=FULL"));
-        // Reads map the file instead of copying each page through a system
-        // call: a search over every site reads hundreds of MB and ran at half speed.
-        pragma.exec(QStringLiteral("PRAGMA mmap_size=1073741824"));
+        // No memory-mapped reads: a read error on a mapped page (a survey on a
+        // USB stick or SD card pulled or failing) is a SIGBUS, not an error value.
     }
     file_ = databaseFile;
     return {};
