@@ -49,6 +49,18 @@ class WorkbookTest : public QObject {
         return *s;
     }
 
+    // A figure of /proc/self/status in kB (VmHWM: the peak resident memory).
+    static qint64 memoryKb(const char* field)
+    {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith(QByteArray(field) + ':'))
+                return line.mid(qstrlen(field) + 1).trimmed().split(' ').value(0).toLongLong();
+        return -1;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -194,6 +206,22 @@ private slots:
         }
         const QString error = errorOf(file, sheet, limits);
         QVERIFY2(error.contains(message), qPrintable(error));
+    }
+
+    // A refused sheet is refused before its table is built: a cell in the last
+    // column must not cost a full row of 16,384 slots (400 rows of them took
+    // 150 MB before they were refused).
+    void wideSheetIsRefusedWithoutBuildingIt()
+    {
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+            QSKIP("the kernel does not let the peak memory be reset");
+        clear.close();
+        const qint64 before = memoryKb("VmHWM");
+        const QString error = errorOf(QStringLiteral("wide.xlsx"), QString());
+        QVERIFY2(error.contains(QStringLiteral("过大")), qPrintable(error));
+        const qint64 grownKb = memoryKb("VmHWM") - before;
+        QVERIFY2(grownKb < 30 * 1024, qPrintable(QStringLiteral("peak grew by %1 kB").arg(grownKb)));
     }
 
     void tenThousandRows_data()
