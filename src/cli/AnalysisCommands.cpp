@@ -40,6 +40,9 @@ int runF0(const QStringList& args)
     if (!w) return failure(w.error());
     double track_ms = 0;
     const auto track = sig::ComputeF0Track(w->Source(), track_ms);
+    // An empty track would write nothing, and an old file of that name would pass for the result.
+    if (track.empty() || !(track_ms > 0))
+        return failure(in.toStdString() + " is too short for an F0 track");
     if (out.isEmpty()) {
         const std::string text = sig::FormatPitchFile(track.data(), int(track.size()), track_ms);
         std::fwrite(text.data(), 1, text.size(), stdout);
