@@ -8,6 +8,7 @@
 
 #include "base/core/ProgramFolder.h"
 #include "cli/AnalysisCommands.h"
+#include "cli/CliArgs.h"
 #include "cli/CliOutput.h"
 #include "cli/CoreCommands.h"
 #include "cli/PhonologyCommands.h"
@@ -47,7 +48,7 @@ QString helpText()
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
+    QStringList args = cli::argumentsAsGiven(argc, argv).mid(1);
     QString homeError;
     const QString homeOption = app::takeHomeOption(args, &homeError);
     if (!homeError.isEmpty())
