@@ -191,7 +191,8 @@ Result<Workbook> Workbook::open(const QString& path, const Limits& limits)
 {
     const QString file = QFileInfo(path).fileName();
     QFile f(path);
-    if (QFileInfo(path).isDir() || !f.open(QIODevice::ReadOnly))
+    // Only a regular file: a FIFO or a device would block the read or never end.
+    if (!QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly))
         return fail(detail::msg::cannotOpen(file));
     const QByteArray magic = f.read(8);
     f.close();

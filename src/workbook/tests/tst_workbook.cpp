@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace lirra::workbook;
 
 namespace {
@@ -74,6 +76,7 @@ private slots:
         QVERIFY(QFile::copy(QStringLiteral(LIRRA_WORKBOOK_FIXTURES "/freexl-segfault.xls"), at("segfault.xls")));
         QVERIFY(QDir(dir_.path()).mkdir(QStringLiteral("语料 目录")));
         QVERIFY(QFile::copy(at("words.xls"), at("语料 目录/字表.xls")));
+        QCOMPARE(::mkfifo(QFile::encodeName(at("fifo.xlsx")).constData(), 0600), 0);
         QVERIFY(QFile::copy(at("words.xlsx"), at("语料 目录/字表.xlsx")));
     }
 
@@ -169,6 +172,7 @@ private slots:
         const QString small = QStringLiteral("1 MB limit");  // read with a smaller limit
         QTest::newRow("missing file") << "nope.xls" << "" << "无法打开文件“nope.xls”";
         QTest::newRow("folder") << "." << "" << "无法打开文件";
+        QTest::newRow("FIFO") << "fifo.xlsx" << "" << "无法打开文件“fifo.xlsx”";
         QTest::newRow("random bytes") << "random.xls" << "" << "文件“random.xls”不是 Excel 工作簿";
         QTest::newRow("text file named .xls") << "list.xls" << "" << "不是 Excel 工作簿";
         QTest::newRow("zip of something else") << "archive.xlsx" << "" << "不是 Excel 工作簿";
