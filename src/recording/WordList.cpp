@@ -1,6 +1,7 @@
 #include "recording/WordList.h"
 
 #include "refdata/RhymeGroups.h"
+#include "signal/core/SaveFile.h"
 #include "store/SqlText.h"
 #include "store/Transaction.h"
 
@@ -265,10 +266,8 @@ Result<QString> backupWordList(store::TDataModuleAllUse& db, const QString& site
         QFile::remove(temp);
         return fail(("Unable to write " + target).toStdString());
     }
-    if (::rename(tempName.constData(), QFile::encodeName(target).constData()) != 0) {
-        QFile::remove(temp);
+    if (!sig::ReplaceWith(tempName.toStdString(), QFile::encodeName(target).toStdString()))
         return fail(("Unable to write " + target).toStdString());
-    }
     return target;
 }
 

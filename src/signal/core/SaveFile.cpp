@@ -165,4 +165,26 @@ Result<void> SaveFile(const std::string& target, std::string_view bytes)
     return f.Commit();
 }
 
+Result<void> ReplaceWith(const std::string& written, const std::string& target)
+{
+    std::string why = NotRegularFileReason(target);
+    if (why.empty()) {
+        const int fd = ::open(written.c_str(), O_RDONLY | O_CLOEXEC);
+        int err = fd < 0 ? errno : 0;
+        if (fd >= 0 && ::fsync(fd) != 0)
+            err = errno;
+        if (fd >= 0 && ::close(fd) != 0 && !err)
+            err = errno;
+        if (!err && std::rename(written.c_str(), target.c_str()) != 0)
+            err = errno;
+        if (err)
+            why = std::strerror(err);
+    }
+    if (!why.empty()) {
+        ::unlink(written.c_str());
+        return fail(why);
+    }
+    return {};
+}
+
 } // namespace lirra::sig

@@ -58,6 +58,11 @@ private:
 // The whole of bytes as the new content of target, through a FileSave.
 Result<void> SaveFile(const std::string& target, std::string_view bytes);
 
+// For a file a library writes itself, under a temporary name in the target's
+// folder: syncs it and renames it over target with the same checks as a
+// FileSave; on failure it is removed and the target left as it was.
+Result<void> ReplaceWith(const std::string& written, const std::string& target);
+
 // Why target may not be written, or "" when it is a regular file or does not exist.
 std::string NotRegularFileReason(const std::string& target);
 
