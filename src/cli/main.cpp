@@ -23,6 +23,10 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <stdexcept>
+#include <unistd.h>
 
 using namespace lirra;
 
@@ -45,7 +49,35 @@ QString helpText()
 
 } // namespace
 
+namespace {
+
+// An allocation that cannot be made ends the command with a message, on any
+// thread (the analyses run workers), instead of an abort: nothing is half
+// written, since every file is saved through a temporary file.
+[[noreturn]] void outOfMemory()
+{
+    static const char text[] = "Not enough memory to finish the command\n";
+    (void)!::write(2, text, sizeof text - 1);
+    std::_Exit(cli::kExitError);
+}
+
+int run(int argc, char** argv);
+
+} // namespace
+
 int main(int argc, char** argv)
+{
+    std::set_new_handler(outOfMemory);
+    try {
+        return run(argc, argv);
+    } catch (const std::length_error&) {
+        outOfMemory();   // a size no container can hold, from a hostile header
+    }
+}
+
+namespace {
+
+int run(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QStringList args = cli::argumentsAsGiven(argc, argv).mid(1);
@@ -84,3 +116,5 @@ int main(int argc, char** argv)
         return *rc;
     return cli::usageError(QStringLiteral("unknown command: %1").arg(args.first()));
 }
+
+} // namespace

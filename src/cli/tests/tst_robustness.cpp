@@ -30,18 +30,25 @@ struct Run {
     QString out, err;
 };
 
-// Runs lirra-cli (in workingDir when given); with fileSizeLimit >= 0 every write past that many bytes of a
-// file fails (EFBIG, the signal ignored), as on a disk that fills up.
-Run cli(const QStringList& args, qint64 fileSizeLimit = -1, const QString& workingDir = QString())
+// Runs lirra-cli (in workingDir when given); with fileSizeLimit >= 0 every
+// write past that many bytes of a file fails (EFBIG, the signal ignored), as on
+// a disk that fills up; with memoryLimit >= 0 the address space is capped.
+Run cli(const QStringList& args, qint64 fileSizeLimit = -1, const QString& workingDir = QString(),
+        qint64 memoryLimit = -1)
 {
     QProcess p;
     p.setWorkingDirectory(workingDir);
-    if (fileSizeLimit >= 0)
-        p.setChildProcessModifier([fileSizeLimit] {
+    p.setChildProcessModifier([fileSizeLimit, memoryLimit] {
+        if (fileSizeLimit >= 0) {
             ::signal(SIGXFSZ, SIG_IGN);
             const struct rlimit limit{rlim_t(fileSizeLimit), rlim_t(fileSizeLimit)};
             ::setrlimit(RLIMIT_FSIZE, &limit);
-        });
+        }
+        if (memoryLimit >= 0) {
+            const struct rlimit limit{rlim_t(memoryLimit), rlim_t(memoryLimit)};
+            ::setrlimit(RLIMIT_AS, &limit);
+        }
+    });
     p.start(QStringLiteral(LIRRA_CLI_PATH), args);
     Run r;
     r.finished = p.waitForFinished(30000);
@@ -230,6 +237,24 @@ private slots:
         QVERIFY2(r.finished, "blocked on the FIFO");
         QCOMPARE(r.code, 1);
         QVERIFY2(r.err.contains(QStringLiteral("Unable to open")), qPrintable(r.err));
+    }
+
+    // An allocation that cannot be made is a message and exit 1, never an
+    // abort: a sparse 1 GB WAV read whole under a 256 MB address space.
+    void allocationThatFailsIsAMessage()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("the sanitizer reserves more address space than the limit");
+#endif
+        QTemporaryDir dir;
+        const QString big = dir.filePath(QStringLiteral("big.wav"));
+        const qint64 bytes = qint64(1) << 30;
+        save(big.toStdString(), riff({chunk("fmt ", fmtBody(1, 1, 44100, 2, 16)), chunk("data", {}, bytes)}));
+        QVERIFY(QFile::resize(big, 44 + bytes));   // a hole: no disk space taken
+        const Run r = cli({QStringLiteral("spectrogram"), big, QStringLiteral("-o"), dir.filePath(QStringLiteral("x.png"))},
+                          -1, QString(), qint64(256) << 20);
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("memory")), qPrintable(r.err));
     }
 
     // plot's result line names the file through the JSON writer: a tab or a
