@@ -9,6 +9,7 @@
 #include "signal/core/MultiCh.h"
 #include "signal/core/WaveReadout.h"
 #include "signal/views/F0View.h"
+#include "signal/views/FileF0Track.h"
 #include "signal/views/FileSamples.h"
 
 #include <algorithm>
@@ -36,10 +37,10 @@ int runF0(const QStringList& args)
         else return usage(kF0Usage);
     }
     if (in.isEmpty()) return usage(kF0Usage);
-    const auto w = sig::ReadFileSamples(in.toStdString());
-    if (!w) return failure(w.error());
-    double track_ms = 0;
-    const auto track = sig::ComputeF0Track(w->Source(), track_ms);
+    auto f0 = sig::ComputeFileF0Track(in.toStdString());
+    if (!f0) return failure(f0.error());
+    const std::vector<std::int16_t>& track = f0->track;
+    const double track_ms = f0->track_ms;
     // An empty track would write nothing, and an old file of that name would pass for the result.
     if (track.empty() || !(track_ms > 0))
         return failure(in.toStdString() + " is too short for an F0 track");
