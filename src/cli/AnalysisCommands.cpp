@@ -9,12 +9,17 @@
 #include "signal/core/MultiCh.h"
 #include "signal/core/WaveReadout.h"
 #include "signal/views/F0View.h"
+#include "signal/views/FileF0Track.h"
 #include "signal/views/FileSamples.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace lirra::cli {
 
@@ -36,10 +41,13 @@ int runF0(const QStringList& args)
         else return usage(kF0Usage);
     }
     if (in.isEmpty()) return usage(kF0Usage);
-    const auto w = sig::ReadFileSamples(in.toStdString());
-    if (!w) return failure(w.error());
-    double track_ms = 0;
-    const auto track = sig::ComputeF0Track(w->Source(), track_ms);
+    auto f0 = sig::ComputeFileF0Track(in.toStdString());
+    if (!f0) return failure(f0.error());
+    const std::vector<std::int16_t>& track = f0->track;
+    const double track_ms = f0->track_ms;
+    // An empty track would write nothing, and an old file of that name would pass for the result.
+    if (track.empty() || !(track_ms > 0))
+        return failure(in.toStdString() + " is too short for an F0 track");
     if (out.isEmpty()) {
         const std::string text = sig::FormatPitchFile(track.data(), int(track.size()), track_ms);
         std::fwrite(text.data(), 1, text.size(), stdout);
@@ -48,6 +56,35 @@ int runF0(const QStringList& args)
     }
     const auto r = sig::SaveF0(out.toStdString(), track.data(), int(track.size()), track_ms);
     return r.ok() ? 0 : failure(r.error());
+}
+
+// Copies a track into an image a block at a time and gives the copied pages of
+// the track back to the system as it goes, so that the two are never held whole
+// at once (an hour's track is 159 MB). The track is left empty.
+void moveIntoImage(std::vector<std::int16_t>& track, sig::IWaveImgRW* img)
+{
+    constexpr int kBlock = 1 << 20;
+    const long page = ::sysconf(_SC_PAGESIZE);
+    const auto base = reinterpret_cast<std::uintptr_t>(track.data());
+    const int n = int(track.size());
+    for (int i = 0; i < n; i += kBlock) {
+        const int count = std::min(kBlock, n - i);
+        img->SetSmallintLst(track.data() + i, 1, i, count);
+        img->Set_nsamp(i + count);
+        // Whole pages of what was copied so far: their contents are not read again.
+        const std::uintptr_t from = (base + page - 1) / page * page;
+        const std::uintptr_t to = (base + std::uintptr_t(i + count) * sizeof(std::int16_t)) / page * page;
+        if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+    }
+    track = {};
+}
+
+int printReadout(std::string text)
+{
+    text += "\n";
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) return failure("Unable to write standard output");
+    return 0;
 }
 
 constexpr const char* kReadoutUsage =
@@ -72,6 +109,22 @@ int runReadout(const QStringList& args)
     sig::Ref<sig::IWaveReadout> r = sig::MakeWaveReadout(kind.toStdString(), 1, f0);
     if (in.isEmpty() || !r || from < 0 || (to >= 0 && to <= from)) return usage(kReadoutUsage);
 
+    if (f0) {
+        // Only the track is measured: the file is streamed through the tracker,
+        // never held whole (an hour at 44.1 kHz is 318 MB of codes).
+        auto f = sig::ComputeFileF0Track(in.toStdString());
+        if (!f) return failure(f.error());
+        const double ms = f->format.sample_ms;
+        const int last = int(std::min<long long>(f->format.frames, INT_MAX)) - 1;
+        if (last < 1 || ms <= 0) return failure(in.toStdString() + " holds no samples");
+        const int icur = std::clamp(int(from / ms), 0, last);
+        const int fcur = to < 0 ? last : std::clamp(int(to / ms), 0, last);
+        auto img = sig::makeRef<sig::TWaveImg>();
+        sig::FormatF0Image(img.get(), int(f->track.size()), f->track_ms);
+        moveIntoImage(f->track, img.get());
+        return printReadout(sig::MeasureSelection(*r, img.get(), icur, fcur, ms));
+    }
+
     sig::TMultiCh ch;
     if (!ch.OpenWaveFile(in.toStdString()))
         return failure("Unable to open " + in.toStdString());
@@ -85,31 +138,7 @@ int runReadout(const QStringList& args)
     if (last < 1 || ms <= 0) return failure(in.toStdString() + " holds no samples");
     const int icur = std::clamp(int(from / ms), 0, last);
     const int fcur = to < 0 ? last : std::clamp(int(to / ms), 0, last);
-
-    sig::Ref<sig::IWaveImgR> measured = wave;
-    if (f0) {
-        std::vector<std::int16_t> codes(size_t(wave->Get_nsamp()));
-        wave->GetSmallintLst(codes.data(), 1, 0, int(codes.size()));
-        sig::SampleSource src;
-        src.codes = codes.data();
-        src.nsamp = int(codes.size());
-        src.complete = true;
-        src.sample_ms = ms;
-        src.range = wave->Get_range();
-        src.res = wave->Get_res();
-        double track_ms = 0;
-        const auto track = sig::ComputeF0Track(src, track_ms);
-        auto img = sig::makeRef<sig::TWaveImg>();
-        sig::FormatF0Image(img.get(), int(track.size()), track_ms);
-        img->SetSmallintLst(track.data(), 1, 0, int(track.size()));
-        img->Set_nsamp(int(track.size()));
-        measured = img;
-    }
-    std::string text = sig::MeasureSelection(*r, measured.get(), icur, fcur, ms);
-    text += "\n";
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) return failure("Unable to write standard output");
-    return 0;
+    return printReadout(sig::MeasureSelection(*r, wave.get(), icur, fcur, ms));
 }
 
 } // namespace

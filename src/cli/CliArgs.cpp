@@ -1,8 +1,20 @@
 #include "cli/CliArgs.h"
 
+#include <QStringDecoder>
+
 #include <cmath>
 
 namespace lirra::cli {
+
+QStringList argumentsAsGiven(int argc, char* const* argv)
+{
+    QStringList out;
+    for (int i = 0; i < argc; ++i) {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+        out << utf8.decode(QByteArrayView(argv[i]));
+    }
+    return out;
+}
 
 bool parseNumber(const QString& s, double& value)
 {

@@ -2,6 +2,7 @@
 
 #include "cli/CliArgs.h"
 #include "cli/CliOutput.h"
+#include "cli/PngFile.h"
 #include "cli/SpectrogramCommand.h"
 
 #include "signal/core/MultiCh.h"
@@ -377,12 +378,11 @@ int RunPlot(const QStringList& args)
     DrawLabel(p, seconds ? QStringLiteral("Time (s)") : QStringLiteral("Time (ms)"), left + plotw / 2.0,
               axis_y + 20 + 2 * label_px, label_px, 0);
     p.end();
-    if (!img.save(o.out, "PNG"))
-        return error(QStringLiteral("Unable to write ") + o.out);
-    // Written by hand: the fields in this order, times with three decimals.
-    printLine(QString::asprintf("{\"file\":\"%s\",\"channels\":%d,\"from_ms\":%.3f,\"to_ms\":%.3f,\"yexp\":%d}",
-                                QString(o.out).replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\"")).toUtf8().constData(),
-                                nchan, t0, t1, yexp));
+    if (const int saved = savePng(img, o.out); saved != kExitOk)
+        return saved;
+    auto ms3 = [](double t) { return std::nearbyint(t * 1000.0) / 1000.0; };
+    printLine(orderedJson({{"file", o.out}, {"channels", nchan}, {"from_ms", ms3(t0)}, {"to_ms", ms3(t1)},
+                           {"yexp", yexp}}));
     return kExitOk;
 }
 

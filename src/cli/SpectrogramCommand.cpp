@@ -2,12 +2,12 @@
 
 #include "cli/CliArgs.h"
 #include "cli/CliOutput.h"
+#include "cli/PngFile.h"
 
 #include "signal/analysis/TFAnalysis.h"
 #include "signal/views/FileSamples.h"
 
 #include <QImage>
-#include <QSaveFile>
 
 #include <cmath>
 #include <vector>
@@ -52,6 +52,7 @@ int runSpectrogramCommand(const QStringList& args)
     const auto w = sig::ReadFileSamples(in.toStdString());
     if (!w) return failure(w.error());
     const sig::SampleSource src = w->Source();
+    if (src.nsamp < 1) return failure(in.toStdString() + " holds no samples");
     const double total_ms = src.nsamp * src.sample_ms;
     if (to < 0) to = total_ms;
     if (from < 0 || to <= from) return usage(kSpecUsage);
@@ -84,10 +85,7 @@ int runSpectrogramCommand(const QStringList& args)
         const int row = H - 1 - y;   // 0 Hz at the bottom
         for (int x = 0; x < W; ++x) line[x] = tf.pixel(row, x);
     }
-    QSaveFile file(out);
-    if (!file.open(QIODevice::WriteOnly) || !img.save(&file, "PNG") || !file.commit())
-        return failure("Unable to write " + out.toStdString());
-    return 0;
+    return savePng(img, out);
 }
 
 } // namespace lirra::cli

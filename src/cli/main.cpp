@@ -8,6 +8,7 @@
 
 #include "base/core/ProgramFolder.h"
 #include "cli/AnalysisCommands.h"
+#include "cli/CliArgs.h"
 #include "cli/CliOutput.h"
 #include "cli/CoreCommands.h"
 #include "cli/DataCommands.h"
@@ -24,6 +25,10 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <stdexcept>
+#include <unistd.h>
 
 using namespace lirra;
 
@@ -48,10 +53,38 @@ QString helpText()
 
 } // namespace
 
+namespace {
+
+// An allocation that cannot be made ends the command with a message, on any
+// thread (the analyses run workers), instead of an abort: nothing is half
+// written, since every file is saved through a temporary file.
+[[noreturn]] void outOfMemory()
+{
+    static const char text[] = "Not enough memory to finish the command\n";
+    (void)!::write(2, text, sizeof text - 1);
+    std::_Exit(cli::kExitError);
+}
+
+int run(int argc, char** argv);
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    std::set_new_handler(outOfMemory);
+    try {
+        return run(argc, argv);
+    } catch (const std::length_error&) {
+        outOfMemory();   // a size no container can hold, from a hostile header
+    }
+}
+
+namespace {
+
+int run(int argc, char** argv)
+{
     QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
+    QStringList args = cli::argumentsAsGiven(argc, argv).mid(1);
     QString homeError;
     const QString homeOption = app::takeHomeOption(args, &homeError);
     if (!homeError.isEmpty())
@@ -91,3 +124,5 @@ int main(int argc, char** argv)
         return *rc;
     return cli::usageError(QStringLiteral("unknown command: %1").arg(args.first()));
 }
+
+} // namespace

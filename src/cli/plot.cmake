@@ -8,7 +8,9 @@ add_library(lirra_cli_plot STATIC
   ${CMAKE_CURRENT_LIST_DIR}/PlotCommands.h
   ${CMAKE_CURRENT_LIST_DIR}/PlotCommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SpectrogramCommand.h
-  ${CMAKE_CURRENT_LIST_DIR}/SpectrogramCommand.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/SpectrogramCommand.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PngFile.h
+  ${CMAKE_CURRENT_LIST_DIR}/PngFile.cpp)
 target_include_directories(lirra_cli_plot PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..)
 target_link_libraries(lirra_cli_plot PUBLIC lirra_cli_output Qt6::Core Qt6::Gui lirra_signal_wavedraw lirra_signal_views lirra_signal_analysis)
 set_target_properties(lirra_cli_plot PROPERTIES AUTOMOC OFF)

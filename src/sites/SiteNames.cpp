@@ -28,6 +28,16 @@ Result<void> refuse(const QString& text)
     return fail(text.toStdString());
 }
 
+// DEL, the C1 controls, the line and paragraph separators and the byte order
+// mark: invisible, or breaking a line where the name is shown, so that two
+// names that look the same would be two sites (the C0 controls are refused as
+// folder names).
+bool isInvisibleControl(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029 || u == 0xFEFF;
+}
+
 } // namespace
 
 QString normalizeNewSiteName(const QString& name)
@@ -58,6 +68,10 @@ Result<void> validateSiteName(store::TDataModuleAllUse& data, const QString& nam
                           .arg(bad.isNull() ? QStringLiteral("（制表符）") : QString(bad)));
     if (auto r = comm::checkSiteFolderName(name); !r)
         return r;
+    for (QChar c : name)
+        if (isInvisibleControl(c))
+            return refuse(QStringLiteral("语言点名称不能包含控制字符或不可见的字符（U+%1），请修改命名！")
+                              .arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0'))));
     if (name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
         return refuse(QStringLiteral("“%1”是数据库保留的名称，请命名其他名称！").arg(name));
     for (const QString& reserved : reservedTables())

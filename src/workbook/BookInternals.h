@@ -11,24 +11,55 @@
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 namespace lirra::workbook::detail {
-
-// The cells of one sheet as read: grid[r][c] is sheet row r+1, column c+1. Rows
-// are ragged (a row ends at its last non-empty cell) and may be empty.
-using Grid = QList<QStringList>;
 
 // Excel's own sheet limits; a reference beyond them marks a broken or crafted file.
 constexpr int kMaxSheetRows = 1'048'576;
 constexpr int kMaxSheetColumns = 16'384;
+
+// The non-empty cells of one sheet as read, kept sparse: the sheet's real width
+// is known only at its end, and one cell in a far column must not cost a full
+// row. The table a sheet becomes spans its first to its last non-empty row times
+// its widest row; add() refuses the cell that would make that table (or the
+// number of cells stored) exceed maxCells before anything is stored for it, so a
+// refused sheet costs no more than the cells read before it.
+class Grid {
+public:
+    struct Cell {
+        int row;     // 0-based sheet row
+        int column;  // 0-based sheet column
+        QString text;
+    };
+
+    explicit Grid(qint64 maxCells = 0) : maxCells_(maxCells) {}
+
+    // Places text at (row, column), both within Excel's limits; empty text is no
+    // cell. A later cell at the same place wins. False when the sheet is too large.
+    bool add(int row, int column, QString text);
+
+    bool isEmpty() const { return cells_.empty(); }
+    int firstRow() const { return firstRow_; }  // of the non-empty cells; only when !isEmpty()
+    int lastRow() const { return lastRow_; }
+    int width() const { return width_; }        // 1 + the last non-empty column
+    const std::vector<Cell>& cells() const { return cells_; }
+
+private:
+    qint64 maxCells_;
+    std::vector<Cell> cells_;
+    int firstRow_ = 0;
+    int lastRow_ = -1;
+    int width_ = 0;
+};
 
 class Book {
 public:
     virtual ~Book() = default;
     virtual Workbook::Format format() const = 0;
     virtual QStringList sheetNames() const = 0;
-    // Reads the sheet at index (into sheetNames()). Counts the non-empty cells
-    // against limits.maxCells while reading, so memory stays bounded.
+    // Reads the sheet at index (into sheetNames()) into a Grid, which holds it
+    // to limits.maxCells while reading, so memory stays bounded.
     virtual Result<Grid> readSheet(int index) const = 0;
 
     QString path;

@@ -131,45 +131,43 @@ QString isoDateText(const QString& iso)
     return iso;
 }
 
-namespace {
-
-bool isBlankRow(const QStringList& row)
+bool Grid::add(int row, int column, QString text)
 {
-    for (const QString& cell : row)
-        if (!cell.isEmpty())
-            return false;
+    if (text.isEmpty())
+        return true;
+    const int first = cells_.empty() ? row : std::min(firstRow_, row);
+    const int last = cells_.empty() ? row : std::max(lastRow_, row);
+    const int width = std::max(width_, column + 1);
+    if (static_cast<qint64>(cells_.size()) >= maxCells_
+        || static_cast<qint64>(width) * (static_cast<qint64>(last) - first + 1) > maxCells_)
+        return false;
+    cells_.push_back({row, column, std::move(text)});
+    firstRow_ = first;
+    lastRow_ = last;
+    width_ = width;
     return true;
 }
 
-// Gives the raw grid its table shape: header, width, padding, limits.
-Result<Sheet> shape(const QString& name, Grid grid, qint64 maxCells)
+namespace {
+
+// Gives the sparse grid its table shape: header, width, padding. The grid has
+// already kept the table within the cell limit.
+Result<Sheet> shape(const QString& name, const Grid& grid)
 {
-    qsizetype first = 0;
-    while (first < grid.size() && isBlankRow(grid[first]))
-        ++first;
-    qsizetype end = grid.size();
-    while (end > first && isBlankRow(grid[end - 1]))
-        --end;
-    if (first == end)
+    if (grid.isEmpty())
         return fail(msg::emptySheet(name));
-    if (end - first == 1)
+    if (grid.firstRow() == grid.lastRow())
         return fail(msg::headerOnly(name));
 
-    qsizetype width = 0;
-    for (qsizetype r = first; r < end; ++r) {
-        const QStringList& row = grid[r];
-        qsizetype last = row.size();
-        while (last > 0 && row[last - 1].isEmpty())
-            --last;
-        width = std::max(width, last);
-    }
-    if (static_cast<qint64>(width) * static_cast<qint64>(end - first) > maxCells)
-        return fail(msg::tooLarge(name, maxCells));
+    const int first = grid.firstRow();
+    const int width = grid.width();
+    QList<QStringList> table(grid.lastRow() - first + 1, QStringList(width));
+    for (const Grid::Cell& cell : grid.cells())
+        table[cell.row - first][cell.column] = cell.text;
 
     Sheet sheet;
     sheet.name = name;
-    sheet.header = std::move(grid[first]);
-    sheet.header.resize(width);
+    sheet.header = std::move(table.first());
     for (qsizetype c = 0; c < width; ++c) {
         // Column names are matched by the import, so stray blanks around them are
         // dropped (only up to U+0020: U+3000 is a tone mark, not a blank).
@@ -181,12 +179,8 @@ Result<Sheet> shape(const QString& name, Grid grid, qint64 maxCells)
             --e;
         h = b == e ? QStringLiteral("F%1").arg(c + 1) : h.mid(b, e - b);
     }
-    sheet.rows.reserve(end - first - 1);
-    for (qsizetype r = first + 1; r < end; ++r) {
-        QStringList& row = grid[r];
-        row.resize(width);
-        sheet.rows.append(std::move(row));
-    }
+    table.removeFirst();
+    sheet.rows = std::move(table);
     return sheet;
 }
 
@@ -197,7 +191,8 @@ Result<Workbook> Workbook::open(const QString& path, const Limits& limits)
 {
     const QString file = QFileInfo(path).fileName();
     QFile f(path);
-    if (QFileInfo(path).isDir() || !f.open(QIODevice::ReadOnly))
+    // Only a regular file: a FIFO or a device would block the read or never end.
+    if (!QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly))
         return fail(detail::msg::cannotOpen(file));
     const QByteArray magic = f.read(8);
     f.close();
@@ -240,7 +235,7 @@ Result<Sheet> Workbook::sheet(const QString& name) const
     auto grid = book_->readSheet(static_cast<int>(index));
     if (!grid)
         return fail(grid.error());
-    return detail::shape(names[index], std::move(*grid), book_->limits.maxCells);
+    return detail::shape(names[index], *grid);
 }
 
 } // namespace lirra::workbook

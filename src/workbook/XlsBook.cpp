@@ -329,7 +329,8 @@ Result<Grid> readSheetStream(StreamReader& in, QStringList& texts, const QString
                              const Limits& limits, bool* streamOk)
 {
     *streamOk = false;
-    Grid grid;
+    Grid grid(limits.maxCells);
+    bool tooLarge = false;
     for (;;) {
         quint32 row = 0, column = 0, id = 0;
         if (!in.u32(&row))
@@ -345,18 +346,18 @@ Result<Grid> readSheetStream(StreamReader& in, QStringList& texts, const QString
                 return fail(msg::corruptSheet(file, name));
             texts.append(text);
         }
-        if (grid.size() <= static_cast<qsizetype>(row))
-            grid.resize(row + 1);
-        QStringList& cells = grid[row];
-        if (cells.size() <= static_cast<qsizetype>(column))
-            cells.resize(column + 1);
-        cells[column] = texts[id];
+        // Once too large, the rest of the sheet is read past, not kept: the
+        // stream goes on with the next sheet.
+        if (!tooLarge && !grid.add(static_cast<int>(row), static_cast<int>(column), texts[id])) {
+            tooLarge = true;
+            grid = Grid();
+        }
     }
     quint32 status = Corrupt;
     if (!in.u32(&status))
         return fail(msg::corruptSheet(file, name));
     *streamOk = true;
-    if (status == TooLarge)
+    if (status == TooLarge || tooLarge)
         return fail(msg::tooLarge(name, limits.maxCells));
     if (status != Ok)
         return fail(msg::corruptSheet(file, name));

@@ -295,8 +295,7 @@ public:
     Result<Grid> parseSheet(const QByteArray& data, const QString& name) const
     {
         QXmlStreamReader x(data);
-        Grid grid;
-        qint64 cells = 0;
+        Grid grid(limits.maxCells);
         int rowIndex = -1;  // 0-based row being read
         int nextColumn = 0;
         bool inSheetData = false;
@@ -394,16 +393,8 @@ public:
                 else
                     text = numberText(number);
             }
-            if (text.isEmpty())
-                continue;
-            if (++cells > limits.maxCells)
+            if (!grid.add(row, column, std::move(text)))
                 return tooLarge();
-            if (grid.size() <= row)
-                grid.resize(row + 1);
-            QStringList& cellsOfRow = grid[row];
-            if (cellsOfRow.size() <= column)
-                cellsOfRow.resize(column + 1);
-            cellsOfRow[column] = std::move(text);
         }
         if (x.hasError())
             return corrupt();

@@ -1,5 +1,7 @@
 #include "workbook/XlsxWriter.h"
 
+#include "signal/core/SaveFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -164,9 +166,12 @@ Result<QString> XlsxWriter::finish()
     d_->book = nullptr;
     if (!d_->check(workbook_close(book)))   // closes and frees, written or not
         return fail(d_->error.toStdString());
-    // rename() replaces the target in one step; QFile::rename would refuse an existing target.
-    if (std::rename(QFile::encodeName(d_->temp).constData(), QFile::encodeName(d_->target).constData()) != 0) {
-        d_->failWith(QString::fromLocal8Bit(std::strerror(errno)));
+    // The shared replace: one rename, and never over a device or other non-regular file.
+    if (auto replaced = sig::ReplaceWith(QFile::encodeName(d_->temp).toStdString(),
+                                         QFile::encodeName(d_->target).toStdString());
+        !replaced) {
+        QFile::remove(d_->temp);
+        d_->failWith(QString::fromStdString(replaced.error()));
         return fail(d_->error.toStdString());
     }
     d_->temp.clear();

@@ -1,6 +1,7 @@
 #include "recording/settings/EntryPicture.h"
 
 #include "base/comm/RecordingPaths.h"
+#include "signal/core/SaveFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -74,15 +75,12 @@ Result<QString> replacePicture(const QString& programFolder, const QString& site
     // Copied beside the target, then renamed over it: the old picture stays until the new one is whole.
     const QString temp = *base + QStringLiteral(".part");
     QFile::remove(temp);
-    if (!QFile::copy(source, temp)) {
+    if (!src.isFile() || !QFile::copy(source, temp)) {
         QFile::remove(temp);
         return fail(QStringLiteral("无法复制图片“%1”。").arg(QDir::toNativeSeparators(source)).toStdString());
     }
-    QFile::remove(target);
-    if (!QFile::rename(temp, target)) {
-        QFile::remove(temp);
+    if (!sig::ReplaceWith(QFile::encodeName(temp).toStdString(), QFile::encodeName(target).toStdString()))
         return fail(QStringLiteral("无法保存图片“%1”。").arg(QDir::toNativeSeparators(target)).toStdString());
-    }
     for (const QString& other : kExtensions)
         if (other != ext)
             QFile::remove(*base + other);

@@ -17,6 +17,7 @@
 #include "workbook/Workbook.h"
 #include "workbook/tests/OpenpyxlDump.h"
 
+#include <sys/stat.h>
 #include <QFile>
 #include <QJsonArray>
 #include <QSettings>
@@ -159,6 +160,16 @@ private slots:
         QCOMPARE(sheet->rows[0][0], QStringLiteral("1"));
         QCOMPARE(sheet->rows[0][ph], QStringLiteral("tʰin55"));
         QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("abc.xlsx")});
+
+        // A backup target that is not a regular file (here a FIFO) is refused, not replaced.
+        QTemporaryDir other;
+        const QString fifo = other.filePath(QStringLiteral("abc.xlsx"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QVERIFY(!backupWordList(s.core->data(), s.site, other.path()));
+        struct stat st;
+        QVERIFY(::lstat(QFile::encodeName(fifo).constData(), &st) == 0 && S_ISFIFO(st.st_mode));
+        QCOMPARE(QDir(other.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("abc.xlsx")});
     }
 
     void backupOfASiteWithALongChineseNameOpensElsewhere()

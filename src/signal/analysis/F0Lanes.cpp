@@ -83,7 +83,8 @@ void TF0Lanes::Init(double src_ms, double rng, int total_samples, int max_lanes,
         // records are not copied as they grow (untouched room costs nothing).
         const long long pos_last = j == k - 1 ? cap : std::min<long long>(ln.pos_end, cap);
         const int step = std::max((f0_proto.Get_n_ds() - f0_proto.Get_n2()) / 3, 1);
-        ln.recs.reserve(size_t(std::max<long long>(pos_last - ln.pos_begin, 0) / step + 64));
+        // Capped: a lane of a very long recording grows (and is trimmed) as it goes.
+        ln.recs.reserve(size_t(std::min<long long>(std::max<long long>(pos_last - ln.pos_begin, 0) / step + 64, 1 << 20)));
     }
     Lane& fx = lanes.back();
     fx.hp.InitWaveImage(source_ms);
@@ -316,6 +317,13 @@ void TF0Lanes::join()
             const int e = writeUpTo(L.recs.size());
             if (e == 1) continue;
             if (e == 2) break;
+            if (nx >= nlanes) {
+                // No lane is left to meet, so written records are read no more:
+                // one lane streaming a long recording would otherwise keep them all.
+                L.trimmed += (long long)L.recs.size();
+                L.recs.clear();
+                written = L.scan = 0;
+            }
             if (L.done) {
                 for (int j = nx; j < nlanes; ++j) lanes[size_t(j)].dropped = true;
                 ensureTrack();
@@ -433,7 +441,7 @@ long long TF0Lanes::FramesAnalysed() const
 {
     std::lock_guard lk(m);
     long long n = 0;
-    for (const Lane& ln : lanes) n += (long long)ln.recs.size();
+    for (const Lane& ln : lanes) n += (long long)ln.recs.size() + ln.trimmed;
     return n;
 }
 

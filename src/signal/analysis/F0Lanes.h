@@ -118,6 +118,7 @@ private:
         long long produced = 0;
         long long ndst = 0;
         std::vector<Rec> recs;
+        long long trimmed = 0;     // records written and dropped from the front of recs
         std::vector<Rec> pending;  // frames of the running slice (the runner's own)
         bool busy = false, done = false, dropped = false;
         bool at_end = false;       // ran out of frames at the end of the recording

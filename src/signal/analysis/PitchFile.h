@@ -31,8 +31,9 @@ std::string FormatPitchFile(const std::int16_t* track, int n, double sample_ms);
 // Parses pitch file text; stops at the first malformed line.
 std::vector<PitchLine> ParsePitchFile(const std::string& text);
 
-// Writes the pitch file through a temporary file in the target folder renamed
-// over the target; every write and the close are checked. A track without
+// Writes the pitch file through SaveFile (signal/core/SaveFile.h): a temporary
+// file renamed over the target, a target that is not a regular file refused,
+// every write, the sync and the close checked. A track without
 // samples or with a non-positive period writes nothing and succeeds. Failure:
 // "Unable to write " + path, and the target is left as it was.
 Result<void> SaveF0(const std::string& path, const std::int16_t* track, int n, double sample_ms);

@@ -5,6 +5,9 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace lirra::sig {
 
@@ -65,9 +68,16 @@ Result<WavFormat> WavReader::Open(const std::string& fname, int ch)
         return lirra::fail(unableToOpen(fname));
     };
 
-    file_ = std::fopen(fname.c_str(), "rb");
-    if (!file_)
+    // Opened without waiting and looked at before anything is read: a FIFO or a
+    // device would block the reader forever or never end.
+    const int fd = ::open(fname.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0)
         return fail(WavProblem::CannotOpen);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !(file_ = ::fdopen(fd, "rb"))) {
+        ::close(fd);
+        return fail(WavProblem::CannotOpen);
+    }
     if (fseeko(file_, 0, SEEK_END) != 0 || (file_size_ = ftello(file_)) < 0)
         return fail(WavProblem::CannotOpen);
 
@@ -94,7 +104,7 @@ Result<WavFormat> WavReader::Open(const std::string& fname, int ch)
             const int bits = le16(f + 14);
             const bool words = align == 2 * channels && bits <= 16;
             const bool bytes = align == channels && bits <= 8;
-            if (tag == 1 && channels > 0 && bits > 0 && rate > 0 && (words || bytes)) {
+            if (tag == 1 && channels > 0 && bits > 0 && rate > 0 && rate <= kMaxSampleRate && (words || bytes)) {
                 have_fmt = true;
                 fmt_.tag = tag;
                 fmt_.channels = channels;

@@ -6,8 +6,10 @@
 // bits). Samples are brought to the images' 15-bit codes: a 16-bit sample s
 // becomes s >> 1 (arithmetic: -1 stays -1, -32768 becomes -16384), a byte b
 // becomes (b - 128) * 128. Not readable: other formats (24- and 32-bit,
-// float, extensible), a "data" chunk before any acceptable "fmt ", a
-// missing "data" chunk, a channel the file does not have.
+// float, extensible), a sample rate of 0 or above kMaxSampleRate, a "data"
+// chunk before any acceptable "fmt ", a missing "data" chunk, a channel the
+// file does not have, and anything that is not a regular file (a FIFO would
+// block the reader).
 //
 // The header is not trusted: chunk sizes are 64-bit arithmetic, padded to
 // even; a chunk running past the end of the file ends the walk; the frame
@@ -26,12 +28,17 @@
 
 namespace lirra::sig {
 
+// The highest sample rate read, in hertz; a header naming more (up to 2^32 - 1,
+// which an int would read as negative) or 0 is refused here, once, for every
+// reader of WAV files.
+inline constexpr uint32_t kMaxSampleRate = 1'000'000;
+
 // Why a file is not readable (the user sees "Unable to open " + name).
 enum class WavProblem {
     None,
-    CannotOpen,         // I/O error
+    CannotOpen,         // I/O error, or not a regular file
     NotRiff,            // no "RIFF"...."WAVE" header
-    UnsupportedFormat,  // "fmt " chunks found, none acceptable
+    UnsupportedFormat,  // "fmt " chunks found, none acceptable (this includes the rate)
     NoFormat,           // end of file before an acceptable "fmt "
     NoData,             // end of file before "data" (or "data" came before "fmt ")
     NoChannel,          // the requested channel is not in the file

@@ -1,12 +1,8 @@
 #include "signal/core/WFileOut.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace lirra::sig {
@@ -19,34 +15,10 @@ void put16(std::vector<uint8_t>& b, uint16_t v) { b.push_back(v & 0xFF); b.push_
 void put32(std::vector<uint8_t>& b, uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back((v >> (8 * i)) & 0xFF); }
 void putTag(std::vector<uint8_t>& b, const char* t) { for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(t[i])); }
 
-bool writeAll(int fd, const uint8_t* p, size_t n)
-{
-    while (n > 0) {
-        const ssize_t w = ::write(fd, p, n);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            return false;
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
-    return true;
-}
-
 bool fileExists(const std::string& f)
 {
     struct stat st;
     return ::stat(f.c_str(), &st) == 0;
-}
-
-mode_t newFileMode(const std::string& target)
-{
-    struct stat st;
-    if (::stat(target.c_str(), &st) == 0)
-        return st.st_mode & 07777;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
 }
 
 } // namespace
@@ -81,23 +53,14 @@ Result<void> WavWriter::Create(const std::string& fname, int channels, double sa
     // RIFF sizes are 32-bit: refuse what cannot be described.
     if (announced * 2 * channels > 0xFFFFFFFFLL - 36)
         return Failure();
-    temp_ = fname + ".XXXXXX";
-    std::vector<char> tmpl(temp_.begin(), temp_.end());
-    tmpl.push_back('\0');
-    fd_ = ::mkstemp(tmpl.data());
-    if (fd_ < 0) {
-        temp_.clear();
+    if (!file_.Open(fname))
         return Failure();
-    }
-    temp_ = tmpl.data();
-    ::fchmod(fd_, newFileMode(fname));
+    buf_ = Header(announced);   // written ahead of the samples by the first flush
     buf_.reserve(kBufferWords * 2 + 44);
-    if (!WriteHeader(announced))
-        return Failure();
     return {};
 }
 
-bool WavWriter::WriteHeader(int64_t frames)
+std::vector<uint8_t> WavWriter::Header(int64_t frames) const
 {
     const uint32_t align = static_cast<uint32_t>(2 * channels_);
     const uint32_t data = static_cast<uint32_t>(frames) * align;
@@ -115,16 +78,12 @@ bool WavWriter::WriteHeader(int64_t frames)
     put16(h, 16);
     putTag(h, "data");
     put32(h, data);
-    if (::lseek(fd_, 0, SEEK_SET) != 0 || !writeAll(fd_, h.data(), h.size())) {
-        failed_ = true;
-        return false;
-    }
-    return true;
+    return h;
 }
 
 Result<void> WavWriter::Write(const int16_t* codes, size_t words)
 {
-    if (fd_ < 0 || failed_)
+    if (!file_.isOpen() || failed_)
         return Failure();
     for (size_t i = 0; i < words; ++i) {
         // The code range is 15 bits; a saturated code must not wrap when doubled.
@@ -139,7 +98,7 @@ Result<void> WavWriter::Write(const int16_t* codes, size_t words)
 
 bool WavWriter::Flush()
 {
-    if (!buf_.empty() && !writeAll(fd_, buf_.data(), buf_.size()))
+    if (!buf_.empty() && !file_.Write(buf_.data(), buf_.size()))
         failed_ = true;
     buf_.clear();
     return !failed_;
@@ -147,7 +106,7 @@ bool WavWriter::Flush()
 
 Result<void> WavWriter::Commit()
 {
-    if (fd_ < 0 || failed_) {
+    if (!file_.isOpen() || failed_) {
         Abort();
         return Failure();
     }
@@ -165,30 +124,20 @@ Result<void> WavWriter::Commit()
     }
     bool ok = Flush();
     const int64_t frames = words_written_ / channels_;
-    if (ok && frames != announced_)
-        ok = WriteHeader(frames);
-    ok = ok && ::fsync(fd_) == 0;
-    const int fd = fd_;
-    fd_ = -1;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(temp_.c_str(), target_.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temp_.c_str());
-        temp_.clear();
+    if (ok && frames != announced_) {
+        const std::vector<uint8_t> h = Header(frames);
+        ok = bool(file_.WriteAt(0, h.data(), h.size()));
+    }
+    if (!ok || !file_.Commit()) {
+        Abort();
         return Failure();
     }
-    temp_.clear();
     return {};
 }
 
 void WavWriter::Abort()
 {
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = -1;
-    if (!temp_.empty())
-        ::unlink(temp_.c_str());
-    temp_.clear();
+    file_.Abort();
 }
 
 // ---- saving a container ----

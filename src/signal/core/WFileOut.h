@@ -7,20 +7,22 @@
 // its extension e replaced by e + "." + k ("x.wav.2"). Codes are written
 // shifted left by one bit (the 15-bit code c becomes 2c).
 //
-// Each file is written to a temporary file in the target folder, flushed,
-// synced and renamed over the target, so an existing file is never lost to a
-// failed save. Every write, the close and the rename are checked; a failure
-// removes the temporary file and answers "Unable to write " + name.
+// Each file is saved through FileSave (SaveFile.h): written to a temporary file
+// in the target folder, synced and renamed over the target, so an existing file
+// is never lost to a failed save, and a target that is not a regular file is
+// refused. A failure answers "Unable to write " + name.
 //
 //     auto r = SaveWave(mwI, "/data/a.wav", 2, [](const std::string& q) { return askOkCancel(q); });
 //     if (!r) show(r.error()); else if (!*r) { /* the user kept the old file */ }
 
 #include "common/Result.h"
+#include "signal/core/SaveFile.h"
 #include "signal/core/WaveObj.h"
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace lirra::sig {
 
@@ -57,10 +59,10 @@ public:
 private:
     Error Failure() const { return Error{unableToWrite(target_)}; }
     bool Flush();
-    bool WriteHeader(int64_t frames);
+    std::vector<uint8_t> Header(int64_t frames) const;
 
-    std::string target_, temp_;
-    int fd_ = -1;
+    std::string target_;
+    FileSave file_;
     int channels_ = 0;
     uint32_t rate_ = 0;
     int64_t announced_ = 0;

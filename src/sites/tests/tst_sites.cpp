@@ -39,6 +39,13 @@ private slots:
         QTest::newRow("semicolon and keywords") << "x;DROP TABLE yuyandian" << "";
         QTest::newRow("SQL keyword") << "select" << "";
         QTest::newRow("300 characters") << QString(300, QChar(0x6751)) << "太长";
+        // Invisible characters refused like the C0 controls: a name must look like what it is.
+        QTest::newRow("C0 control") << QStringLiteral("a\x01b") << "文件夹名";
+        QTest::newRow("DEL") << QStringLiteral("a\x7f" "b") << "不可见";
+        QTest::newRow("C1 control") << QStringLiteral("a\u0085b") << "不可见";
+        QTest::newRow("line separator") << QStringLiteral("a\u2028b") << "不可见";
+        QTest::newRow("paragraph separator") << QStringLiteral("a\u2029b") << "不可见";
+        QTest::newRow("leading byte order mark") << QStringLiteral("\ufeff西关") << "不可见";
     }
     void siteNames()
     {

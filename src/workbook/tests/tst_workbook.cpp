@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace lirra::workbook;
 
 namespace {
@@ -49,6 +51,18 @@ class WorkbookTest : public QObject {
         return *s;
     }
 
+    // A figure of /proc/self/status in kB (VmHWM: the peak resident memory).
+    static qint64 memoryKb(const char* field)
+    {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith(QByteArray(field) + ':'))
+                return line.mid(qstrlen(field) + 1).trimmed().split(' ').value(0).toLongLong();
+        return -1;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -62,6 +76,7 @@ private slots:
         QVERIFY(QFile::copy(QStringLiteral(LIRRA_WORKBOOK_FIXTURES "/freexl-segfault.xls"), at("segfault.xls")));
         QVERIFY(QDir(dir_.path()).mkdir(QStringLiteral("语料 目录")));
         QVERIFY(QFile::copy(at("words.xls"), at("语料 目录/字表.xls")));
+        QCOMPARE(::mkfifo(QFile::encodeName(at("fifo.xlsx")).constData(), 0600), 0);
         QVERIFY(QFile::copy(at("words.xlsx"), at("语料 目录/字表.xlsx")));
     }
 
@@ -157,6 +172,7 @@ private slots:
         const QString small = QStringLiteral("1 MB limit");  // read with a smaller limit
         QTest::newRow("missing file") << "nope.xls" << "" << "无法打开文件“nope.xls”";
         QTest::newRow("folder") << "." << "" << "无法打开文件";
+        QTest::newRow("FIFO") << "fifo.xlsx" << "" << "无法打开文件“fifo.xlsx”";
         QTest::newRow("random bytes") << "random.xls" << "" << "文件“random.xls”不是 Excel 工作簿";
         QTest::newRow("text file named .xls") << "list.xls" << "" << "不是 Excel 工作簿";
         QTest::newRow("zip of something else") << "archive.xlsx" << "" << "不是 Excel 工作簿";
@@ -194,6 +210,22 @@ private slots:
         }
         const QString error = errorOf(file, sheet, limits);
         QVERIFY2(error.contains(message), qPrintable(error));
+    }
+
+    // A refused sheet is refused before its table is built: a cell in the last
+    // column must not cost a full row of 16,384 slots (400 rows of them took
+    // 150 MB before they were refused).
+    void wideSheetIsRefusedWithoutBuildingIt()
+    {
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+            QSKIP("the kernel does not let the peak memory be reset");
+        clear.close();
+        const qint64 before = memoryKb("VmHWM");
+        const QString error = errorOf(QStringLiteral("wide.xlsx"), QString());
+        QVERIFY2(error.contains(QStringLiteral("过大")), qPrintable(error));
+        const qint64 grownKb = memoryKb("VmHWM") - before;
+        QVERIFY2(grownKb < 30 * 1024, qPrintable(QStringLiteral("peak grew by %1 kB").arg(grownKb)));
     }
 
     void tenThousandRows_data()

@@ -685,7 +685,11 @@ private slots:
         QTest::newRow("data shorter than announced") << q(riff({chunk("fmt ", fmt16), chunk("data", four, 1000)})) << ok << 4;
         QTest::newRow("odd data size") << q(riff({chunk("fmt ", fmt16), chunk("data", Bytes{1, 0, 2, 0, 3})})) << ok << 2;
         QTest::newRow("empty data") << q(riff({chunk("fmt ", fmt16), chunk("data", {})})) << ok << 0;
-        QTest::newRow("rate 4e9") << q(riff({chunk("fmt ", fmtBody(1, 1, 4000000000u, 2, 16)), chunk("data", four)})) << ok << 4;
+        // Rates an int reads as negative, and absurd ones, are refused once here for every reader.
+        QTest::newRow("rate 4e9") << q(riff({chunk("fmt ", fmtBody(1, 1, 4000000000u, 2, 16)), chunk("data", four)})) << int(WavProblem::UnsupportedFormat) << 0;
+        QTest::newRow("rate 2^31") << q(riff({chunk("fmt ", fmtBody(1, 1, 0x80000000u, 2, 16)), chunk("data", four)})) << int(WavProblem::UnsupportedFormat) << 0;
+        QTest::newRow("rate above the highest") << q(riff({chunk("fmt ", fmtBody(1, 1, kMaxSampleRate + 1, 2, 16)), chunk("data", four)})) << int(WavProblem::UnsupportedFormat) << 0;
+        QTest::newRow("the highest rate") << q(riff({chunk("fmt ", fmtBody(1, 1, kMaxSampleRate, 2, 16)), chunk("data", four)})) << ok << 4;
         QTest::newRow("12-bit in words") << q(riff({chunk("fmt ", fmtBody(1, 1, 8000, 2, 12)), chunk("data", four)})) << ok << 4;
         QTest::newRow("65535 channels") << q(riff({chunk("fmt ", fmtBody(1, 65535, 8000, 2 * 65535 % 65536, 16)), chunk("data", four)})) << int(WavProblem::UnsupportedFormat) << 0;
     }
