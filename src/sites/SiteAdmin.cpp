@@ -151,11 +151,15 @@ Result<QString> createSite(app::AppCore& core, SpeakerData d)
 
 Result<SpeakerData> readSpeakerData(store::TDataModuleAllUse& data, const QString& site)
 {
-    auto row = store::SiteRegister(data).row(site);
+    store::SiteRegister siteRegister(data);
+    auto registered = siteRegister.resolve(site);
+    if (!registered)
+        return fail(registered.error());
+    auto row = siteRegister.row(*registered);
     if (!row)
         return fail(row.error());
     if (!*row)
-        return fail(QStringLiteral("找不到语言点“%1”。").arg(site).toStdString());
+        return fail(store::unknownSiteMessage(site).toStdString());
     const QSqlRecord& r = **row;
     auto text = [&](const char* field) { return r.value(QLatin1String(field)).toString(); };
     SpeakerData d;
@@ -183,19 +187,27 @@ Result<void> updateSpeakerData(app::AppCore& core, const QString& site, const Sp
 {
     if (auto r = checkSpeakerForm(d, false); !r)
         return r;
-    if (auto r = store::SiteRegister(core.data()).update(site, speakerFields(d)); !r)
+    store::SiteRegister siteRegister(core.data());
+    auto registered = siteRegister.resolve(site);
+    if (!registered)
+        return fail(registered.error());
+    if (auto r = siteRegister.update(*registered, speakerFields(d)); !r)
         return r;
-    const QString folder = comm::siteFolder(core.state().ProgramFolder, site);
+    const QString folder = comm::siteFolder(core.state().ProgramFolder, *registered);
     if (!QDir().mkpath(folder))
         return refuse(site_text::kFolderFailed);
     return {};
 }
 
-Result<QString> deleteSite(app::AppCore& core, const QString& site)
+Result<QString> deleteSite(app::AppCore& core, const QString& givenName)
 {
+    auto& data = core.data();
+    auto registered = store::SiteRegister(data).resolve(givenName);
+    if (!registered)
+        return fail(registered.error());
+    const QString site = *registered;
     if (site.compare(core.state().CurrentSiteName, Qt::CaseInsensitive) == 0)
         return fail(site_text::kDeleteCurrent.toStdString());
-    auto& data = core.data();
     const QString stored = data.storedTableName(site);
     store::Transaction tx(data.database());
     if (!tx.started())
@@ -256,9 +268,12 @@ Result<QString> renameSite(app::AppCore& core, const QString& oldName, const QSt
     if (comm::IsBlankText(newName))
         return fail(site_text::kRenameBlank.toStdString());
     auto& data = core.data();
-    const QString from = data.storedTableName(oldName);
-    if (from.isEmpty() || core.sitePosition(oldName) == 0)
-        return fail(QStringLiteral("找不到语言点“%1”。").arg(oldName).toStdString());
+    auto registered = store::SiteRegister(data).resolve(oldName);
+    if (!registered)
+        return fail(registered.error());
+    const QString from = data.storedTableName(*registered);
+    if (from.isEmpty())
+        return fail(store::unknownSiteMessage(oldName).toStdString());
     const QString to = normalizeRenamedSiteName(newName);
     if (to == from)
         return to;

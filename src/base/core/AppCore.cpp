@@ -58,7 +58,10 @@ void AppCore::notifyAfterSwitch()
 
 Result<void> AppCore::switchSite(const QString& site)
 {
-    const QString stored = data_.storedTableName(site);
+    auto registered = store::SiteRegister(data_).resolve(site);
+    if (!registered)
+        return fail(registered.error());
+    const QString stored = data_.storedTableName(*registered);
     if (stored.isEmpty())
         return fail(QStringLiteral("找不到语言点“%1”的词表。").arg(site).toStdString());
     if (auto r = notifyBeforeSwitch(); !r)

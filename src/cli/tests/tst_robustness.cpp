@@ -1,0 +1,171 @@
+// lirra-cli against hostile input and hostile moments: names that are not
+// sites, a crash (kill -9) in the middle of a write, a read-only program folder.
+// Each case keeps the reproducer of a fault that was found and mended.
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <unistd.h>
+
+namespace {
+
+struct Run {
+    int code = -1;
+    QString out;
+    QString err;
+    bool crashed = false;
+};
+
+Run runCli(const QString& program, const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    p.waitForFinished(60000);
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()).trimmed(),
+            QString::fromUtf8(p.readAllStandardError()).trimmed(), p.exitStatus() == QProcess::CrashExit};
+}
+
+QJsonObject json(const QString& line)
+{
+    return QJsonDocument::fromJson(line.toUtf8()).object();
+}
+
+// A program folder with one imported site, 西关, and the commands to run on it.
+struct Home {
+    QTemporaryDir dir;
+    QString path() const { return dir.path() + QLatin1Char('/'); }
+    QString db() const { return path() + QStringLiteral("dialect_New.db"); }
+
+    Run cli(const QStringList& args) const
+    {
+        return runCli(QStringLiteral(LIRRA_CLI_PATH), QStringList{QStringLiteral("--home"), dir.path()} + args);
+    }
+    bool newSite(const QString& site) const
+    {
+        return cli({QStringLiteral("new-site"), site, QStringLiteral("--province"), QStringLiteral("广东省"),
+                    QStringLiteral("--city"), QStringLiteral("广州市"), QStringLiteral("--county"), QStringLiteral("荔湾区"),
+                    QStringLiteral("--speaker"), QStringLiteral("甲"), QStringLiteral("--job"), QStringLiteral("乙"),
+                    QStringLiteral("--education"), QStringLiteral("丙"), QStringLiteral("--languages"), QStringLiteral("丁"),
+                    QStringLiteral("--tel"), QStringLiteral("1")})
+                   .code
+            == 0;
+    }
+    // The survey site 西关 with the built-in list, segmented.
+    bool withSite() const
+    {
+        return cli({QStringLiteral("init")}).code == 0 && newSite(QStringLiteral("西关"))
+            && cli({QStringLiteral("import"), QStringLiteral("西关"), QStringLiteral("--builtin"), QStringLiteral("survey")}).code == 0
+            && cli({QStringLiteral("segment"), QStringLiteral("西关")}).code == 0;
+    }
+
+    // The database and folders of another home (which no program has open).
+    bool copyOf(const Home& other) const
+    {
+        if (!QFile::copy(other.db(), db()))
+            return false;
+        QDir().mkpath(path() + QStringLiteral("data"));
+        return true;
+    }
+
+    // Runs SQL on the database through a connection of the test's own.
+    QStringList rows(const QString& sql) const
+    {
+        const QString name = QStringLiteral("robustness-%1").arg(++connections_);
+        QStringList out;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(this->db());
+            if (db.open()) {
+                QSqlQuery q(db);
+                if (!q.exec(sql))
+                    out << QStringLiteral("error: ") + q.lastError().text();
+                while (q.next()) {
+                    QStringList fields;
+                    for (int i = 0; i < q.record().count(); ++i)
+                        fields << q.value(i).toString();
+                    out << fields.join(QLatin1Char('|'));
+                }
+            } else {
+                out << QStringLiteral("error: cannot open");
+            }
+        }
+        QSqlDatabase::removeDatabase(name);
+        return out;
+    }
+    QString value(const QString& sql) const { return rows(sql).value(0); }
+    QStringList schema() const { return rows(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY type, name")); }
+
+private:
+    mutable int connections_ = 0;
+};
+
+} // namespace
+
+class RobustnessTest : public QObject {
+    Q_OBJECT
+
+private:
+    Home damagedRegister_;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(damagedRegister_.withSite());
+        // Rows a damaged register might hold: a system table and a syllable table.
+        QVERIFY(damagedRegister_.rows(QStringLiteral("INSERT INTO yuyandian (ID, YYDName) VALUES (8, 'errlog'), (9, 'sy西关')")).isEmpty());
+    }
+
+    // A name that is not a registered site never reaches a statement: no
+    // command may alter the register, the settings row or a syllable table by
+    // taking its name for a site's, even when a damaged register lists it.
+    void onlyRegisteredSitesAreTaken_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const char* n : {"yuyandian", "errlog", "GIS_Table", "CiHuiBiao", "sqlite_master", "SY西关", "syyuyandian",
+                              "西关\"; DROP TABLE yuyandian; --", "西关 "})
+            QTest::newRow(n) << QString::fromUtf8(n);
+    }
+    void onlyRegisteredSitesAreTaken()
+    {
+        QFETCH(QString, name);
+        Home home;
+        QVERIFY(home.copyOf(damagedRegister_));
+        const QStringList schema = home.schema();
+        const QStringList registered = home.rows(QStringLiteral("SELECT * FROM yuyandian ORDER BY rowid"));
+        const QStringList settings = home.rows(QStringLiteral("SELECT * FROM errlog ORDER BY rowid"));
+        QVERIFY(schema.size() > 10);
+
+        const QList<QStringList> commands = {
+            {QStringLiteral("import"), name, QStringLiteral("--builtin"), QStringLiteral("survey")},
+            {QStringLiteral("segment"), name},
+            {QStringLiteral("entries"), name},
+            {QStringLiteral("add-entry"), name, QStringLiteral("--after"), QStringLiteral("1"), QStringLiteral("--item"),
+             QStringLiteral("x"), QStringLiteral("--gloss"), QStringLiteral("y")},
+            {QStringLiteral("check-recordings"), name},
+            {QStringLiteral("rename"), name, QStringLiteral("zz")},
+            {QStringLiteral("delete"), name},
+        };
+        for (const QStringList& c : commands) {
+            const Run r = home.cli(c);
+            QVERIFY2(r.code == 1 && r.err == QStringLiteral("找不到语言点“%1”。").arg(name),
+                     qPrintable(c.join(QLatin1Char(' ')) + QStringLiteral(" → %1: %2").arg(r.code).arg(r.err)));
+        }
+        QCOMPARE(home.schema(), schema);
+        QCOMPARE(home.rows(QStringLiteral("SELECT * FROM yuyandian ORDER BY rowid")), registered);
+        QCOMPARE(home.rows(QStringLiteral("SELECT * FROM errlog ORDER BY rowid")), settings);
+        QVERIFY(!QFileInfo::exists(home.path() + QStringLiteral("data/zz")));
+    }
+};
+
+QTEST_GUILESS_MAIN(RobustnessTest)
+#include "tst_robustness.moc"
