@@ -1,5 +1,6 @@
 #include "store/Unit_DataModelAllUse.h"
 
+#include "store/EngineError.h"
 #include "store/SqlText.h"
 #include "store/Transaction.h"
 
@@ -16,8 +17,7 @@ namespace {
 
 QString engineError(const QSqlQuery& q)
 {
-    const QString text = q.lastError().text();
-    return text.isEmpty() ? QStringLiteral("数据库错误") : text;
+    return engineErrorText(q.lastError());
 }
 
 // The Middle Chinese columns every word table carries since they were introduced.
@@ -117,6 +117,14 @@ void TDataModuleAllUse::close()
     }
     QSqlDatabase::removeDatabase(connectionName_);
     file_.clear();
+}
+
+void TDataModuleAllUse::setBusyTimeout(int ms)
+{
+    const QVariant handle = database().driver() ? database().driver()->handle() : QVariant();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+        if (sqlite3* h = *static_cast<sqlite3* const*>(handle.constData()))
+            sqlite3_busy_timeout(h, ms);
 }
 
 bool TDataModuleAllUse::isOpen() const

@@ -41,6 +41,9 @@ public:
     Result<void> open(const QString& databaseFile);
     void close();
     bool isOpen() const;
+    // How long a statement waits for another program's write to end before it
+    // fails with the busy message (5000 ms unless set).
+    void setBusyTimeout(int ms);
     QSqlDatabase database() const;
     QString databaseFile() const { return file_; }
 

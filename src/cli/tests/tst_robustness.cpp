@@ -115,14 +115,13 @@ class RobustnessTest : public QObject {
     Q_OBJECT
 
 private:
-    Home damagedRegister_;
+    Home surveyed_;   // 西关 with the built-in list, segmented, and the empty site 北关
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(damagedRegister_.withSite());
-        // Rows a damaged register might hold: a system table and a syllable table.
-        QVERIFY(damagedRegister_.rows(QStringLiteral("INSERT INTO yuyandian (ID, YYDName) VALUES (8, 'errlog'), (9, 'sy西关')")).isEmpty());
+        QVERIFY(surveyed_.withSite());
+        QVERIFY(surveyed_.newSite(QStringLiteral("北关")));
     }
 
     // A name that is not a registered site never reaches a statement: no
@@ -139,7 +138,9 @@ private slots:
     {
         QFETCH(QString, name);
         Home home;
-        QVERIFY(home.copyOf(damagedRegister_));
+        QVERIFY(home.copyOf(surveyed_));
+        // Rows a damaged register might hold: a system table and a syllable table.
+        QVERIFY(home.rows(QStringLiteral("INSERT INTO yuyandian (ID, YYDName) VALUES (8, 'errlog'), (9, 'sy西关')")).isEmpty());
         const QStringList schema = home.schema();
         const QStringList registered = home.rows(QStringLiteral("SELECT * FROM yuyandian ORDER BY rowid"));
         const QStringList settings = home.rows(QStringLiteral("SELECT * FROM errlog ORDER BY rowid"));
@@ -164,6 +165,50 @@ private slots:
         QCOMPARE(home.rows(QStringLiteral("SELECT * FROM yuyandian ORDER BY rowid")), registered);
         QCOMPARE(home.rows(QStringLiteral("SELECT * FROM errlog ORDER BY rowid")), settings);
         QVERIFY(!QFileInfo::exists(home.path() + QStringLiteral("data/zz")));
+    }
+
+    // Every writing command queues behind another program's write (here the
+    // test's own connection holding the write lock for half a second) instead
+    // of failing at once with "database is locked".
+    void writersQueueBehindAnotherWriter_data()
+    {
+        QTest::addColumn<QStringList>("command");
+        QTest::newRow("new-site") << QStringList{QStringLiteral("new-site"), QStringLiteral("东关"), QStringLiteral("--province"),
+                                                 QStringLiteral("广东省"), QStringLiteral("--city"), QStringLiteral("广州市"),
+                                                 QStringLiteral("--county"), QStringLiteral("荔湾区"), QStringLiteral("--speaker"),
+                                                 QStringLiteral("甲"), QStringLiteral("--job"), QStringLiteral("乙"),
+                                                 QStringLiteral("--education"), QStringLiteral("丙"), QStringLiteral("--languages"),
+                                                 QStringLiteral("丁"), QStringLiteral("--tel"), QStringLiteral("1")};
+        QTest::newRow("rename") << QStringList{QStringLiteral("rename"), QStringLiteral("西关"), QStringLiteral("东关")};
+        QTest::newRow("delete") << QStringList{QStringLiteral("delete"), QStringLiteral("北关")};
+        QTest::newRow("segment") << QStringList{QStringLiteral("segment"), QStringLiteral("西关")};
+        QTest::newRow("import") << QStringList{QStringLiteral("import"), QStringLiteral("北关"), QStringLiteral("--builtin"),
+                                               QStringLiteral("vocabulary")};
+    }
+    void writersQueueBehindAnotherWriter()
+    {
+        QFETCH(QStringList, command);
+        Home home;
+        QVERIFY(home.copyOf(surveyed_));
+        const QString name = QStringLiteral("other-writer");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(home.db());
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("BEGIN IMMEDIATE")));
+            QVERIFY(q.exec(QStringLiteral("UPDATE errlog SET ReservedSix = 'other'")));
+            QProcess child;
+            child.start(QStringLiteral(LIRRA_CLI_PATH), QStringList{QStringLiteral("--home"), home.path()} + command);
+            QVERIFY(child.waitForStarted());
+            QTest::qWait(500);   // the child meets the lock and waits (up to 5 s)
+            QVERIFY(q.exec(QStringLiteral("COMMIT")));
+            QVERIFY(child.state() == QProcess::NotRunning || child.waitForFinished(60000));
+            QVERIFY2(child.exitCode() == 0, child.readAllStandardError().constData());
+        }
+        QSqlDatabase::removeDatabase(name);
+        QCOMPARE(home.value(QStringLiteral("SELECT ReservedSix FROM errlog")), QStringLiteral("other"));
+        QCOMPARE(home.value(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
     }
 };
 

@@ -1,5 +1,6 @@
 // The survey database layer: schema, look-ups, upgrades and transactions.
 
+#include "store/EngineError.h"
 #include "store/ShippedDatabase.h"
 #include "store/SiteRegister.h"
 #include "store/SqlText.h"
@@ -7,9 +8,68 @@
 #include "store/Unit_DataModelAllUse.h"
 
 #include <QTemporaryDir>
+#include <QSqlQuery>
 #include <QtTest>
 
+#include <chrono>
+#include <future>
+#include <thread>
+
 using namespace lirra::store;
+
+namespace {
+
+// Another program writing to the database: a connection in a thread of its
+// own that takes the write lock, adds a row and holds the lock until told.
+class WriteLockHolder {
+public:
+    explicit WriteLockHolder(const QString& file)
+        : thread_([this, file] { run(file); })
+    {
+    }
+    ~WriteLockHolder()
+    {
+        releaseAfter(0);
+        join();
+    }
+    bool holding() { return locked_.get_future().get(); }
+    void releaseAfter(int ms)
+    {
+        if (!released_) {
+            released_ = true;
+            releaseAt_.set_value(std::chrono::steady_clock::now() + std::chrono::milliseconds(ms));
+        }
+    }
+    void join()
+    {
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+private:
+    void run(const QString& file)
+    {
+        const QString name = QStringLiteral("holder-%1").arg(quintptr(this));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(file);
+            QSqlQuery q(db);
+            const bool ok = db.open() && q.exec(QStringLiteral("BEGIN IMMEDIATE"))
+                && q.exec(QStringLiteral("INSERT INTO YinXiZi VALUES (100, '少')"));
+            locked_.set_value(ok);
+            std::this_thread::sleep_until(releaseAt_.get_future().get());
+            q.exec(QStringLiteral("COMMIT"));
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+
+    std::promise<bool> locked_;
+    std::promise<std::chrono::steady_clock::time_point> releaseAt_;
+    bool released_ = false;
+    std::thread thread_;
+};
+
+} // namespace
 
 class StoreTest : public QObject {
     Q_OBJECT
@@ -154,6 +214,39 @@ private slots:
             QVERIFY(t.commit());
         }
         QCOMPARE(dm.scalar(QStringLiteral("SELECT count(*) FROM YinXiZi"))->toInt(), 2);
+    }
+
+    // A writer that reads before it writes used to fail at once with "database
+    // is locked" while another program wrote; now it queues for the busy
+    // timeout, and when the wait runs out it says so and leaves nothing behind.
+    void writersWaitForAnotherWriter()
+    {
+        TDataModuleAllUse dm;
+        QVERIFY(dm.open(freshDb()));
+        {
+            WriteLockHolder other(dm.databaseFile());
+            QVERIFY(other.holding());
+            other.releaseAfter(300);   // well within the 5 s wait
+            Transaction tx(dm.database());
+            QVERIFY2(tx.started(), qPrintable(tx.error()));
+            const int before = dm.scalar(QStringLiteral("SELECT count(*) FROM YinXiZi"))->toInt();
+            QVERIFY(dm.exec(QStringLiteral("INSERT INTO YinXiZi VALUES (?, ?)"), {before + 10, QStringLiteral("東")}));
+            QVERIFY(tx.commit());
+        }
+        QCOMPARE(dm.scalar(QStringLiteral("SELECT count(*) FROM YinXiZi"))->toInt(), 3);   // ours and the other's
+
+        dm.setBusyTimeout(100);
+        WriteLockHolder other(dm.databaseFile());
+        QVERIFY(other.holding());
+        auto r = dm.createWordTable(QStringLiteral("abc"));
+        QVERIFY(!r);
+        QCOMPARE(QString::fromStdString(r.error()), kDatabaseBusy);
+        QVERIFY(!dm.exec(QStringLiteral("INSERT INTO YinXiZi VALUES (9, '多')")));
+        other.releaseAfter(0);
+        other.join();
+        QVERIFY(!dm.tablePresent(QStringLiteral("abc")));
+        QCOMPARE(dm.scalar(QStringLiteral("SELECT count(*) FROM YinXiZi"))->toInt(), 4);
+        QVERIFY(dm.createWordTable(QStringLiteral("abc")));
     }
 
     void settingsRowValuesRoundTrip()
