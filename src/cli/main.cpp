@@ -21,6 +21,10 @@
 
 #include <QCoreApplication>
 
+#ifdef LIRRA_CRASH_POINTS
+#include "cli/tests/CrashPointsFromEnv.h"
+#endif
+
 #include <cstdio>
 
 using namespace lirra;
@@ -47,6 +51,9 @@ QString helpText()
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+#ifdef LIRRA_CRASH_POINTS
+    cli::installCrashPointsFromEnvironment();   // the crash-test build only
+#endif
     QStringList args = app.arguments().mid(1);
     QString homeError;
     const QString homeOption = app::takeHomeOption(args, &homeError);

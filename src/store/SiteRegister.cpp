@@ -41,7 +41,7 @@ const QStringList& systemTableNames()
     static const QStringList names = {
         QStringLiteral("yuyandian"),   QStringLiteral("errlog"),      QStringLiteral("GIS_Table"),
         QStringLiteral("YinXiZi"),     QStringLiteral("FangYanDCZB"), QStringLiteral("CiHuiBiao"),
-        QStringLiteral("CurIniTb"),    QStringLiteral("CurFnTb"),
+        QStringLiteral("CurIniTb"),    QStringLiteral("CurFnTb"),     QStringLiteral("RenameJournal"),
     };
     return names;
 }

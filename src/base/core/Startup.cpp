@@ -2,6 +2,7 @@
 
 #include "base/comm/RecordingPaths.h"
 #include "base/core/ProgramFolder.h"
+#include "base/core/SiteFolderMoves.h"
 #include "store/SiteRegister.h"
 
 #include <QDir>
@@ -47,6 +48,11 @@ StartupResult runStartup(AppCore& core)
         out.exitProgram = true;
         return out;
     }
+
+    // A rename that a crash cut short moves its folders now, before the site
+    // folders below are made: an empty folder under the new name would hide the recordings.
+    if (auto r = finishFolderMoves(dm, st.ProgramFolder); !r)
+        warn(QString::fromStdString(r.error()));
 
     auto names = core.siteNames();
     if (!names) {

@@ -3,6 +3,7 @@
 // Each case keeps the reproducer of a fault that was found and mended.
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,6 +14,8 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <csignal>
 
 #include <unistd.h>
 
@@ -49,6 +52,41 @@ struct Home {
     Run cli(const QStringList& args) const
     {
         return runCli(QStringLiteral(LIRRA_CLI_PATH), QStringList{QStringLiteral("--home"), dir.path()} + args);
+    }
+    // The crash-test build, killed (SIGKILL) the Nth time it reaches `point`.
+    Run crashAt(const QString& point, const QStringList& args) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LIRRA_CRASH_AT"), point);
+        return runCli(QStringLiteral(LIRRA_CRASH_CLI_PATH), QStringList{QStringLiteral("--home"), dir.path()} + args, env);
+    }
+    // lirra-cli killed with SIGKILL `ms` milliseconds after it started.
+    Run killAfter(int ms, const QStringList& args) const
+    {
+        QProcess p;
+        p.start(QStringLiteral(LIRRA_CLI_PATH), QStringList{QStringLiteral("--home"), dir.path()} + args);
+        p.waitForStarted();
+        if (!p.waitForFinished(ms))
+            ::kill(pid_t(p.processId()), SIGKILL);
+        p.waitForFinished(60000);
+        return {p.exitCode(), QString(), QString(), p.exitStatus() == QProcess::CrashExit};
+    }
+    // Writes an empty file (a recording or a picture) under the program folder.
+    bool touch(const QString& relative) const
+    {
+        QDir().mkpath(QFileInfo(path() + relative).path());
+        QFile f(path() + relative);
+        return f.open(QIODevice::WriteOnly) && f.write("RIFF") == 4;
+    }
+    // Every file under data/, relative to it, sorted.
+    QStringList files() const
+    {
+        QStringList out;
+        QDirIterator it(path() + QStringLiteral("data"), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            out << it.next().mid(path().size() + 5);
+        out.sort();
+        return out;
     }
     bool newSite(const QString& site) const
     {
@@ -208,6 +246,53 @@ private slots:
         }
         QSqlDatabase::removeDatabase(name);
         QCOMPARE(home.value(QStringLiteral("SELECT ReservedSix FROM errlog")), QStringLiteral("other"));
+        QCOMPARE(home.value(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    }
+
+    // A rename killed at each step between its commit and its last folder
+    // move: the next start (or the next rename) finishes the moves, and every
+    // recording and picture is found under the site's name.
+    void renameKilledAtEachStepIsFinished_data()
+    {
+        QTest::addColumn<QString>("point");
+        QTest::addColumn<bool>("nextRename");   // recovered by another rename instead of a start
+        QTest::newRow("committed") << "rename.committed" << false;
+        QTest::newRow("first bucket moved") << "rename.moved:1" << false;
+        QTest::newRow("second bucket moved") << "rename.moved:2" << false;
+        QTest::newRow("picture bucket moved") << "rename.moved:3" << false;
+        QTest::newRow("site folder moved") << "rename.moved:4" << false;
+        QTest::newRow("journal not yet cleared") << "rename.moves-made" << false;
+        QTest::newRow("second bucket moved, then renamed again") << "rename.moved:2" << true;
+    }
+    void renameKilledAtEachStepIsFinished()
+    {
+        QFETCH(QString, point);
+        QFETCH(bool, nextRename);
+        Home home;
+        QVERIFY(home.copyOf(surveyed_));
+        for (const char* f : {"西关/西关01/00001天.wav", "西关/西关02/00100地.wav", "西关/pic/西关01/00001天.jpg"})
+            QVERIFY(home.touch(QStringLiteral("data/") + QString::fromUtf8(f)));
+        const Run killed = home.crashAt(point, {QStringLiteral("rename"), QStringLiteral("西关"), QStringLiteral("东关")});
+        QVERIFY2(killed.crashed, qPrintable(killed.err));
+
+        QString site = QStringLiteral("东关");
+        if (nextRename) {
+            site = QStringLiteral("南关");
+            const Run r = home.cli({QStringLiteral("rename"), QStringLiteral("东关"), site});
+            QVERIFY2(r.code == 0, qPrintable(r.err));
+        } else {
+            const Run r = home.cli({QStringLiteral("entries"), site});   // a start of the program
+            QVERIFY2(r.code == 0, qPrintable(r.err));
+        }
+        const QStringList expected = {site + QStringLiteral("/pic/") + site + QStringLiteral("01/00001天.jpg"),
+                                      site + QLatin1Char('/') + site + QStringLiteral("01/00001天.wav"),
+                                      site + QLatin1Char('/') + site + QStringLiteral("02/00100地.wav")};
+        QStringList files = home.files();
+        files.removeAll(QStringLiteral("user.ini"));
+        QCOMPARE(files, expected);
+        QVERIFY(!QFileInfo::exists(home.path() + QStringLiteral("data/西关")));
+        QCOMPARE(home.value(QStringLiteral("SELECT count(*) FROM RenameJournal")), QStringLiteral("0"));
+        QCOMPARE(home.rows(QStringLiteral("SELECT YYDName FROM yuyandian ORDER BY rowid")), (QStringList{site, QStringLiteral("北关")}));
         QCOMPARE(home.value(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
     }
 };
