@@ -14,6 +14,9 @@ QString engineErrorText(const QSqlError& e)
 {
     if (isBusyError(e))
         return kDatabaseBusy;
+    bool ok = false;
+    if ((e.nativeErrorCode().toInt(&ok) & 0xff) == 8 /* SQLITE_READONLY */ && ok)
+        return kDatabaseReadOnly;
     const QString text = e.text();
     return text.isEmpty() ? QStringLiteral("数据库错误") : text;
 }

@@ -66,8 +66,10 @@ Result<void> AppCore::switchSite(const QString& site)
         return fail(QStringLiteral("找不到语言点“%1”的词表。").arg(site).toStdString());
     if (auto r = notifyBeforeSwitch(); !r)
         return r;
-    if (auto r = data_.upgradeOnOpenSite(stored); !r)
-        return r;
+    // A database on read-only media is shown as it is.
+    if (!data_.readOnly())
+        if (auto r = data_.upgradeOnOpenSite(stored); !r)
+            return r;
     if (auto r = data_.bindCurrentSite(stored); !r)
         return r;
     state_.CurrentSiteName = data_.currentSite();

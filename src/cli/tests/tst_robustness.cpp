@@ -295,6 +295,42 @@ private slots:
         QCOMPARE(home.rows(QStringLiteral("SELECT YYDName FROM yuyandian ORDER BY rowid")), (QStringList{site, QStringLiteral("北关")}));
         QCOMPARE(home.value(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
     }
+
+    // A survey on read-only media (no -shm file beside the database, no way
+    // to make one): the lists are read, with a note; a write is refused with
+    // the reason; init fails instead of reporting counts it could not read.
+    void readOnlyHomeIsReadNotWritten()
+    {
+        if (::geteuid() == 0)
+            QSKIP("root writes to any folder; store_tests forces the read-only mode instead");
+        Home home;
+        QVERIFY(home.copyOf(surveyed_));
+        QVERIFY(QDir().mkpath(home.path() + QStringLiteral("data/西关")) && QDir().mkpath(home.path() + QStringLiteral("data/北关")));
+        const QFileDevice::Permissions readable = QFileDevice::ReadOwner | QFileDevice::ExeOwner;
+        QVERIFY(QFile::setPermissions(home.dir.path(), readable));
+        QVERIFY(QFile::setPermissions(home.db(), readable));
+
+        Run r = home.cli({QStringLiteral("sites")});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out.count(QLatin1Char('\n')) + 1, 2);
+        QVERIFY2(r.err.contains(QStringLiteral("只读")), qPrintable(r.err));
+        r = home.cli({QStringLiteral("entries"), QStringLiteral("西关")});
+        QCOMPARE(r.code, 0);
+        QVERIFY(r.out.count(QLatin1Char('\n')) > 4000);
+        QVERIFY2(r.err.contains(QStringLiteral("只读")), qPrintable(r.err));
+        r = home.cli({QStringLiteral("import"), QStringLiteral("北关"), QStringLiteral("--builtin"), QStringLiteral("vocabulary")});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("不能修改")), qPrintable(r.err));
+        r = home.cli({QStringLiteral("init")});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("不可写")), qPrintable(r.err));
+        QVERIFY(r.out.isEmpty());
+
+        const QFileDevice::Permissions writable = readable | QFileDevice::WriteOwner;
+        QVERIFY(QFile::setPermissions(home.db(), writable));
+        QVERIFY(QFile::setPermissions(home.dir.path(), writable));
+        QCOMPARE(home.value(QStringLiteral("SELECT count(*) FROM 北关")), QStringLiteral("0"));
+    }
 };
 
 QTEST_GUILESS_MAIN(RobustnessTest)

@@ -249,6 +249,42 @@ private slots:
         QVERIFY(dm.createWordTable(QStringLiteral("abc")));
     }
 
+    // A survey on read-only media is read, never written: every write is
+    // refused with a message and the file stays as it was. Forced here, since a
+    // test run as root can write to any folder.
+    void readOnlyDatabaseReadsAndRefusesWrites()
+    {
+        const QString file = freshDb();
+        {
+            TDataModuleAllUse writer;
+            QVERIFY(writer.open(file));
+            QVERIFY(writer.createWordTable(QStringLiteral("abc")));
+            QVERIFY(SiteRegister(writer).add(1, QStringLiteral("abc"), {}));
+            QVERIFY(!writer.readOnly());
+        }
+        QVERIFY(!QFileInfo::exists(file + QStringLiteral("-shm")));   // as on a card that was unplugged cleanly
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray before = f.readAll();
+        f.close();
+
+        TDataModuleAllUse dm;
+        QVERIFY(dm.open(file, OpenMode::ReadOnly));
+        QVERIFY(dm.readOnly());
+        QCOMPARE(*SiteRegister(dm).names(), QStringList{QStringLiteral("abc")});
+        QCOMPARE(*dm.rowCount(QStringLiteral("abc")), 0);
+        auto r = dm.exec(QStringLiteral("INSERT INTO abc (ID) VALUES (1)"));
+        QVERIFY(!r);
+        QCOMPARE(QString::fromStdString(r.error()), kDatabaseReadOnly);
+        Transaction tx(dm.database());
+        QVERIFY(!tx.started() || !dm.exec(QStringLiteral("DELETE FROM errlog")));
+        tx.rollback();
+        QVERIFY(!dm.createWordTable(QStringLiteral("abd")));
+        dm.close();
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll() == before);
+    }
+
     void settingsRowValuesRoundTrip()
     {
         TDataModuleAllUse dm;
