@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -154,12 +155,42 @@ class RobustnessTest : public QObject {
 
 private:
     Home surveyed_;   // 西关 with the built-in list, segmented, and the empty site 北关
+    // Contents of 西关's word and syllable tables before and after a clean run
+    // of the import and the segmentation that the crash trials interrupt.
+    QStringList wordsBefore_, wordsAfter_, syllablesBefore_, syllablesAfter_;
+    int oldOutcomes_ = 0, newOutcomes_ = 0;
+
+    static QString words() { return QStringLiteral("SELECT * FROM 西关 ORDER BY rowid"); }
+    static QString syllables() { return QStringLiteral("SELECT * FROM sy西关 ORDER BY rowid"); }
+    // Transcriptions changed since the last segmentation, so that a new one differs.
+    static QString retranscribe() { return QStringLiteral("UPDATE 西关 SET PH = 'pa55' WHERE ID % 7 = 0"); }
+    static QStringList importVocabulary()
+    {
+        return {QStringLiteral("import"), QStringLiteral("西关"), QStringLiteral("--builtin"), QStringLiteral("vocabulary")};
+    }
 
 private slots:
     void initTestCase()
     {
         QVERIFY(surveyed_.withSite());
         QVERIFY(surveyed_.newSite(QStringLiteral("北关")));
+        wordsBefore_ = surveyed_.rows(words());
+        syllablesBefore_ = surveyed_.rows(syllables());
+        Home imported, segmented;
+        QVERIFY(imported.copyOf(surveyed_) && segmented.copyOf(surveyed_));
+        QCOMPARE(imported.cli(importVocabulary()).code, 0);
+        wordsAfter_ = imported.rows(words());
+        QVERIFY(segmented.rows(retranscribe()).isEmpty());
+        QCOMPARE(segmented.cli({QStringLiteral("segment"), QStringLiteral("西关")}).code, 0);
+        syllablesAfter_ = segmented.rows(syllables());
+        QVERIFY(wordsBefore_.size() > 3000 && wordsAfter_.size() > 1000 && wordsBefore_ != wordsAfter_);
+        QVERIFY(syllablesBefore_.size() > 3000 && syllablesBefore_ != syllablesAfter_);
+    }
+
+    void cleanupTestCase()
+    {
+        qInfo("kill trials of import and segment: %d left the old contents, %d the new, none a mixture",
+              oldOutcomes_, newOutcomes_);
     }
 
     // A name that is not a registered site never reaches a statement: no
@@ -330,6 +361,57 @@ private slots:
         QVERIFY(QFile::setPermissions(home.db(), writable));
         QVERIFY(QFile::setPermissions(home.dir.path(), writable));
         QCOMPARE(home.value(QStringLiteral("SELECT count(*) FROM 北关")), QStringLiteral("0"));
+    }
+
+    // An import or a segmentation killed (kill -9) before its first row, in
+    // the middle, right after its commit, and at moments drawn from a seeded
+    // generator: the database passes its integrity check, holds the old
+    // contents or the new ones and never a mixture, and the next start works.
+    void killedWritesLeaveAllOldOrAllNew_data()
+    {
+        QTest::addColumn<bool>("segment");   // else the import
+        QTest::addColumn<QString>("point");  // empty: killed after killMs
+        QTest::addColumn<int>("killMs");
+        QTest::addColumn<int>("expected");   // 0 old, 1 new, -1 either
+        QTest::newRow("import, first row") << false << "import.row:1" << 0 << 0;
+        QTest::newRow("import, row 1500") << false << "import.row:1500" << 0 << 0;
+        QTest::newRow("import, committed") << false << "import.committed" << 0 << 1;
+        QTest::newRow("segment, first entry") << true << "segment.entry:1" << 0 << 0;
+        QTest::newRow("segment, entry 2000") << true << "segment.entry:2000" << 0 << 0;
+        QTest::newRow("segment, committed") << true << "segment.committed" << 0 << 1;
+        QRandomGenerator random(26);   // fixed: the same moments on every run
+        const int importMs = random.bounded(100, 700), segmentMs = random.bounded(100, 500);
+        QTest::addRow("import, killed after %d ms", importMs) << false << QString() << importMs << -1;
+        QTest::addRow("segment, killed after %d ms", segmentMs) << true << QString() << segmentMs << -1;
+    }
+    void killedWritesLeaveAllOldOrAllNew()
+    {
+        QFETCH(bool, segment);
+        QFETCH(QString, point);
+        QFETCH(int, killMs);
+        QFETCH(int, expected);
+        Home home;
+        QVERIFY(home.copyOf(surveyed_));
+        if (segment)
+            QVERIFY(home.rows(retranscribe()).isEmpty());
+        const QStringList command = segment ? QStringList{QStringLiteral("segment"), QStringLiteral("西关")} : importVocabulary();
+        const Run killed = point.isEmpty() ? home.killAfter(killMs, command) : home.crashAt(point, command);
+        QVERIFY(killed.crashed || point.isEmpty());
+
+        QCOMPARE(home.value(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+        const QStringList now = home.rows(segment ? syllables() : words());
+        const QStringList& before = segment ? syllablesBefore_ : wordsBefore_;
+        const QStringList& after = segment ? syllablesAfter_ : wordsAfter_;
+        const int outcome = now == before ? 0 : now == after ? 1 : 2;
+        QVERIFY2(outcome != 2, "a mixture of old and new rows");
+        if (expected >= 0)
+            QCOMPARE(outcome, expected);
+        (outcome == 0 ? oldOutcomes_ : newOutcomes_)++;
+        if (!segment && outcome == 0)   // an import that did not happen left the old segmentation too
+            QCOMPARE(home.rows(syllables()), syllablesBefore_);
+        const Run next = home.cli({QStringLiteral("entries"), QStringLiteral("西关")});
+        QCOMPARE(next.code, 0);
+        QCOMPARE(next.out.count(QLatin1Char('\n')) + 1, (outcome == 0 || segment ? wordsBefore_ : wordsAfter_).size());
     }
 };
 
