@@ -9,6 +9,7 @@
 #include "store/Unit_DataModelAllUse.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonObject>
 
 namespace lirra::cli {
@@ -25,6 +26,9 @@ int cmdInit(const QString& home)
 {
     if (!QDir().mkpath(home))
         return error(QStringLiteral("无法建立程序目录：%1").arg(home));
+    // init makes and prepares the database: on read-only media it cannot.
+    if (!QFileInfo(home).isWritable())
+        return error(QStringLiteral("程序目录不可写，无法建立或准备调查数据库：%1").arg(home));
     QString db = app::findDatabaseFile(home);
     bool created = false;
     if (db.isEmpty()) {
@@ -37,12 +41,17 @@ int cmdInit(const QString& home)
     store::TDataModuleAllUse dm(QStringLiteral("cli-init"));
     if (auto r = dm.open(db); !r)
         return error(QString::fromStdString(r.error()));
+    if (dm.readOnly())
+        return error(QStringLiteral("调查数据库不可写，无法准备：%1").arg(db));
     QJsonObject o{{QStringLiteral("database"), db}, {QStringLiteral("created"), created}};
     for (const char* t : {"yuyandian", "GIS_Table", "YinXiZi"}) {
-        int rows = -1;   // no such table, or it cannot be read
-        if (dm.tablePresent(QLatin1String(t)))
-            if (auto n = dm.rowCount(QLatin1String(t)); n)
-                rows = *n;
+        int rows = -1;   // no such table
+        if (dm.tablePresent(QLatin1String(t))) {
+            auto n = dm.rowCount(QLatin1String(t));
+            if (!n)
+                return error(QString::fromStdString(n.error()));
+            rows = *n;
+        }
         o.insert(QLatin1String(t), rows);
     }
     printJson(o);
@@ -57,6 +66,8 @@ int cmdSites(const QString& home)
     store::TDataModuleAllUse dm(QStringLiteral("cli-sites"));
     if (auto r = dm.open(db); !r)
         return error(QString::fromStdString(r.error()));
+    if (dm.readOnly())
+        error(store::kReadOnlyNote);   // a note on stderr; the list follows
     auto q = store::SiteRegister(dm).allRows();
     if (!q)
         return error(QString::fromStdString(q.error()));

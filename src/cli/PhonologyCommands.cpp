@@ -4,6 +4,7 @@
 #include "phonology/C_CheckCutSYD.h"
 #include "phonology/Segmentation.h"
 #include "phonology/Splitting.h"
+#include "store/SiteRegister.h"
 #include "store/Unit_DataModelAllUse.h"
 
 #include <QDir>
@@ -106,6 +107,11 @@ int segmentSite(const QString& home, const QStringList& args, QTextStream& out, 
     store::TDataModuleAllUse dm(QStringLiteral("lirra-cli-segment"));
     if (auto r = dm.open(QDir(home).filePath(store::kDatabaseFileName)); !r)
         return error(err, QString::fromStdString(r.error()));
+    // Only a registered site is segmented: any other table name is refused before a statement runs.
+    auto registered = store::SiteRegister(dm).resolve(site);
+    if (!registered)
+        return error(err, QString::fromStdString(registered.error()));
+    site = *registered;
     if (auto r = dm.bindCurrentSite(site); !r)
         return error(err, QString::fromStdString(r.error()));
     CheckCutSYD cut(dm, site);

@@ -251,9 +251,12 @@ int cmdEntries(const QString& home, const QStringList& args)
     auto core = openCore(home, &rc);
     if (!core)
         return rc;
-    const QString table = core->data().storedTableName(args.at(1));
-    if (table.isEmpty() || core->sitePosition(args.at(1)) == 0)
-        return error(QStringLiteral("找不到语言点“%1”。").arg(args.at(1)));
+    auto site = store::SiteRegister(core->data()).resolve(args.at(1));
+    if (!site)
+        return error(text(site.error()));
+    const QString table = core->data().storedTableName(*site);
+    if (table.isEmpty())
+        return error(store::unknownSiteMessage(args.at(1)));
     auto q = sites::entriesInSurveyOrder(core->data(), table);
     if (!q)
         return error(text(q.error()));

@@ -24,6 +24,10 @@
 
 #include <QCoreApplication>
 
+#ifdef LIRRA_CRASH_POINTS
+#include "cli/tests/CrashPointsFromEnv.h"
+#endif
+
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -84,6 +88,9 @@ namespace {
 int run(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+#ifdef LIRRA_CRASH_POINTS
+    cli::installCrashPointsFromEnvironment();   // the crash-test build only
+#endif
     QStringList args = cli::argumentsAsGiven(argc, argv).mid(1);
     QString homeError;
     const QString homeOption = app::takeHomeOption(args, &homeError);

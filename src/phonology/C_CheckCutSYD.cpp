@@ -1,6 +1,7 @@
 #include "phonology/C_CheckCutSYD.h"
 
 #include "base/comm/RecordingPaths.h"
+#include "common/CrashPoints.h"
 #include "phonology/Segmentation.h"
 #include "phonology/SyllableTable.h"
 #include "store/SqlBatch.h"
@@ -366,6 +367,7 @@ Result<RunSummary> CheckCutSYD::segmentSite(const SegmentOptions& options)
             continue;
         if (auto r = writer.write(w, !options.onlyRepresentative, summary, errors_); !r)
             return fail(r.error());
+        crashPoint("segment.entry");
     }
     if (rows->lastError().isValid())
         return sqlError(*rows);
@@ -376,6 +378,7 @@ Result<RunSummary> CheckCutSYD::segmentSite(const SegmentOptions& options)
         return fail(r.error());
     if (auto r = tx.commit(); !r)
         return fail(r.error());
+    crashPoint("segment.committed");
     summary.errors = errors_.ids();
     return summary;
 }

@@ -233,7 +233,7 @@ Result<SearchResult> search(store::TDataModuleAllUse& data, const SearchRequest&
     // One statement per site; the read transaction shows every site as of one moment.
     // "+ID": the rows are few or every row is read, and sorting the hits beats
     // walking the ID index with a table look-up per row.
-    store::Transaction readAll(data.database());
+    store::Transaction readAll(data.database(), store::Transaction::Kind::Read);
     if (!readAll.started())
         return fail(readAll.error().toStdString());
     const bool dedup = sites.size() > 1;

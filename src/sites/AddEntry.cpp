@@ -2,6 +2,7 @@
 
 #include "base/comm/Unit_Comm.h"
 
+#include "store/SiteRegister.h"
 #include "store/SqlText.h"
 #include "store/Transaction.h"
 
@@ -11,7 +12,10 @@ Result<AddedEntry> addEntryAfter(app::AppCore& core, const QString& site, qint64
                                  const QString& gloss)
 {
     auto& data = core.data();
-    const QString table = data.storedTableName(site);
+    auto registered = store::SiteRegister(data).resolve(site);
+    if (!registered)
+        return fail(registered.error());
+    const QString table = data.storedTableName(*registered);
     if (table.isEmpty())
         return fail(QStringLiteral("找不到语言点“%1”的词表。").arg(site).toStdString());
     const QString t = store::quoteIdent(table);

@@ -2,7 +2,10 @@
 
 #include "base/comm/RecordingPaths.h"
 #include "base/comm/Unit_Comm.h"
+#include "base/core/SiteFolderMoves.h"
+#include "common/CrashPoints.h"
 #include "sites/SiteNames.h"
+#include "store/RenameJournal.h"
 #include "store/SiteRegister.h"
 #include "store/SqlText.h"
 #include "store/Transaction.h"
@@ -151,11 +154,15 @@ Result<QString> createSite(app::AppCore& core, SpeakerData d)
 
 Result<SpeakerData> readSpeakerData(store::TDataModuleAllUse& data, const QString& site)
 {
-    auto row = store::SiteRegister(data).row(site);
+    store::SiteRegister siteRegister(data);
+    auto registered = siteRegister.resolve(site);
+    if (!registered)
+        return fail(registered.error());
+    auto row = siteRegister.row(*registered);
     if (!row)
         return fail(row.error());
     if (!*row)
-        return fail(QStringLiteral("找不到语言点“%1”。").arg(site).toStdString());
+        return fail(store::unknownSiteMessage(site).toStdString());
     const QSqlRecord& r = **row;
     auto text = [&](const char* field) { return r.value(QLatin1String(field)).toString(); };
     SpeakerData d;
@@ -183,19 +190,27 @@ Result<void> updateSpeakerData(app::AppCore& core, const QString& site, const Sp
 {
     if (auto r = checkSpeakerForm(d, false); !r)
         return r;
-    if (auto r = store::SiteRegister(core.data()).update(site, speakerFields(d)); !r)
+    store::SiteRegister siteRegister(core.data());
+    auto registered = siteRegister.resolve(site);
+    if (!registered)
+        return fail(registered.error());
+    if (auto r = siteRegister.update(*registered, speakerFields(d)); !r)
         return r;
-    const QString folder = comm::siteFolder(core.state().ProgramFolder, site);
+    const QString folder = comm::siteFolder(core.state().ProgramFolder, *registered);
     if (!QDir().mkpath(folder))
         return refuse(site_text::kFolderFailed);
     return {};
 }
 
-Result<QString> deleteSite(app::AppCore& core, const QString& site)
+Result<QString> deleteSite(app::AppCore& core, const QString& givenName)
 {
+    auto& data = core.data();
+    auto registered = store::SiteRegister(data).resolve(givenName);
+    if (!registered)
+        return fail(registered.error());
+    const QString site = *registered;
     if (site.compare(core.state().CurrentSiteName, Qt::CaseInsensitive) == 0)
         return fail(site_text::kDeleteCurrent.toStdString());
-    auto& data = core.data();
     const QString stored = data.storedTableName(site);
     store::Transaction tx(data.database());
     if (!tx.started())
@@ -218,58 +233,37 @@ Result<QString> deleteSite(app::AppCore& core, const QString& site)
     return QFileInfo(folder).isDir() ? QDir::toNativeSeparators(folder) : QString();
 }
 
-namespace {
-
-// Folder renames done so far, undone in reverse order when a later step fails.
-class FolderMoves {
-public:
-    bool move(const QString& from, const QString& to)
-    {
-        if (!QDir().rename(from, to)) {
-            failed_ = QStringLiteral("无法把文件夹“%1”改名为“%2”").arg(from, to);
-            return false;
-        }
-        done_.append({from, to});
-        return true;
-    }
-    // Moves everything back; answers the folders that could not be restored.
-    QStringList undo()
-    {
-        QStringList stuck;
-        for (auto it = done_.crbegin(); it != done_.crend(); ++it)
-            if (!QDir().rename(it->second, it->first))
-                stuck << it->second + QStringLiteral(" → ") + it->first;
-        done_.clear();
-        return stuck;
-    }
-    const QString& failure() const { return failed_; }
-
-private:
-    QList<QPair<QString, QString>> done_;
-    QString failed_;
-};
-
-} // namespace
-
 Result<QString> renameSite(app::AppCore& core, const QString& oldName, const QString& newName)
 {
     if (comm::IsBlankText(newName))
         return fail(site_text::kRenameBlank.toStdString());
     auto& data = core.data();
-    const QString from = data.storedTableName(oldName);
-    if (from.isEmpty() || core.sitePosition(oldName) == 0)
-        return fail(QStringLiteral("找不到语言点“%1”。").arg(oldName).toStdString());
+    const QString home = core.state().ProgramFolder;
+    // A rename that a crash cut short is finished first: its folders must be
+    // where the register says before another rename plans its moves.
+    if (auto r = app::finishFolderMoves(data, home); !r)
+        return fail(r.error());
+    auto registered = store::SiteRegister(data).resolve(oldName);
+    if (!registered)
+        return fail(registered.error());
+    const QString from = data.storedTableName(*registered);
+    if (from.isEmpty())
+        return fail(store::unknownSiteMessage(oldName).toStdString());
     const QString to = normalizeRenamedSiteName(newName);
     if (to == from)
         return to;
     if (auto r = validateSiteName(data, to, from); !r)
         return fail(r.error());
-    const QString home = core.state().ProgramFolder;
-    const QString oldFolder = comm::siteFolder(home, from);
     const QString newFolder = comm::siteFolder(home, to);
     if (QFileInfo::exists(newFolder))
         return fail(QStringLiteral("文件夹“%1”已存在（可能是已删除语言点留下的录音），请换一个名称，或先移走该文件夹。")
                         .arg(QDir::toNativeSeparators(newFolder))
+                        .toStdString());
+    // The recording and picture buckets are named after the site: each moves, then the folder.
+    const QList<store::FolderMove> moves = app::planSiteFolderMoves(home, from, to);
+    if (const QStringList taken = app::takenTargets(home, moves); !taken.isEmpty())
+        return fail(QStringLiteral("下列文件夹或文件已存在，语言点未改名。请移走后再试：\n%1")
+                        .arg(taken.join(QLatin1Char('\n')))
                         .toStdString());
 
     const bool wasCurrent = from.compare(core.state().CurrentSiteName, Qt::CaseInsensitive) == 0;
@@ -278,47 +272,35 @@ Result<QString> renameSite(app::AppCore& core, const QString& oldName, const QSt
         if (auto r = core.notifyBeforeSwitch(); !r)
             return fail(r.error());
 
-    store::Transaction tx(data.database());
-    if (!tx.started())
-        return fail(tx.error().toStdString());
-    if (auto r = renameTable(data, from, to); !r)
-        return fail(r.error());
-    const QString syFrom = data.storedTableName(QStringLiteral("sy") + from);
-    if (!syFrom.isEmpty())
-        if (auto r = renameTable(data, syFrom, QStringLiteral("sy") + to); !r)
+    // The database commits first, with the journal of the folder moves; the
+    // folders move after, so a crash in between is finished on the next start.
+    {
+        store::Transaction tx(data.database());
+        if (!tx.started())
+            return fail(tx.error().toStdString());
+        if (auto r = renameTable(data, from, to); !r)
             return fail(r.error());
-    if (auto r = store::SiteRegister(data).rename(from, to); !r)
-        return fail(r.error());
-
-    // The recording and picture buckets are named after the site: move each, then the folder.
-    FolderMoves moves;
-    auto giveUp = [&](const QString& why) -> Result<QString> {
-        tx.rollback();
-        QString text = why + QStringLiteral("，语言点未改名。请关闭正在使用这些文件夹的程序后再试。");
-        if (const QStringList stuck = moves.undo(); !stuck.isEmpty())
-            text += QStringLiteral("\n下列文件夹未能恢复原名，请手工改回：\n") + stuck.join(QLatin1Char('\n'));
-        return fail(text.toStdString());
-    };
-    QDir old(oldFolder);
-    if (old.exists()) {
-        const QRegularExpression bucket(QStringLiteral("^%1(\\d+)$").arg(QRegularExpression::escape(from)));
-        for (const QDir& parent : {old, QDir(old.filePath(QStringLiteral("pic")))}) {
-            const QStringList subfolders = parent.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-            for (const QString& sub : subfolders) {
-                const auto m = bucket.match(sub);
-                if (m.hasMatch() && !moves.move(parent.filePath(sub), parent.filePath(to + m.captured(1))))
-                    return giveUp(moves.failure());
-            }
-        }
-        if (!moves.move(oldFolder, newFolder))
-            return giveUp(moves.failure());
+        const QString syFrom = data.storedTableName(QStringLiteral("sy") + from);
+        if (!syFrom.isEmpty())
+            if (auto r = renameTable(data, syFrom, QStringLiteral("sy") + to); !r)
+                return fail(r.error());
+        if (auto r = store::SiteRegister(data).rename(from, to); !r)
+            return fail(r.error());
+        if (auto r = store::RenameJournal(data).record(moves); !r)
+            return fail(r.error());
+        if (auto r = tx.commit(); !r)
+            return fail(r.error());
     }
-    if (auto r = tx.commit(); !r)
-        return giveUp(QString::fromStdString(r.error()));
+    crashPoint("rename.committed");
 
+    Result<void> moved = app::finishFolderMoves(data, home);
     if (wasCurrent)
         if (auto r = core.switchSite(to); !r)
             return fail(r.error());
+    if (!moved)
+        return fail((site_text::renamed(from, to) + QStringLiteral("\n但录音文件夹未能全部移动（下次启动程序时会再试）：\n")
+                     + QString::fromStdString(moved.error()))
+                        .toStdString());
     return to;
 }
 

@@ -2,7 +2,8 @@
 // Survey sites as a whole: create a site, read and update its speaker data,
 // delete it, rename it. Every change to the database runs in one transaction,
 // so a failure leaves the sites as they were; folder moves come after the
-// database has committed and any that fail are reported by name.
+// database has committed, journalled with it (store::RenameJournal), and any
+// that fail are reported by name and made on the next start.
 
 #include "base/core/AppCore.h"
 #include "common/Result.h"
@@ -63,9 +64,12 @@ Result<void> updateSpeakerData(app::AppCore& core, const QString& site, const Sp
 Result<QString> deleteSite(app::AppCore& core, const QString& site);
 
 // Renames a site's tables, registry row and folders (the site folder and its
-// recording buckets) as one change: when a folder cannot be moved, the folders
-// already moved are moved back and the database is left as it was. Answers the
-// new name as stored (after "-" → "_").
+// recording buckets). A name, folder or bucket already taken is refused before
+// anything changes. The database commits first, together with a journal of
+// the folder moves; the folders move after, and a move that a crash (or a busy
+// folder) prevents is finished by the next start or the next rename, which
+// first finish any rename left unfinished. Answers the new name as stored
+// (after "-" → "_").
 Result<QString> renameSite(app::AppCore& core, const QString& oldName, const QString& newName);
 
 } // namespace lirra::sites

@@ -8,16 +8,6 @@ namespace lirra::sites {
 
 namespace {
 
-const QStringList& reservedTables()
-{
-    static const QStringList names = {
-        QStringLiteral("yuyandian"),   QStringLiteral("errlog"),   QStringLiteral("GIS_Table"),
-        QStringLiteral("YinXiZi"),     QStringLiteral("FangYanDCZB"), QStringLiteral("CiHuiBiao"),
-        QStringLiteral("CurIniTb"),    QStringLiteral("CurFnTb"),
-    };
-    return names;
-}
-
 bool sameName(const QString& a, const QString& b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
@@ -74,7 +64,7 @@ Result<void> validateSiteName(store::TDataModuleAllUse& data, const QString& nam
                               .arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0'))));
     if (name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
         return refuse(QStringLiteral("“%1”是数据库保留的名称，请命名其他名称！").arg(name));
-    for (const QString& reserved : reservedTables())
+    for (const QString& reserved : store::systemTableNames())
         if (sameName(name, reserved) || sameName(name, QStringLiteral("sy") + reserved))
             return refuse(QStringLiteral("“%1”是系统保留的名称，请命名其他名称！").arg(name));
 

@@ -2,6 +2,7 @@
 
 #include "base/comm/NormalizeIPA.h"
 #include "base/comm/Unit_Comm.h"
+#include "common/CrashPoints.h"
 #include "store/SqlText.h"
 #include "store/Transaction.h"
 
@@ -207,9 +208,11 @@ Result<ImportReport> importWordList(app::AppCore& core, const SourceTable& sourc
             if (!insert.exec())
                 return fail(insert.lastError().text().toStdString());
             ++report.imported;
+            crashPoint("import.row");
         }
         if (auto r = tx.commit(); !r)
             return fail(r.error());
+        crashPoint("import.committed");
     }
 
     // Rebinding frees the windows that showed the old list and marks the

@@ -36,6 +36,31 @@ const QStringList& registryColumns()
     return cols;
 }
 
+const QStringList& systemTableNames()
+{
+    static const QStringList names = {
+        QStringLiteral("yuyandian"),   QStringLiteral("errlog"),      QStringLiteral("GIS_Table"),
+        QStringLiteral("YinXiZi"),     QStringLiteral("FangYanDCZB"), QStringLiteral("CiHuiBiao"),
+        QStringLiteral("CurIniTb"),    QStringLiteral("CurFnTb"),     QStringLiteral("RenameJournal"),
+    };
+    return names;
+}
+
+bool isSystemTableName(const QString& name)
+{
+    if (name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
+        return true;
+    for (const QString& t : systemTableNames())
+        if (name.compare(t, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+QString unknownSiteMessage(const QString& site)
+{
+    return QStringLiteral("找不到语言点“%1”。").arg(site);
+}
+
 Result<QStringList> SiteRegister::names(SiteOrder order)
 {
     auto q = data_.query(order == SiteOrder::Name ? QStringLiteral("SELECT YYDName FROM yuyandian ORDER BY YYDName")
@@ -56,6 +81,26 @@ Result<std::optional<QString>> SiteRegister::registeredName(const QString& site)
     if (!r->isValid())
         return std::optional<QString>();
     return std::optional<QString>(r->toString());
+}
+
+Result<QString> SiteRegister::resolve(const QString& site)
+{
+    auto name = registeredName(site);
+    if (!name)
+        return fail(name.error());
+    if (!*name || isSystemTableName(**name))
+        return fail(unknownSiteMessage(site).toStdString());
+    // A row naming another site's syllable table ("sy" + site) can only come
+    // from a damaged register: the name rules never let both exist.
+    const QString registered = **name;
+    if (registered.startsWith(QLatin1String("sy"), Qt::CaseInsensitive) && registered.size() > 2) {
+        auto twin = registeredName(registered.mid(2));
+        if (!twin)
+            return fail(twin.error());
+        if (*twin)
+            return fail(unknownSiteMessage(site).toStdString());
+    }
+    return registered;
 }
 
 Result<int> SiteRegister::siteId(const QString& site)

@@ -27,6 +27,15 @@ namespace lirra::store {
 // The register's column definitions in table order, as SQLite text.
 const QStringList& registryColumns();
 
+// The database's own tables (the register, the settings row, the reference
+// tables). None of them, nor a name with SQLite's "sqlite_" prefix, is ever a
+// site, even when a damaged register names one.
+const QStringList& systemTableNames();
+bool isSystemTableName(const QString& name);
+
+// What the user is told when a name given for a site is not a registered site.
+QString unknownSiteMessage(const QString& site);
+
 // Register fields other than the number and the name, each by its column name.
 using RegisterFields = QList<QPair<QString, QVariant>>;
 
@@ -42,6 +51,12 @@ public:
     Result<QStringList> names(SiteOrder order = SiteOrder::Table);
     // The name as registered; nothing when the site is not registered.
     Result<std::optional<QString>> registeredName(const QString& site);
+    // The site a user or a command named, as registered. Every command and
+    // window that takes a site name resolves it here before any statement
+    // touches a site table: a name that is not registered, that names one of
+    // the database's own tables, or that names the syllable table of another
+    // registered site, is refused with unknownSiteMessage().
+    Result<QString> resolve(const QString& site);
     // The site's number; 0 when it is not registered.
     Result<int> siteId(const QString& site);
     // Largest number plus 1, or 1 for an empty register.

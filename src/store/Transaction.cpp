@@ -1,7 +1,11 @@
 #include "store/Transaction.h"
 
-#include <QSqlError>
+#include "store/EngineError.h"
+
+#include <QSqlDriver>
 #include <QSqlQuery>
+
+#include <sqlite3.h>
 
 #include <atomic>
 
@@ -16,15 +20,31 @@ bool run(QSqlDatabase& db, const QString& sql, QString* error)
     if (q.exec(sql))
         return true;
     if (error)
-        *error = q.lastError().text();
+        *error = engineErrorText(q.lastError());
     return false;
+}
+
+// No transaction is open on the connection (SQLite's autocommit mode).
+bool outsideTransaction(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+        if (sqlite3* h = *static_cast<sqlite3* const*>(handle.constData()))
+            return sqlite3_get_autocommit(h) != 0;
+    return false;   // another engine: savepoints only
 }
 } // namespace
 
-Transaction::Transaction(QSqlDatabase db)
-    : db_(std::move(db)), name_(QStringLiteral("lirra_sp_%1").arg(++savepointCounter))
+Transaction::Transaction(QSqlDatabase db, Kind kind)
+    : db_(std::move(db))
 {
-    started_ = run(db_, QStringLiteral("SAVEPOINT ") + name_, &error_);
+    if (outsideTransaction(db_)) {
+        started_ = run(db_, kind == Kind::Read ? QStringLiteral("BEGIN DEFERRED") : QStringLiteral("BEGIN IMMEDIATE"),
+                       &error_);
+    } else {
+        name_ = QStringLiteral("lirra_sp_%1").arg(++savepointCounter);
+        started_ = run(db_, QStringLiteral("SAVEPOINT ") + name_, &error_);
+    }
 }
 
 Transaction::~Transaction()
@@ -39,7 +59,7 @@ Result<void> Transaction::commit()
         return fail(error_.toStdString());
     if (finished_)
         return {};
-    if (!run(db_, QStringLiteral("RELEASE ") + name_, &error_)) {
+    if (!run(db_, name_.isEmpty() ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE ") + name_, &error_)) {
         rollback();
         return fail(error_.toStdString());
     }
@@ -51,8 +71,12 @@ void Transaction::rollback()
 {
     if (!started_ || finished_)
         return;
-    run(db_, QStringLiteral("ROLLBACK TO ") + name_, nullptr);
-    run(db_, QStringLiteral("RELEASE ") + name_, nullptr);
+    if (name_.isEmpty()) {
+        run(db_, QStringLiteral("ROLLBACK"), nullptr);
+    } else {
+        run(db_, QStringLiteral("ROLLBACK TO ") + name_, nullptr);
+        run(db_, QStringLiteral("RELEASE ") + name_, nullptr);
+    }
     finished_ = true;
 }
 

@@ -1,9 +1,11 @@
 #include "store/Unit_DataModelAllUse.h"
 
+#include "store/EngineError.h"
 #include "store/SqlText.h"
 #include "store/Transaction.h"
 
 #include <QFileInfo>
+#include <QUrl>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
@@ -16,8 +18,7 @@ namespace {
 
 QString engineError(const QSqlQuery& q)
 {
-    const QString text = q.lastError().text();
-    return text.isEmpty() ? QStringLiteral("数据库错误") : text;
+    return engineErrorText(q.lastError());
 }
 
 // The Middle Chinese columns every word table carries since they were introduced.
@@ -72,43 +73,82 @@ TDataModuleAllUse::~TDataModuleAllUse()
     close();
 }
 
-Result<void> TDataModuleAllUse::open(const QString& databaseFile)
+Result<void> TDataModuleAllUse::open(const QString& databaseFile, OpenMode mode)
 {
     close();
-    if (!QFileInfo(databaseFile).isFile())
+    const QFileInfo info(databaseFile);
+    if (!info.isFile())
         return fail(QStringLiteral("数据库文件不存在：%1").arg(databaseFile).toStdString());
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
-        db.setDatabaseName(databaseFile);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-        if (!db.open()) {
-            const QString err = db.lastError().text();
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(connectionName_);
-            return fail(err.toStdString());
-        }
-        // In SQLite a double-quoted token falls back to a string literal when no
-        // column has that name; switched off, "ph" is always the column.
-        const QVariant handle = db.driver()->handle();
-        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {
-            if (sqlite3* h = *static_cast<sqlite3* const*>(handle.constData())) {
-                sqlite3_db_config(h, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
-                sqlite3_db_config(h, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-            }
-        }
-        QSqlQuery pragma(db);
+    // SQLite writes its journal files beside the database: the folder must be writable too.
+    const bool writable = info.isWritable() && QFileInfo(info.absolutePath()).isWritable();
+    if (mode == OpenMode::Auto && writable) {
+        if (auto r = openConnection(databaseFile, QString()); !r)
+            return r;
+        QSqlQuery pragma(database());
         // Survey data is months of field work: commit to disk, keep a journal.
         pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
         pragma.exec(QStringLiteral("PRAGMA synchronous=FULL"));
-        // No memory-mapped reads: a read error on a mapped page (a survey on a
-        // USB stick or SD card pulled or failing) is a SIGBUS, not an error value.
+        file_ = databaseFile;
+        return {};
+    }
+    // Read-only: SQLite's own read-only mode works while it can keep its
+    // shared-memory file (another program has it open, or the folder allows
+    // it); otherwise the file is read as immutable, which is only sound when
+    // no write-ahead log holds changes the file itself does not.
+    Result<void> opened = openConnection(databaseFile, QStringLiteral("mode=ro"));
+    if (opened) {
+        QSqlQuery probe(database());
+        if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
+            opened = fail(engineErrorText(probe.lastError()).toStdString());
+    }
+    if (!opened) {
+        close();
+        if (QFileInfo(databaseFile + QStringLiteral("-wal")).size() > 0)
+            return fail(QStringLiteral("调查数据库在只读的文件夹中，且有未写入数据库的日志文件（%1-wal），无法打开。"
+                                       "请在可写的文件夹中打开一次后再试。")
+                            .arg(databaseFile)
+                            .toStdString());
+        if (auto r = openConnection(databaseFile, QStringLiteral("immutable=1")); !r)
+            return r;
     }
     file_ = databaseFile;
+    readOnly_ = true;
+    return {};
+}
+
+Result<void> TDataModuleAllUse::openConnection(const QString& databaseFile, const QString& uriQuery)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
+    if (uriQuery.isEmpty()) {
+        db.setDatabaseName(databaseFile);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    } else {
+        QUrl uri = QUrl::fromLocalFile(QFileInfo(databaseFile).absoluteFilePath());
+        uri.setQuery(uriQuery);
+        db.setDatabaseName(uri.toString(QUrl::FullyEncoded));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000;QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+    }
+    if (!db.open()) {
+        const QString err = db.lastError().text();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connectionName_);
+        return fail(err.toStdString());
+    }
+    // In SQLite a double-quoted token falls back to a string literal when no
+    // column has that name; switched off, "ph" is always the column.
+    const QVariant handle = db.driver()->handle();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {
+        if (sqlite3* h = *static_cast<sqlite3* const*>(handle.constData())) {
+            sqlite3_db_config(h, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+            sqlite3_db_config(h, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+        }
+    }
     return {};
 }
 
 void TDataModuleAllUse::close()
 {
+    readOnly_ = false;
     currentSite_.clear();
     syllableTable_.clear();
     if (!QSqlDatabase::contains(connectionName_))
@@ -119,6 +159,14 @@ void TDataModuleAllUse::close()
     }
     QSqlDatabase::removeDatabase(connectionName_);
     file_.clear();
+}
+
+void TDataModuleAllUse::setBusyTimeout(int ms)
+{
+    const QVariant handle = database().driver() ? database().driver()->handle() : QVariant();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+        if (sqlite3* h = *static_cast<sqlite3* const*>(handle.constData()))
+            sqlite3_busy_timeout(h, ms);
 }
 
 bool TDataModuleAllUse::isOpen() const

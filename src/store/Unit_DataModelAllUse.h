@@ -27,6 +27,16 @@ namespace lirra::store {
 // File name of the survey database in the program folder.
 inline const QString kDatabaseFileName = QStringLiteral("dialect_New.db");
 
+// How open() opens the database file.
+enum class OpenMode {
+    Auto,       // read-only when the file or its folder cannot be written, else read-write
+    ReadOnly,   // read-only whatever the file system allows
+};
+
+// Told to the user when the database was opened read-only.
+inline const QString kReadOnlyNote =
+    QStringLiteral("程序文件夹不可写，调查数据库以只读方式打开：可以查看，不能修改。");
+
 class TDataModuleAllUse {
 public:
     explicit TDataModuleAllUse(QString connectionName = QStringLiteral("lirra"));
@@ -37,10 +47,18 @@ public:
     // --- Connection -------------------------------------------------------
     // Opens an existing database file (never creates one), switches off
     // double-quoted string literals and sets a busy timeout so that another
-    // process holding the file open does not fail us at once.
-    Result<void> open(const QString& databaseFile);
+    // process holding the file open does not fail us at once. On read-only
+    // media (a write-protected card, a folder without write permission) the
+    // file is opened read-only: SQLite's read-only mode, or, when it cannot
+    // keep its shared-memory file beside the database and no write-ahead log
+    // is pending, as an immutable file. Every write then fails with a message.
+    Result<void> open(const QString& databaseFile, OpenMode mode = OpenMode::Auto);
+    bool readOnly() const { return readOnly_; }
     void close();
     bool isOpen() const;
+    // How long a statement waits for another program's write to end before it
+    // fails with the busy message (5000 ms unless set).
+    void setBusyTimeout(int ms);
     QSqlDatabase database() const;
     QString databaseFile() const { return file_; }
 
@@ -103,8 +121,11 @@ private:
     Result<QSqlQuery> prepareAndRun(const QString& sql, const QVariantList& values);
     Result<void> addColumns(const QString& table, const QStringList& columnDefs);
 
+    Result<void> openConnection(const QString& databaseFile, const QString& uriQuery);
+
     QString connectionName_;
     QString file_;
+    bool readOnly_ = false;
     QString currentSite_;
     QString syllableTable_;
     std::function<void(const QString&)> observer_;

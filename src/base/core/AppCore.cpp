@@ -58,13 +58,18 @@ void AppCore::notifyAfterSwitch()
 
 Result<void> AppCore::switchSite(const QString& site)
 {
-    const QString stored = data_.storedTableName(site);
+    auto registered = store::SiteRegister(data_).resolve(site);
+    if (!registered)
+        return fail(registered.error());
+    const QString stored = data_.storedTableName(*registered);
     if (stored.isEmpty())
         return fail(QStringLiteral("找不到语言点“%1”的词表。").arg(site).toStdString());
     if (auto r = notifyBeforeSwitch(); !r)
         return r;
-    if (auto r = data_.upgradeOnOpenSite(stored); !r)
-        return r;
+    // A database on read-only media is shown as it is.
+    if (!data_.readOnly())
+        if (auto r = data_.upgradeOnOpenSite(stored); !r)
+            return r;
     if (auto r = data_.bindCurrentSite(stored); !r)
         return r;
     state_.CurrentSiteName = data_.currentSite();

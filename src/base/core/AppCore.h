@@ -41,7 +41,8 @@ public:
     int addSwitchListener(BeforeSwitch before, AfterSwitch after);
     void removeSwitchListener(int id);
 
-    // Makes `site` the current site: asks the listeners, binds its word table,
+    // Makes `site` the current site: resolves it through the register (a name
+    // that is not a registered site is refused before anything runs), asks the listeners, binds its word table,
     // applies the open-site upgrades, binds its syllable table when present and
     // sets the shared state. On failure nothing changes.
     Result<void> switchSite(const QString& site);

@@ -2,6 +2,7 @@
 
 #include "base/comm/RecordingPaths.h"
 #include "base/core/ProgramFolder.h"
+#include "base/core/SiteFolderMoves.h"
 #include "store/SiteRegister.h"
 
 #include <QDir>
@@ -42,11 +43,19 @@ StartupResult runStartup(AppCore& core)
         out.exitProgram = true;
         return out;
     }
+    if (dm.readOnly())
+        out.messages.append({QStringLiteral("提示"), store::kReadOnlyNote});
     if (!ensureFolder(st.ProgramFolder + QStringLiteral("data"))) {
         warn(startup_text::kDataFolderFailed);
         out.exitProgram = true;
         return out;
     }
+
+    // A rename that a crash cut short moves its folders now, before the site
+    // folders below are made: an empty folder under the new name would hide the recordings.
+    if (!dm.readOnly())
+        if (auto r = finishFolderMoves(dm, st.ProgramFolder); !r)
+            warn(QString::fromStdString(r.error()));
 
     auto names = core.siteNames();
     if (!names) {
@@ -75,8 +84,9 @@ StartupResult runStartup(AppCore& core)
         }
     }
 
-    if (auto r = dm.upgradeSettingsRow(); !r)
-        warn(QString::fromStdString(r.error()));
+    if (!dm.readOnly())
+        if (auto r = dm.upgradeSettingsRow(); !r)
+            warn(QString::fromStdString(r.error()));
 
     st.recorder = RecorderSettings{};
     st.BoolNewWordList = false;

@@ -1,6 +1,7 @@
 #pragma once
 // What the program does before its main window is shown: find and open the
-// survey database, refuse a first-release one, prepare the data folders,
+// survey database, refuse a first-release one, finish the folder moves of a
+// rename that a crash cut short, prepare the data folders,
 // restore the current site from user.ini and apply the schema upgrades.
 //
 // Returns the messages to show (in order) and whether the program must end;

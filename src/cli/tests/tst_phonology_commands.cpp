@@ -2,6 +2,7 @@
 
 #include "cli/PhonologyCommands.h"
 #include "store/ShippedDatabase.h"
+#include "store/SiteRegister.h"
 #include "store/Unit_DataModelAllUse.h"
 
 #include <QDir>
@@ -79,6 +80,7 @@ private slots:
             lirra::store::TDataModuleAllUse dm(QStringLiteral("fixture"));
             QVERIFY(dm.open(file));
             QVERIFY(dm.createWordTable(QStringLiteral("abc")));
+            QVERIFY(lirra::store::SiteRegister(dm).add(1, QStringLiteral("abc"), {}));   // only registered sites are segmented
             QVERIFY(dm.exec(QStringLiteral("INSERT INTO abc (ID, PH, YXNum) VALUES (1, 'pa55ta33', 1), "
                                            "(2, ?, 1), (3, 'ka55', 200)"),
                             {QStringLiteral("\u014B55")}));

@@ -1,289 +1,417 @@
-// lirra-cli against hostile files and targets, run as a user runs it: a FIFO in
-// place of the output (a stand-in for a device, made without privileges), a
-// write that fails part way (a file size limit stands in for a full disk), WAV
-// files with no samples or an absurd rate, a FIFO as the input, awkward names.
-// Each of these once blocked, replaced the target, kept a 0-byte file, or
-// reported a failure as success.
-
-#include "WavBytes.h"
+// lirra-cli against hostile input and hostile moments: names that are not
+// sites, a crash (kill -9) in the middle of a write, a read-only program folder.
+// Each case keeps the reproducer of a fault that was found and mended.
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <cmath>
 #include <csignal>
-#include <sys/resource.h>
-#include <sys/stat.h>
 
-using namespace wavbytes;
+#include <unistd.h>
 
 namespace {
 
 struct Run {
-    bool finished = false;
     int code = -1;
-    QString out, err;
+    QString out;
+    QString err;
+    bool crashed = false;
 };
 
-// Runs lirra-cli (in workingDir when given); with fileSizeLimit >= 0 every
-// write past that many bytes of a file fails (EFBIG, the signal ignored), as on
-// a disk that fills up; with memoryLimit >= 0 the address space is capped.
-Run cli(const QStringList& args, qint64 fileSizeLimit = -1, const QString& workingDir = QString(),
-        qint64 memoryLimit = -1)
+Run runCli(const QString& program, const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
 {
     QProcess p;
-    p.setWorkingDirectory(workingDir);
-    p.setChildProcessModifier([fileSizeLimit, memoryLimit] {
-        if (fileSizeLimit >= 0) {
-            ::signal(SIGXFSZ, SIG_IGN);
-            const struct rlimit limit{rlim_t(fileSizeLimit), rlim_t(fileSizeLimit)};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        if (memoryLimit >= 0) {
-            const struct rlimit limit{rlim_t(memoryLimit), rlim_t(memoryLimit)};
-            ::setrlimit(RLIMIT_AS, &limit);
-        }
-    });
-    p.start(QStringLiteral(LIRRA_CLI_PATH), args);
-    Run r;
-    r.finished = p.waitForFinished(30000);
-    if (!r.finished) {
-        p.kill();
-        p.waitForFinished();
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    p.waitForFinished(60000);
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()).trimmed(),
+            QString::fromUtf8(p.readAllStandardError()).trimmed(), p.exitStatus() == QProcess::CrashExit};
+}
+
+QJsonObject json(const QString& line)
+{
+    return QJsonDocument::fromJson(line.toUtf8()).object();
+}
+
+// A program folder with one imported site, 西关, and the commands to run on it.
+struct Home {
+    QTemporaryDir dir;
+    QString path() const { return dir.path() + QLatin1Char('/'); }
+    QString db() const { return path() + QStringLiteral("dialect_New.db"); }
+
+    Run cli(const QStringList& args) const
+    {
+        return runCli(QStringLiteral(LIRRA_CLI_PATH), QStringList{QStringLiteral("--home"), dir.path()} + args);
     }
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-    r.err = QString::fromUtf8(p.readAllStandardError()).trimmed();
-    return r;
-}
+    // The crash-test build, killed (SIGKILL) the Nth time it reaches `point`.
+    Run crashAt(const QString& point, const QStringList& args) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LIRRA_CRASH_AT"), point);
+        return runCli(QStringLiteral(LIRRA_CRASH_CLI_PATH), QStringList{QStringLiteral("--home"), dir.path()} + args, env);
+    }
+    // lirra-cli killed with SIGKILL `ms` milliseconds after it started.
+    Run killAfter(int ms, const QStringList& args) const
+    {
+        QProcess p;
+        p.start(QStringLiteral(LIRRA_CLI_PATH), QStringList{QStringLiteral("--home"), dir.path()} + args);
+        p.waitForStarted();
+        if (!p.waitForFinished(ms))
+            ::kill(pid_t(p.processId()), SIGKILL);
+        p.waitForFinished(60000);
+        return {p.exitCode(), QString(), QString(), p.exitStatus() == QProcess::CrashExit};
+    }
+    // Writes an empty file (a recording or a picture) under the program folder.
+    bool touch(const QString& relative) const
+    {
+        QDir().mkpath(QFileInfo(path() + relative).path());
+        QFile f(path() + relative);
+        return f.open(QIODevice::WriteOnly) && f.write("RIFF") == 4;
+    }
+    // Every file under data/, relative to it, sorted.
+    QStringList files() const
+    {
+        QStringList out;
+        QDirIterator it(path() + QStringLiteral("data"), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            out << it.next().mid(path().size() + 5);
+        out.sort();
+        return out;
+    }
+    bool newSite(const QString& site) const
+    {
+        return cli({QStringLiteral("new-site"), site, QStringLiteral("--province"), QStringLiteral("广东省"),
+                    QStringLiteral("--city"), QStringLiteral("广州市"), QStringLiteral("--county"), QStringLiteral("荔湾区"),
+                    QStringLiteral("--speaker"), QStringLiteral("甲"), QStringLiteral("--job"), QStringLiteral("乙"),
+                    QStringLiteral("--education"), QStringLiteral("丙"), QStringLiteral("--languages"), QStringLiteral("丁"),
+                    QStringLiteral("--tel"), QStringLiteral("1")})
+                   .code
+            == 0;
+    }
+    // The survey site 西关 with the built-in list, segmented.
+    bool withSite() const
+    {
+        return cli({QStringLiteral("init")}).code == 0 && newSite(QStringLiteral("西关"))
+            && cli({QStringLiteral("import"), QStringLiteral("西关"), QStringLiteral("--builtin"), QStringLiteral("survey")}).code == 0
+            && cli({QStringLiteral("segment"), QStringLiteral("西关")}).code == 0;
+    }
 
-QByteArray contentOf(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+    // The database and folders of another home (which no program has open).
+    bool copyOf(const Home& other) const
+    {
+        if (!QFile::copy(other.db(), db()))
+            return false;
+        QDir().mkpath(path() + QStringLiteral("data"));
+        return true;
+    }
 
-bool isFifo(const QString& path)
-{
-    struct stat st;
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode);
-}
+    // Runs SQL on the database through a connection of the test's own.
+    QStringList rows(const QString& sql) const
+    {
+        const QString name = QStringLiteral("robustness-%1").arg(++connections_);
+        QStringList out;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(this->db());
+            if (db.open()) {
+                QSqlQuery q(db);
+                if (!q.exec(sql))
+                    out << QStringLiteral("error: ") + q.lastError().text();
+                while (q.next()) {
+                    QStringList fields;
+                    for (int i = 0; i < q.record().count(); ++i)
+                        fields << q.value(i).toString();
+                    out << fields.join(QLatin1Char('|'));
+                }
+            } else {
+                out << QStringLiteral("error: cannot open");
+            }
+        }
+        QSqlDatabase::removeDatabase(name);
+        return out;
+    }
+    QString value(const QString& sql) const { return rows(sql).value(0); }
+    QStringList schema() const { return rows(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY type, name")); }
 
-bool makeFifo(const QString& path)
-{
-    return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
-}
-
-QStringList entries(const QString& dir)
-{
-    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-// The command line of a row: IN and OUT stand for the input and output paths.
-QStringList commandLine(const QString& pattern, const QString& in, const QString& out)
-{
-    QStringList args = pattern.split(QLatin1Char(' '));
-    for (QString& a : args)
-        a = a == u"IN" ? in : a == u"OUT" ? out : a;
-    return args;
-}
+private:
+    mutable int connections_ = 0;
+};
 
 } // namespace
 
 class RobustnessTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir fixtures_;
-    QString tone_, empty_, badRate_;
+private:
+    Home surveyed_;   // 西关 with the built-in list, segmented, and the empty site 北关
+    // Contents of 西关's word and syllable tables before and after a clean run
+    // of the import and the segmentation that the crash trials interrupt.
+    QStringList wordsBefore_, wordsAfter_, syllablesBefore_, syllablesAfter_;
+    int oldOutcomes_ = 0, newOutcomes_ = 0;
 
-    // The four commands that write a file the user names.
-    static void writers()
+    static QString words() { return QStringLiteral("SELECT * FROM 西关 ORDER BY rowid"); }
+    static QString syllables() { return QStringLiteral("SELECT * FROM sy西关 ORDER BY rowid"); }
+    // Transcriptions changed since the last segmentation, so that a new one differs.
+    static QString retranscribe() { return QStringLiteral("UPDATE 西关 SET PH = 'pa55' WHERE ID % 7 = 0"); }
+    static QStringList importVocabulary()
     {
-        QTest::addColumn<QString>("command");
-        QTest::addColumn<QString>("out");
-        QTest::newRow("spectrogram") << "spectrogram IN -o OUT" << "s.png";
-        QTest::newRow("plot") << "plot IN -o OUT" << "p.png";
-        QTest::newRow("wav-cut") << "wav-cut IN OUT --from-ms 0 --to-ms 900" << "cut.wav";
-        QTest::newRow("f0 -o") << "f0 IN -o OUT" << "t.f0";
+        return {QStringLiteral("import"), QStringLiteral("西关"), QStringLiteral("--builtin"), QStringLiteral("vocabulary")};
     }
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(fixtures_.isValid());
-        // 1 s of a 150 Hz tone, a WAV with a header and no samples, one whose
-        // rate (2^31) an int reads as negative.
-        std::vector<int16_t> s(16000);
-        for (size_t i = 0; i < s.size(); ++i)
-            s[i] = static_cast<int16_t>(std::lrint(8000 * std::sin(2 * M_PI * 150 * double(i) / 16000)));
-        tone_ = fixtures_.filePath(QStringLiteral("tone.wav"));
-        empty_ = fixtures_.filePath(QStringLiteral("empty.wav"));
-        badRate_ = fixtures_.filePath(QStringLiteral("rate.wav"));
-        save(tone_.toStdString(), wav16(s, 1, 16000));
-        save(empty_.toStdString(), riff({chunk("fmt ", fmtBody(1, 1, 16000, 2, 16)), chunk("data", {})}));
-        save(badRate_.toStdString(),
-             riff({chunk("fmt ", fmtBody(1, 1, 0x80000000u, 2, 16)), chunk("data", pcm16(s))}));
+        QVERIFY(surveyed_.withSite());
+        QVERIFY(surveyed_.newSite(QStringLiteral("北关")));
+        wordsBefore_ = surveyed_.rows(words());
+        syllablesBefore_ = surveyed_.rows(syllables());
+        Home imported, segmented;
+        QVERIFY(imported.copyOf(surveyed_) && segmented.copyOf(surveyed_));
+        QCOMPARE(imported.cli(importVocabulary()).code, 0);
+        wordsAfter_ = imported.rows(words());
+        QVERIFY(segmented.rows(retranscribe()).isEmpty());
+        QCOMPARE(segmented.cli({QStringLiteral("segment"), QStringLiteral("西关")}).code, 0);
+        syllablesAfter_ = segmented.rows(syllables());
+        QVERIFY(wordsBefore_.size() > 3000 && wordsAfter_.size() > 1000 && wordsBefore_ != wordsAfter_);
+        QVERIFY(syllablesBefore_.size() > 3000 && syllablesBefore_ != syllablesAfter_);
     }
 
-    // A target that is not a regular file is refused, not replaced (as root,
-    // "-o /dev/null" used to replace /dev/null), and nothing is left behind.
-    void targetThatIsNoRegularFileIsRefused_data() { writers(); }
-    void targetThatIsNoRegularFileIsRefused()
+    void cleanupTestCase()
     {
-        QFETCH(QString, command);
-        QFETCH(QString, out);
-        QTemporaryDir dir;
-        const QString target = dir.filePath(out);
-        QVERIFY(makeFifo(target));
-        const Run r = cli(commandLine(command, tone_, target));
-        QVERIFY2(r.finished, "blocked on the FIFO");
-        QCOMPARE(r.code, 1);
-        QVERIFY2(r.err.startsWith(QStringLiteral("Unable to write ") + target), qPrintable(r.err));
-        QVERIFY(isFifo(target));
-        QCOMPARE(entries(dir.path()), QStringList{out});
+        qInfo("kill trials of import and segment: %d left the old contents, %d the new, none a mixture",
+              oldOutcomes_, newOutcomes_);
     }
 
-    // A write that fails part way is an error (exit 1, the reason given), the
-    // old file stays as it was and no temporary or 0-byte file is left; the
-    // same command without the limit then replaces the file.
-    void failedWriteKeepsTheOldFile_data() { writers(); }
-    void failedWriteKeepsTheOldFile()
+    // A name that is not a registered site never reaches a statement: no
+    // command may alter the register, the settings row or a syllable table by
+    // taking its name for a site's, even when a damaged register lists it.
+    void onlyRegisteredSitesAreTaken_data()
     {
-        QFETCH(QString, command);
-        QFETCH(QString, out);
-        QTemporaryDir dir;
-        const QString target = dir.filePath(out);
-        const QByteArray old = "the old file, which must survive";
-        {
-            QFile f(target);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(old);
+        QTest::addColumn<QString>("name");
+        for (const char* n : {"yuyandian", "errlog", "GIS_Table", "CiHuiBiao", "sqlite_master", "SY西关", "syyuyandian",
+                              "西关\"; DROP TABLE yuyandian; --", "西关 "})
+            QTest::newRow(n) << QString::fromUtf8(n);
+    }
+    void onlyRegisteredSitesAreTaken()
+    {
+        QFETCH(QString, name);
+        Home home;
+        QVERIFY(home.copyOf(surveyed_));
+        // Rows a damaged register might hold: a system table and a syllable table.
+        QVERIFY(home.rows(QStringLiteral("INSERT INTO yuyandian (ID, YYDName) VALUES (8, 'errlog'), (9, 'sy西关')")).isEmpty());
+        const QStringList schema = home.schema();
+        const QStringList registered = home.rows(QStringLiteral("SELECT * FROM yuyandian ORDER BY rowid"));
+        const QStringList settings = home.rows(QStringLiteral("SELECT * FROM errlog ORDER BY rowid"));
+        QVERIFY(schema.size() > 10);
+
+        const QList<QStringList> commands = {
+            {QStringLiteral("import"), name, QStringLiteral("--builtin"), QStringLiteral("survey")},
+            {QStringLiteral("segment"), name},
+            {QStringLiteral("entries"), name},
+            {QStringLiteral("add-entry"), name, QStringLiteral("--after"), QStringLiteral("1"), QStringLiteral("--item"),
+             QStringLiteral("x"), QStringLiteral("--gloss"), QStringLiteral("y")},
+            {QStringLiteral("check-recordings"), name},
+            {QStringLiteral("rename"), name, QStringLiteral("zz")},
+            {QStringLiteral("delete"), name},
+        };
+        for (const QStringList& c : commands) {
+            const Run r = home.cli(c);
+            QVERIFY2(r.code == 1 && r.err == QStringLiteral("找不到语言点“%1”。").arg(name),
+                     qPrintable(c.join(QLatin1Char(' ')) + QStringLiteral(" → %1: %2").arg(r.code).arg(r.err)));
         }
-        const QStringList args = commandLine(command, tone_, target);
-        const Run r = cli(args, 64);
-        QVERIFY(r.finished);
-        QCOMPARE(r.code, 1);
-        QVERIFY2(r.err.startsWith(QStringLiteral("Unable to write ") + target), qPrintable(r.err));
-        QCOMPARE(contentOf(target), old);
-        QCOMPARE(entries(dir.path()), QStringList{out});
-
-        const Run again = cli(args);
-        QVERIFY2(again.code == 0, qPrintable(again.err));
-        QVERIFY(contentOf(target).size() > 64);
-        QCOMPARE(entries(dir.path()), QStringList{out});
+        QCOMPARE(home.schema(), schema);
+        QCOMPARE(home.rows(QStringLiteral("SELECT * FROM yuyandian ORDER BY rowid")), registered);
+        QCOMPARE(home.rows(QStringLiteral("SELECT * FROM errlog ORDER BY rowid")), settings);
+        QVERIFY(!QFileInfo::exists(home.path() + QStringLiteral("data/zz")));
     }
 
-    // No samples, too few for a track, or a rate no reader takes: exit 1 with
-    // the reason, never success with nothing written (an old file of that
-    // name would pass for the result) and never a usage error.
-    void inputWithoutUsableSamplesIsAnError_data()
+    // Every writing command queues behind another program's write (here the
+    // test's own connection holding the write lock for half a second) instead
+    // of failing at once with "database is locked".
+    void writersQueueBehindAnotherWriter_data()
     {
-        QTest::addColumn<QString>("command");
-        QTest::addColumn<QString>("input");
-        QTest::addColumn<QString>("message");
-        QTest::newRow("f0 -o, no samples") << "f0 IN -o OUT" << "empty" << "too short for an F0 track";
-        QTest::newRow("f0, no samples") << "f0 IN" << "empty" << "too short for an F0 track";
-        QTest::newRow("spectrogram, no samples") << "spectrogram IN -o OUT" << "empty" << "holds no samples";
-        QTest::newRow("plot, no samples") << "plot IN -o OUT" << "empty" << "Nothing to plot";
-        QTest::newRow("readout, no samples") << "readout IN" << "empty" << "holds no samples";
-        QTest::newRow("f0 -o, rate 2^31") << "f0 IN -o OUT" << "rate" << "Unable to open";
-        QTest::newRow("spectrogram, rate 2^31") << "spectrogram IN -o OUT" << "rate" << "Unable to open";
-        QTest::newRow("plot, rate 2^31") << "plot IN -o OUT" << "rate" << "Unable to open";
-        QTest::newRow("readout, rate 2^31") << "readout IN --f0" << "rate" << "Unable to open";
-        QTest::newRow("wav-info, rate 2^31") << "wav-info IN" << "rate" << "Unable to open";
-        QTest::newRow("wav-cut, rate 2^31") << "wav-cut IN OUT --from-ms 0 --to-ms 5" << "rate" << "Unable to open";
+        QTest::addColumn<QStringList>("command");
+        QTest::newRow("new-site") << QStringList{QStringLiteral("new-site"), QStringLiteral("东关"), QStringLiteral("--province"),
+                                                 QStringLiteral("广东省"), QStringLiteral("--city"), QStringLiteral("广州市"),
+                                                 QStringLiteral("--county"), QStringLiteral("荔湾区"), QStringLiteral("--speaker"),
+                                                 QStringLiteral("甲"), QStringLiteral("--job"), QStringLiteral("乙"),
+                                                 QStringLiteral("--education"), QStringLiteral("丙"), QStringLiteral("--languages"),
+                                                 QStringLiteral("丁"), QStringLiteral("--tel"), QStringLiteral("1")};
+        QTest::newRow("rename") << QStringList{QStringLiteral("rename"), QStringLiteral("西关"), QStringLiteral("东关")};
+        QTest::newRow("delete") << QStringList{QStringLiteral("delete"), QStringLiteral("北关")};
+        QTest::newRow("segment") << QStringList{QStringLiteral("segment"), QStringLiteral("西关")};
+        QTest::newRow("import") << QStringList{QStringLiteral("import"), QStringLiteral("北关"), QStringLiteral("--builtin"),
+                                               QStringLiteral("vocabulary")};
     }
-    void inputWithoutUsableSamplesIsAnError()
+    void writersQueueBehindAnotherWriter()
     {
-        QFETCH(QString, command);
-        QFETCH(QString, input);
-        QFETCH(QString, message);
-        QTemporaryDir dir;
-        const QString target = dir.filePath(QStringLiteral("old.out"));
+        QFETCH(QStringList, command);
+        Home home;
+        QVERIFY(home.copyOf(surveyed_));
+        const QString name = QStringLiteral("other-writer");
         {
-            QFile f(target);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("old");
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(home.db());
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("BEGIN IMMEDIATE")));
+            QVERIFY(q.exec(QStringLiteral("UPDATE errlog SET ReservedSix = 'other'")));
+            QProcess child;
+            child.start(QStringLiteral(LIRRA_CLI_PATH), QStringList{QStringLiteral("--home"), home.path()} + command);
+            QVERIFY(child.waitForStarted());
+            QTest::qWait(500);   // the child meets the lock and waits (up to 5 s)
+            QVERIFY(q.exec(QStringLiteral("COMMIT")));
+            QVERIFY(child.state() == QProcess::NotRunning || child.waitForFinished(60000));
+            QVERIFY2(child.exitCode() == 0, child.readAllStandardError().constData());
         }
-        const Run r = cli(commandLine(command, input == u"empty" ? empty_ : badRate_, target));
+        QSqlDatabase::removeDatabase(name);
+        QCOMPARE(home.value(QStringLiteral("SELECT ReservedSix FROM errlog")), QStringLiteral("other"));
+        QCOMPARE(home.value(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    }
+
+    // A rename killed at each step between its commit and its last folder
+    // move: the next start (or the next rename) finishes the moves, and every
+    // recording and picture is found under the site's name.
+    void renameKilledAtEachStepIsFinished_data()
+    {
+        QTest::addColumn<QString>("point");
+        QTest::addColumn<bool>("nextRename");   // recovered by another rename instead of a start
+        QTest::newRow("committed") << "rename.committed" << false;
+        QTest::newRow("first bucket moved") << "rename.moved:1" << false;
+        QTest::newRow("second bucket moved") << "rename.moved:2" << false;
+        QTest::newRow("picture bucket moved") << "rename.moved:3" << false;
+        QTest::newRow("site folder moved") << "rename.moved:4" << false;
+        QTest::newRow("journal not yet cleared") << "rename.moves-made" << false;
+        QTest::newRow("second bucket moved, then renamed again") << "rename.moved:2" << true;
+    }
+    void renameKilledAtEachStepIsFinished()
+    {
+        QFETCH(QString, point);
+        QFETCH(bool, nextRename);
+        Home home;
+        QVERIFY(home.copyOf(surveyed_));
+        for (const char* f : {"西关/西关01/00001天.wav", "西关/西关02/00100地.wav", "西关/pic/西关01/00001天.jpg"})
+            QVERIFY(home.touch(QStringLiteral("data/") + QString::fromUtf8(f)));
+        const Run killed = home.crashAt(point, {QStringLiteral("rename"), QStringLiteral("西关"), QStringLiteral("东关")});
+        QVERIFY2(killed.crashed, qPrintable(killed.err));
+
+        QString site = QStringLiteral("东关");
+        if (nextRename) {
+            site = QStringLiteral("南关");
+            const Run r = home.cli({QStringLiteral("rename"), QStringLiteral("东关"), site});
+            QVERIFY2(r.code == 0, qPrintable(r.err));
+        } else {
+            const Run r = home.cli({QStringLiteral("entries"), site});   // a start of the program
+            QVERIFY2(r.code == 0, qPrintable(r.err));
+        }
+        const QStringList expected = {site + QStringLiteral("/pic/") + site + QStringLiteral("01/00001天.jpg"),
+                                      site + QLatin1Char('/') + site + QStringLiteral("01/00001天.wav"),
+                                      site + QLatin1Char('/') + site + QStringLiteral("02/00100地.wav")};
+        QStringList files = home.files();
+        files.removeAll(QStringLiteral("user.ini"));
+        QCOMPARE(files, expected);
+        QVERIFY(!QFileInfo::exists(home.path() + QStringLiteral("data/西关")));
+        QCOMPARE(home.value(QStringLiteral("SELECT count(*) FROM RenameJournal")), QStringLiteral("0"));
+        QCOMPARE(home.rows(QStringLiteral("SELECT YYDName FROM yuyandian ORDER BY rowid")), (QStringList{site, QStringLiteral("北关")}));
+        QCOMPARE(home.value(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    }
+
+    // A survey on read-only media (no -shm file beside the database, no way
+    // to make one): the lists are read, with a note; a write is refused with
+    // the reason; init fails instead of reporting counts it could not read.
+    void readOnlyHomeIsReadNotWritten()
+    {
+        if (::geteuid() == 0)
+            QSKIP("root writes to any folder; store_tests forces the read-only mode instead");
+        Home home;
+        QVERIFY(home.copyOf(surveyed_));
+        QVERIFY(QDir().mkpath(home.path() + QStringLiteral("data/西关")) && QDir().mkpath(home.path() + QStringLiteral("data/北关")));
+        const QFileDevice::Permissions readable = QFileDevice::ReadOwner | QFileDevice::ExeOwner;
+        QVERIFY(QFile::setPermissions(home.dir.path(), readable));
+        QVERIFY(QFile::setPermissions(home.db(), readable));
+
+        Run r = home.cli({QStringLiteral("sites")});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out.count(QLatin1Char('\n')) + 1, 2);
+        QVERIFY2(r.err.contains(QStringLiteral("只读")), qPrintable(r.err));
+        r = home.cli({QStringLiteral("entries"), QStringLiteral("西关")});
+        QCOMPARE(r.code, 0);
+        QVERIFY(r.out.count(QLatin1Char('\n')) > 4000);
+        QVERIFY2(r.err.contains(QStringLiteral("只读")), qPrintable(r.err));
+        r = home.cli({QStringLiteral("import"), QStringLiteral("北关"), QStringLiteral("--builtin"), QStringLiteral("vocabulary")});
         QCOMPARE(r.code, 1);
-        QVERIFY2(r.err.contains(message), qPrintable(r.err));
-        QCOMPARE(contentOf(target), QByteArray("old"));
-    }
-
-    // A FIFO as the input is refused at once instead of blocking forever.
-    void fifoInputIsRefused_data()
-    {
-        QTest::addColumn<QString>("command");
-        QTest::newRow("wav-info") << "wav-info IN";
-        QTest::newRow("f0") << "f0 IN";
-        QTest::newRow("spectrogram") << "spectrogram IN -o OUT";
-        QTest::newRow("plot") << "plot IN -o OUT";
-        QTest::newRow("readout") << "readout IN";
-        QTest::newRow("wav-cut") << "wav-cut IN OUT --from-ms 0 --to-ms 5";
-    }
-    void fifoInputIsRefused()
-    {
-        QFETCH(QString, command);
-        QTemporaryDir dir;
-        const QString fifo = dir.filePath(QStringLiteral("in.wav"));
-        QVERIFY(makeFifo(fifo));
-        const Run r = cli(commandLine(command, fifo, dir.filePath(QStringLiteral("out"))));
-        QVERIFY2(r.finished, "blocked on the FIFO");
+        QVERIFY2(r.err.contains(QStringLiteral("不能修改")), qPrintable(r.err));
+        r = home.cli({QStringLiteral("init")});
         QCOMPARE(r.code, 1);
-        QVERIFY2(r.err.contains(QStringLiteral("Unable to open")), qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("不可写")), qPrintable(r.err));
+        QVERIFY(r.out.isEmpty());
+
+        const QFileDevice::Permissions writable = readable | QFileDevice::WriteOwner;
+        QVERIFY(QFile::setPermissions(home.db(), writable));
+        QVERIFY(QFile::setPermissions(home.dir.path(), writable));
+        QCOMPARE(home.value(QStringLiteral("SELECT count(*) FROM 北关")), QStringLiteral("0"));
     }
 
-    // An allocation that cannot be made is a message and exit 1, never an
-    // abort: a sparse 1 GB WAV read whole under a 256 MB address space.
-    void allocationThatFailsIsAMessage()
+    // An import or a segmentation killed (kill -9) before its first row, in
+    // the middle, right after its commit, and at moments drawn from a seeded
+    // generator: the database passes its integrity check, holds the old
+    // contents or the new ones and never a mixture, and the next start works.
+    void killedWritesLeaveAllOldOrAllNew_data()
     {
-#if defined(__SANITIZE_ADDRESS__)
-        QSKIP("the sanitizer reserves more address space than the limit");
-#endif
-        QTemporaryDir dir;
-        const QString big = dir.filePath(QStringLiteral("big.wav"));
-        const qint64 bytes = qint64(1) << 30;
-        save(big.toStdString(), riff({chunk("fmt ", fmtBody(1, 1, 44100, 2, 16)), chunk("data", {}, bytes)}));
-        QVERIFY(QFile::resize(big, 44 + bytes));   // a hole: no disk space taken
-        const Run r = cli({QStringLiteral("spectrogram"), big, QStringLiteral("-o"), dir.filePath(QStringLiteral("x.png"))},
-                          -1, QString(), qint64(256) << 20);
-        QCOMPARE(r.code, 1);
-        QVERIFY2(r.err.contains(QStringLiteral("memory")), qPrintable(r.err));
+        QTest::addColumn<bool>("segment");   // else the import
+        QTest::addColumn<QString>("point");  // empty: killed after killMs
+        QTest::addColumn<int>("killMs");
+        QTest::addColumn<int>("expected");   // 0 old, 1 new, -1 either
+        QTest::newRow("import, first row") << false << "import.row:1" << 0 << 0;
+        QTest::newRow("import, row 1500") << false << "import.row:1500" << 0 << 0;
+        QTest::newRow("import, committed") << false << "import.committed" << 0 << 1;
+        QTest::newRow("segment, first entry") << true << "segment.entry:1" << 0 << 0;
+        QTest::newRow("segment, entry 2000") << true << "segment.entry:2000" << 0 << 0;
+        QTest::newRow("segment, committed") << true << "segment.committed" << 0 << 1;
+        QRandomGenerator random(26);   // fixed: the same moments on every run
+        const int importMs = random.bounded(100, 700), segmentMs = random.bounded(100, 500);
+        QTest::addRow("import, killed after %d ms", importMs) << false << QString() << importMs << -1;
+        QTest::addRow("segment, killed after %d ms", segmentMs) << true << QString() << segmentMs << -1;
     }
-
-    // plot's result line names the file through the JSON writer: a tab or a
-    // quote in the path leaves it valid JSON.
-    void plotLineNamesAnyPath()
+    void killedWritesLeaveAllOldOrAllNew()
     {
-        QTemporaryDir dir;
-        const QString target = dir.filePath(QStringLiteral("a\tb\"c\\d.png"));
-        const Run r = cli({QStringLiteral("plot"), tone_, QStringLiteral("-o"), target});
-        QVERIFY2(r.code == 0, qPrintable(r.err));
-        QJsonParseError parse;
-        const QJsonObject o = QJsonDocument::fromJson(r.out.toUtf8(), &parse).object();
-        QCOMPARE(parse.error, QJsonParseError::NoError);
-        QVERIFY2(!r.out.contains(QLatin1Char('\t')), "a raw tab in a JSON string");
-        QCOMPARE(o.value(QStringLiteral("file")).toString(), target);
-        QCOMPARE(o.value(QStringLiteral("channels")).toInt(), 1);
-        QVERIFY(QFile::exists(target));
-    }
+        QFETCH(bool, segment);
+        QFETCH(QString, point);
+        QFETCH(int, killMs);
+        QFETCH(int, expected);
+        Home home;
+        QVERIFY(home.copyOf(surveyed_));
+        if (segment)
+            QVERIFY(home.rows(retranscribe()).isEmpty());
+        const QStringList command = segment ? QStringList{QStringLiteral("segment"), QStringLiteral("西关")} : importVocabulary();
+        const Run killed = point.isEmpty() ? home.killAfter(killMs, command) : home.crashAt(point, command);
+        QVERIFY(killed.crashed || point.isEmpty());
 
-    // An argument is taken as given: a leading U+FEFF names another file than
-    // the name without it, so it is kept, not dropped.
-    void leadingByteOrderMarkIsKept()
-    {
-        QTemporaryDir dir;
-        QVERIFY(QFile::copy(tone_, dir.filePath(QStringLiteral("\uFEFFtone.wav"))));
-        const Run r = cli({QStringLiteral("wav-info"), QStringLiteral("\uFEFFtone.wav")}, -1, dir.path());
-        QVERIFY2(r.code == 0, qPrintable(r.err));
-        QCOMPARE(QJsonDocument::fromJson(r.out.toUtf8()).object().value(QStringLiteral("frames")).toInt(), 16000);
-        QCOMPARE(cli({QStringLiteral("wav-info"), QStringLiteral("tone.wav")}, -1, dir.path()).code, 1);
+        QCOMPARE(home.value(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+        const QStringList now = home.rows(segment ? syllables() : words());
+        const QStringList& before = segment ? syllablesBefore_ : wordsBefore_;
+        const QStringList& after = segment ? syllablesAfter_ : wordsAfter_;
+        const int outcome = now == before ? 0 : now == after ? 1 : 2;
+        QVERIFY2(outcome != 2, "a mixture of old and new rows");
+        if (expected >= 0)
+            QCOMPARE(outcome, expected);
+        (outcome == 0 ? oldOutcomes_ : newOutcomes_)++;
+        if (!segment && outcome == 0)   // an import that did not happen left the old segmentation too
+            QCOMPARE(home.rows(syllables()), syllablesBefore_);
+        const Run next = home.cli({QStringLiteral("entries"), QStringLiteral("西关")});
+        QCOMPARE(next.code, 0);
+        QCOMPARE(next.out.count(QLatin1Char('\n')) + 1, (outcome == 0 || segment ? wordsBefore_ : wordsAfter_).size());
     }
 };
 

@@ -1,6 +1,7 @@
 #include "recording/settings/RecordingCheck.h"
 
 #include "base/comm/RecordingPaths.h"
+#include "store/SiteRegister.h"
 #include "store/SqlText.h"
 #include "store/Transaction.h"
 
@@ -58,7 +59,10 @@ Result<FindRecordingsResult> FindRecordings(store::TDataModuleAllUse& data, cons
 Result<SiteEntries> siteEntries(store::TDataModuleAllUse& data, const QString& site)
 {
     SiteEntries out;
-    out.site = data.storedTableName(site);
+    auto registered = store::SiteRegister(data).resolve(site);
+    if (!registered)
+        return fail(registered.error());
+    out.site = data.storedTableName(*registered);
     if (out.site.isEmpty())
         return fail(QStringLiteral("找不到语言点“%1”的词表。").arg(site).toStdString());
     auto q = data.query(QStringLiteral("SELECT ID, Notes, IsRec FROM %1 ORDER BY rowid").arg(store::quoteIdent(out.site)));

@@ -1,5 +1,6 @@
 // The survey database layer: schema, look-ups, upgrades and transactions.
 
+#include "store/EngineError.h"
 #include "store/ShippedDatabase.h"
 #include "store/SiteRegister.h"
 #include "store/SqlText.h"
@@ -7,9 +8,68 @@
 #include "store/Unit_DataModelAllUse.h"
 
 #include <QTemporaryDir>
+#include <QSqlQuery>
 #include <QtTest>
 
+#include <chrono>
+#include <future>
+#include <thread>
+
 using namespace lirra::store;
+
+namespace {
+
+// Another program writing to the database: a connection in a thread of its
+// own that takes the write lock, adds a row and holds the lock until told.
+class WriteLockHolder {
+public:
+    explicit WriteLockHolder(const QString& file)
+        : thread_([this, file] { run(file); })
+    {
+    }
+    ~WriteLockHolder()
+    {
+        releaseAfter(0);
+        join();
+    }
+    bool holding() { return locked_.get_future().get(); }
+    void releaseAfter(int ms)
+    {
+        if (!released_) {
+            released_ = true;
+            releaseAt_.set_value(std::chrono::steady_clock::now() + std::chrono::milliseconds(ms));
+        }
+    }
+    void join()
+    {
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+private:
+    void run(const QString& file)
+    {
+        const QString name = QStringLiteral("holder-%1").arg(quintptr(this));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(file);
+            QSqlQuery q(db);
+            const bool ok = db.open() && q.exec(QStringLiteral("BEGIN IMMEDIATE"))
+                && q.exec(QStringLiteral("INSERT INTO YinXiZi VALUES (100, '少')"));
+            locked_.set_value(ok);
+            std::this_thread::sleep_until(releaseAt_.get_future().get());
+            q.exec(QStringLiteral("COMMIT"));
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+
+    std::promise<bool> locked_;
+    std::promise<std::chrono::steady_clock::time_point> releaseAt_;
+    bool released_ = false;
+    std::thread thread_;
+};
+
+} // namespace
 
 class StoreTest : public QObject {
     Q_OBJECT
@@ -154,6 +214,75 @@ private slots:
             QVERIFY(t.commit());
         }
         QCOMPARE(dm.scalar(QStringLiteral("SELECT count(*) FROM YinXiZi"))->toInt(), 2);
+    }
+
+    // A writer that reads before it writes used to fail at once with "database
+    // is locked" while another program wrote; now it queues for the busy
+    // timeout, and when the wait runs out it says so and leaves nothing behind.
+    void writersWaitForAnotherWriter()
+    {
+        TDataModuleAllUse dm;
+        QVERIFY(dm.open(freshDb()));
+        {
+            WriteLockHolder other(dm.databaseFile());
+            QVERIFY(other.holding());
+            other.releaseAfter(300);   // well within the 5 s wait
+            Transaction tx(dm.database());
+            QVERIFY2(tx.started(), qPrintable(tx.error()));
+            const int before = dm.scalar(QStringLiteral("SELECT count(*) FROM YinXiZi"))->toInt();
+            QVERIFY(dm.exec(QStringLiteral("INSERT INTO YinXiZi VALUES (?, ?)"), {before + 10, QStringLiteral("東")}));
+            QVERIFY(tx.commit());
+        }
+        QCOMPARE(dm.scalar(QStringLiteral("SELECT count(*) FROM YinXiZi"))->toInt(), 3);   // ours and the other's
+
+        dm.setBusyTimeout(100);
+        WriteLockHolder other(dm.databaseFile());
+        QVERIFY(other.holding());
+        auto r = dm.createWordTable(QStringLiteral("abc"));
+        QVERIFY(!r);
+        QCOMPARE(QString::fromStdString(r.error()), kDatabaseBusy);
+        QVERIFY(!dm.exec(QStringLiteral("INSERT INTO YinXiZi VALUES (9, '多')")));
+        other.releaseAfter(0);
+        other.join();
+        QVERIFY(!dm.tablePresent(QStringLiteral("abc")));
+        QCOMPARE(dm.scalar(QStringLiteral("SELECT count(*) FROM YinXiZi"))->toInt(), 4);
+        QVERIFY(dm.createWordTable(QStringLiteral("abc")));
+    }
+
+    // A survey on read-only media is read, never written: every write is
+    // refused with a message and the file stays as it was. Forced here, since a
+    // test run as root can write to any folder.
+    void readOnlyDatabaseReadsAndRefusesWrites()
+    {
+        const QString file = freshDb();
+        {
+            TDataModuleAllUse writer;
+            QVERIFY(writer.open(file));
+            QVERIFY(writer.createWordTable(QStringLiteral("abc")));
+            QVERIFY(SiteRegister(writer).add(1, QStringLiteral("abc"), {}));
+            QVERIFY(!writer.readOnly());
+        }
+        QVERIFY(!QFileInfo::exists(file + QStringLiteral("-shm")));   // as on a card that was unplugged cleanly
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray before = f.readAll();
+        f.close();
+
+        TDataModuleAllUse dm;
+        QVERIFY(dm.open(file, OpenMode::ReadOnly));
+        QVERIFY(dm.readOnly());
+        QCOMPARE(*SiteRegister(dm).names(), QStringList{QStringLiteral("abc")});
+        QCOMPARE(*dm.rowCount(QStringLiteral("abc")), 0);
+        auto r = dm.exec(QStringLiteral("INSERT INTO abc (ID) VALUES (1)"));
+        QVERIFY(!r);
+        QCOMPARE(QString::fromStdString(r.error()), kDatabaseReadOnly);
+        Transaction tx(dm.database());
+        QVERIFY(!tx.started() || !dm.exec(QStringLiteral("DELETE FROM errlog")));
+        tx.rollback();
+        QVERIFY(!dm.createWordTable(QStringLiteral("abd")));
+        dm.close();
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll() == before);
     }
 
     void settingsRowValuesRoundTrip()
