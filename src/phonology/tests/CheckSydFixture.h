@@ -70,15 +70,10 @@ inline Result<void> addWordRow(store::TDataModuleAllUse& dm, const QString& site
                     textOrNull(beiZhu)});
 }
 
-// The site of the table above in a new database file; `dm` is left open on it.
-inline Result<void> makeFixtureSite(store::TDataModuleAllUse& dm, const QString& file, const QString& site)
+// Fills the site's empty word table with the entries above and writes its
+// syllable table.
+inline Result<void> fillFixtureSite(store::TDataModuleAllUse& dm, const QString& site)
 {
-    if (auto r = store::createShippedDatabase(file, {}); !r)
-        return r;
-    if (auto r = dm.open(file); !r)
-        return r;
-    if (auto r = dm.createWordTable(site); !r)
-        return r;
     const struct {
         int id;
         const char16_t* ph;
@@ -129,6 +124,18 @@ inline Result<void> makeFixtureSite(store::TDataModuleAllUse& dm, const QString&
         !r)
         return r;
     return {};
+}
+
+// The site of the table above in a new database file; `dm` is left open on it.
+inline Result<void> makeFixtureSite(store::TDataModuleAllUse& dm, const QString& file, const QString& site)
+{
+    if (auto r = store::createShippedDatabase(file, {}); !r)
+        return r;
+    if (auto r = dm.open(file); !r)
+        return r;
+    if (auto r = dm.createWordTable(site); !r)
+        return r;
+    return fillFixtureSite(dm, site);
 }
 
 } // namespace lirra::phonology::testing
