@@ -34,12 +34,6 @@ QVariant bound(const QString& text)
     return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text);
 }
 
-// SQL text of a column's key: the value without U+0020 and U+3000.
-QString keyOf(const QString& column)
-{
-    return QStringLiteral("replace(replace(%1, ' ', ''), char(12288), '')").arg(column);
-}
-
 } // namespace
 
 QString checkKindName(CheckKind kind)
@@ -269,84 +263,206 @@ Result<void> CheckSYD::ensureRecordNumbers()
     return tx.commit();
 }
 
-Result<void> CheckSYD::buildWorkingTables()
+namespace {
+
+// UTF-16 compared in code-point order (a surrogate pair sorts after U+FFFF).
+bool codePointLess(const QString& a, const QString& b)
 {
-    const QString sy = quoteIdent(syllableTable());
-    store::Transaction tx(db_.database());
-    if (!tx.started())
-        return fail(tx.error().toStdString());
-    const QStringList statements = {
-        QStringLiteral("DROP TABLE IF EXISTS CurIniTb"),
-        QStringLiteral("CREATE TABLE CurIniTb (ini TEXT, BasicIni TEXT, SortNo INTEGER, SingleIni INTEGER)"),
-        QStringLiteral("INSERT INTO CurIniTb SELECT DISTINCT ini, BasicIni, 0, singleIni FROM %1 "
-                       "WHERE ini IS NOT NULL ORDER BY ini")
-            .arg(sy),
-        QStringLiteral("DROP TABLE IF EXISTS CurFnTb"),
-        QStringLiteral("CREATE TABLE CurFnTb (Fn TEXT, MainGlideA TEXT, GlideBefore TEXT, MainVowel TEXT, "
-                       "GlideAfter TEXT, TailVowel TEXT, TailGlideB TEXT)"),
-        QStringLiteral("INSERT INTO CurFnTb SELECT DISTINCT fn, MainGlideA, GlideBefore, MainVowel, GlideAfter, "
-                       "tailVowel, TailGlideB FROM %1 WHERE fn IS NOT NULL AND TailGlideB IS NOT NULL "
-                       "AND TailGlideB <> '' ORDER BY fn")
-            .arg(sy),
+    auto fix = [](char16_t c) -> char16_t {
+        if (c >= 0xE000)
+            return char16_t(c - 0x800);
+        if (c >= 0xD800)
+            return char16_t(c + 0x2000);
+        return c;
     };
-    for (const QString& sql : statements)
-        if (auto r = db_.exec(sql); !r)
-            return r;
-    // The sort number of an initial is that of its basic initial in the initial table.
-    auto rows = db_.query(QStringLiteral("SELECT rowid, BasicIni FROM CurIniTb"));
-    if (!rows)
-        return fail(rows.error());
-    QList<std::pair<qint64, int>> sortNos;
-    while (rows->next())
-        sortNos.append({rows->value(0).toLongLong(), initialSortNo(rows->value(1).toString())});
-    QSqlQuery update(db_.database());
-    if (!update.prepare(QStringLiteral("UPDATE CurIniTb SET SortNo = ? WHERE rowid = ?")))
-        return fail(update.lastError().text().toStdString());
-    for (const auto& [rowid, sortNo] : sortNos) {
-        update.bindValue(0, sortNo);
-        update.bindValue(1, rowid);
-        if (!update.exec())
-            return fail(update.lastError().text().toStdString());
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t x = fix(a[i].unicode()), y = fix(b[i].unicode());
+        if (x != y)
+            return x < y;
     }
-    return tx.commit();
+    return a.size() < b.size();
 }
+
+} // namespace
+
+Result<const CheckSYD::KeyedColumn*> CheckSYD::keyed(KeyedColumnId which) const
+{
+    if (keyed_[which])
+        return &*keyed_[which];
+    const QString sy = quoteIdent(syllableTable());
+    // Grouped by the stored value, which the indexes serve; the keys are folded here.
+    const QString sql = which == SyllableKeys
+        ? QStringLiteral("SELECT syllable, count(*) FROM %1 WHERE syllable IS NOT NULL GROUP BY syllable").arg(sy)
+        : which == PtKeys
+        ? QStringLiteral("SELECT pt, count(*) FROM %1 WHERE pt IS NOT NULL GROUP BY pt").arg(sy)
+        : QStringLiteral("SELECT ptList, count(*) FROM %1 WHERE ptList IS NOT NULL AND ID IN (SELECT ID FROM %2) "
+                         "GROUP BY ptList")
+              .arg(quoteIdent(wordTable()), sy);
+    auto q = db_.query(sql);
+    if (!q)
+        return fail(q.error());
+    KeyedColumn k;
+    QHash<QString, int> rows;
+    while (q->next()) {
+        const QString stored = q->value(0).toString();
+        const QString key = elementKey(stored);
+        k.stored[key].append(stored);
+        rows[key] += q->value(1).toInt();
+    }
+    QStringList keys = rows.keys();
+    std::sort(keys.begin(), keys.end(), codePointLess);
+    for (const QString& key : keys)
+        k.items.append({key, rows.value(key)});
+    keyed_[which] = std::move(k);
+    return &*keyed_[which];
+}
+
+Result<std::pair<QString, QVariantList>> CheckSYD::matchKey(KeyedColumnId which, const QString& column,
+                                                           const QString& key) const
+{
+    auto k = keyed(which);
+    if (!k)
+        return fail(k.error());
+    const QStringList stored = (*k)->stored.value(key);
+    if (stored.isEmpty())
+        return std::pair<QString, QVariantList>{QStringLiteral("0"), {}};
+    QStringList marks;
+    QVariantList values;
+    for (const QString& v : stored) {
+        marks << QStringLiteral("?");
+        values << v;
+    }
+    return std::pair<QString, QVariantList>{QStringLiteral("%1 IN (%2)").arg(column, marks.join(QStringLiteral(", "))),
+                                            values};
+}
+
+// One group of syllable rows with the same initial and final parts.
+struct CheckSYD::PartsGroup {
+    QVariant ini, basicIni, singleIni, fn, mainGlideA, glideBefore, mainVowel, glideAfter, tailVowel, tailGlideB,
+        iniFn;
+    int rows = 0;
+    bool inChart() const { return !fn.isNull() && !tailGlideB.isNull() && !tailGlideB.toString().isEmpty(); }
+};
 
 namespace {
 
-// value → rows, read from "SELECT value, count" in the query's order.
-Result<QList<InventoryItem>> counted(store::TDataModuleAllUse& db, const QString& sql)
+QList<InventoryItem> sortedItems(const QHash<QString, int>& rows)
 {
-    auto q = db.query(sql);
-    if (!q)
-        return fail(q.error());
+    QStringList keys = rows.keys();
+    std::sort(keys.begin(), keys.end(), codePointLess);
     QList<InventoryItem> items;
-    while (q->next())
-        items.append({q->value(0).toString(), q->value(1).toInt()});
+    for (const QString& k : keys)
+        items.append({k, rows.value(k)});
     return items;
 }
 
 } // namespace
 
+Result<void> CheckSYD::buildWorkingTables(const QList<PartsGroup>& groups)
+{
+    // CurIniTb: each initial with its basic initial's sort number; CurFnTb:
+    // each final of the chart with its parts. Both in code-point order.
+    QList<const PartsGroup*> inis, fns;
+    QSet<QString> seenIni, seenFn;
+    for (const PartsGroup& g : groups) {
+        const QString iniKey = g.ini.toString() + QChar(1) + g.basicIni.toString() + QChar(1) + g.singleIni.toString();
+        if (!g.ini.isNull() && !seenIni.contains(iniKey)) {
+            seenIni.insert(iniKey);
+            inis << &g;
+        }
+        const QStringList parts = {g.fn.toString(), g.mainGlideA.toString(), g.glideBefore.toString(),
+                                   g.mainVowel.toString(), g.glideAfter.toString(), g.tailVowel.toString(),
+                                   g.tailGlideB.toString()};
+        const QString fnKey = parts.join(QChar(1));
+        if (g.inChart() && !seenFn.contains(fnKey)) {
+            seenFn.insert(fnKey);
+            fns << &g;
+        }
+    }
+    std::stable_sort(inis.begin(), inis.end(),
+                     [](const PartsGroup* a, const PartsGroup* b) { return codePointLess(a->ini.toString(), b->ini.toString()); });
+    std::stable_sort(fns.begin(), fns.end(),
+                     [](const PartsGroup* a, const PartsGroup* b) { return codePointLess(a->fn.toString(), b->fn.toString()); });
+
+    store::Transaction tx(db_.database());
+    if (!tx.started())
+        return fail(tx.error().toStdString());
+    for (const QString& sql :
+         {QStringLiteral("DROP TABLE IF EXISTS CurIniTb"),
+          QStringLiteral("CREATE TABLE CurIniTb (ini TEXT, BasicIni TEXT, SortNo INTEGER, SingleIni INTEGER)"),
+          QStringLiteral("DROP TABLE IF EXISTS CurFnTb"),
+          QStringLiteral("CREATE TABLE CurFnTb (Fn TEXT, MainGlideA TEXT, GlideBefore TEXT, MainVowel TEXT, "
+                         "GlideAfter TEXT, TailVowel TEXT, TailGlideB TEXT)")})
+        if (auto r = db_.exec(sql); !r)
+            return r;
+    QSqlQuery ini(db_.database()), fn(db_.database());
+    if (!ini.prepare(QStringLiteral("INSERT INTO CurIniTb VALUES (?, ?, ?, ?)"))
+        || !fn.prepare(QStringLiteral("INSERT INTO CurFnTb VALUES (?, ?, ?, ?, ?, ?, ?)")))
+        return fail((ini.lastError().isValid() ? ini : fn).lastError().text().toStdString());
+    for (const PartsGroup* g : inis) {
+        // The sort number of an initial is that of its basic initial in the initial table.
+        for (const QVariant& v : {g->ini, g->basicIni, QVariant(initialSortNo(g->basicIni.toString())), g->singleIni})
+            ini.addBindValue(v);
+        if (!ini.exec())
+            return fail(ini.lastError().text().toStdString());
+    }
+    for (const PartsGroup* g : fns) {
+        for (const QVariant& v : {g->fn, g->mainGlideA, g->glideBefore, g->mainVowel, g->glideAfter, g->tailVowel,
+                                  g->tailGlideB})
+            fn.addBindValue(v);
+        if (!fn.exec())
+            return fail(fn.lastError().text().toStdString());
+    }
+    return tx.commit();
+}
+
 Result<void> CheckSYD::build(const std::function<void(int)>& progress)
 {
+    keyed_ = {};
     auto report = [&](int p) {
         if (progress)
             progress(p);
     };
     if (auto r = ensureRecordNumbers(); !r)
         return r;
-    if (auto r = buildWorkingTables(); !r)
-        return r;
     Inventories inv;
     const QString sy = quoteIdent(syllableTable());
 
+    // One pass over the syllable table gives every count of initials, finals
+    // and their combinations.
+    auto q = db_.query(QStringLiteral("SELECT ini, BasicIni, singleIni, fn, MainGlideA, GlideBefore, MainVowel, "
+                                      "GlideAfter, tailVowel, TailGlideB, inifn, count(*) FROM %1 "
+                                      "GROUP BY 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11")
+                           .arg(sy));
+    if (!q)
+        return fail(q.error());
+    QList<PartsGroup> groups;
+    while (q->next()) {
+        PartsGroup g;
+        QVariant* fields[] = {&g.ini,       &g.basicIni,  &g.singleIni, &g.fn,         &g.mainGlideA, &g.glideBefore,
+                              &g.mainVowel, &g.glideAfter, &g.tailVowel, &g.tailGlideB, &g.iniFn};
+        for (int i = 0; i < 11; ++i)
+            *fields[i] = q->value(i);
+        g.rows = q->value(11).toInt();
+        groups << g;
+    }
+    if (auto r = buildWorkingTables(groups); !r)
+        return r;
+
+    QHash<QString, int> iniRows, finalRows, iniFnRows;
+    for (const PartsGroup& g : groups) {
+        if (!g.ini.isNull())
+            iniRows[g.ini.toString()] += g.rows;
+        if (g.inChart())
+            finalRows[g.fn.toString()] += g.rows;
+        if (!g.ini.isNull() && !g.iniFn.isNull())
+            iniFnRows[g.iniFn.toString()] += g.rows;
+        if (!g.ini.isNull() && !g.fn.isNull())
+            inv.combinations.insert(g.ini.toString() + kCombinationSeparator + g.fn.toString());
+    }
+
     // Initials: by sort number, then the initial, each once.
-    auto rowsPerInitial = counted(db_, QStringLiteral("SELECT ini, count(*) FROM %1 WHERE ini IS NOT NULL GROUP BY ini").arg(sy));
-    if (!rowsPerInitial)
-        return fail(rowsPerInitial.error());
-    QHash<QString, int> iniRows;
-    for (const InventoryItem& i : *rowsPerInitial)
-        iniRows.insert(i.value, i.rows);
     auto ini = db_.query(QStringLiteral("SELECT ini FROM CurIniTb ORDER BY SortNo, SingleIni, ini"));
     if (!ini)
         return fail(ini.error());
@@ -361,34 +477,28 @@ Result<void> CheckSYD::build(const std::function<void(int)>& progress)
     report(30);
 
     // Finals and their chart.
-    auto finals = counted(db_, QStringLiteral("SELECT fn, count(*) FROM %1 WHERE fn IS NOT NULL AND TailGlideB IS NOT NULL "
-                                              "AND TailGlideB <> '' GROUP BY fn ORDER BY fn")
-                                   .arg(sy));
-    if (!finals)
-        return fail(finals.error());
-    inv.finals = *finals;
+    inv.finals = sortedItems(finalRows);
     FinalsChart& chart = inv.chart;
-    auto columns = db_.query(QStringLiteral("SELECT DISTINCT MainGlideA FROM CurFnTb WHERE MainGlideA IS NOT NULL "
-                                            "AND MainGlideA <> '' ORDER BY MainGlideA"));
-    if (!columns)
-        return fail(columns.error());
-    while (columns->next())
-        chart.columns << columns->value(0).toString();
-    auto rowKeys = db_.query(QStringLiteral("SELECT DISTINCT TailGlideB FROM CurFnTb ORDER BY TailGlideB"));
-    if (!rowKeys)
-        return fail(rowKeys.error());
+    QSet<QString> columnKeys, rowKeys;
+    for (const PartsGroup& g : groups)
+        if (g.inChart()) {
+            if (!g.mainGlideA.toString().isEmpty())
+                columnKeys.insert(g.mainGlideA.toString());
+            rowKeys.insert(g.tailGlideB.toString());
+        }
+    chart.columns = QStringList(columnKeys.begin(), columnKeys.end());
+    std::sort(chart.columns.begin(), chart.columns.end(), codePointLess);
+    QStringList rowKeyList(rowKeys.begin(), rowKeys.end());
+    std::sort(rowKeyList.begin(), rowKeyList.end(), codePointLess);
     auto makeRow = [](const QString& key) {
         const qsizetype plus = key.indexOf(QLatin1Char('+'));
-        FinalsChart::Row row{key, plus < 0 ? key : key.left(plus), plus < 0 ? QString() : key.mid(plus + 1)};
-        return row;
+        return FinalsChart::Row{key, plus < 0 ? key : key.left(plus), plus < 0 ? QString() : key.mid(plus + 1)};
     };
     // The first row always stands for "+": no tail, no glide.
     chart.rows << makeRow(QStringLiteral("+"));
-    while (rowKeys->next()) {
-        const QString key = rowKeys->value(0).toString();
+    for (const QString& key : rowKeyList)
         if (key != QLatin1String("+"))
             chart.rows << makeRow(key);
-    }
     QSet<QString> unused;
     for (const InventoryItem& f : inv.finals)
         unused.insert(f.value);
@@ -405,38 +515,23 @@ Result<void> CheckSYD::build(const std::function<void(int)>& progress)
             chart.unplaced << f.value;
     report(60);
 
-    // Initial–final combinations.
-    auto iniFns = counted(db_, QStringLiteral("SELECT inifn, count(*) FROM %1 WHERE inifn IS NOT NULL AND ini IS NOT NULL "
-                                              "GROUP BY inifn ORDER BY inifn")
-                                   .arg(sy));
-    if (!iniFns)
-        return fail(iniFns.error());
-    inv.iniFns = *iniFns;
-    auto pairs = db_.query(QStringLiteral("SELECT DISTINCT ini, fn FROM %1 WHERE ini IS NOT NULL AND fn IS NOT NULL").arg(sy));
-    if (!pairs)
-        return fail(pairs.error());
-    while (pairs->next())
-        inv.combinations.insert(pairs->value(0).toString() + kCombinationSeparator + pairs->value(1).toString());
+    inv.iniFns = sortedItems(iniFnRows);
     report(80);
 
     // Tone sequences of the entries that have syllable rows (a restricted run
     // leaves the sequences of the others as they were).
-    auto tones = counted(db_, QStringLiteral("SELECT %1 AS k, count(*) FROM %2 WHERE ptList IS NOT NULL "
-                                             "AND ID IN (SELECT ID FROM %3) GROUP BY k ORDER BY k")
-                                  .arg(keyOf(QStringLiteral("ptList")), quoteIdent(wordTable()), sy));
+    auto tones = keyed(ToneSequenceKeys);
     if (!tones)
         return fail(tones.error());
-    for (const InventoryItem& t : *tones)
+    for (const InventoryItem& t : (*tones)->items)
         if (const int list = toneListOf(t.value); list >= 0)
             inv.tones[list].append(t);
     report(90);
 
-    auto syllables = counted(db_, QStringLiteral("SELECT %1 AS k, count(*) FROM %2 WHERE syllable IS NOT NULL "
-                                                 "GROUP BY k ORDER BY k")
-                                      .arg(keyOf(QStringLiteral("syllable")), sy));
+    auto syllables = keyed(SyllableKeys);
     if (!syllables)
         return fail(syllables.error());
-    inv.syllables = *syllables;
+    inv.syllables = (*syllables)->items;
     auto total = db_.rowCount(syllableTable());
     if (!total)
         return fail(total.error());
@@ -496,13 +591,21 @@ Result<QList<EntryRow>> CheckSYD::entries(CheckKind kind, const QString& value) 
     case CheckKind::Final:
         return select(QStringLiteral("WHERE s.fn = ? AND s.TailGlideB IS NOT NULL") + order, {bound(value)}, false);
     case CheckKind::IniFn: return select(QStringLiteral("WHERE s.inifn = ?") + order, {bound(value)}, false);
-    case CheckKind::Syllable:
-        return select(QStringLiteral("WHERE %1 = ?").arg(keyOf(QStringLiteral("s.syllable"))) + order, {bound(value)}, false);
+    case CheckKind::Syllable: {
+        auto match = matchKey(SyllableKeys, QStringLiteral("s.syllable"), value);
+        if (!match)
+            return fail(match.error());
+        return select(QStringLiteral("WHERE ") + match->first + order, match->second, false);
+    }
     case CheckKind::SyllableRow: return select(QStringLiteral("WHERE s.syRecNo = ?"), {value.toLongLong()}, false);
-    case CheckKind::Tone:
-        return select(QStringLiteral("WHERE ptList IS NOT NULL AND %1 = ? AND ID IN (SELECT ID FROM %2) ORDER BY ID, rowid")
-                          .arg(keyOf(QStringLiteral("ptList")), quoteIdent(syllableTable())),
-                      {bound(value)}, true);
+    case CheckKind::Tone: {
+        auto match = matchKey(ToneSequenceKeys, QStringLiteral("ptList"), value);
+        if (!match)
+            return fail(match.error());
+        return select(QStringLiteral("WHERE %1 AND ID IN (SELECT ID FROM %2) ORDER BY ID, rowid")
+                          .arg(match->first, quoteIdent(syllableTable())),
+                      match->second, true);
+    }
     }
     return QList<EntryRow>{};
 }
@@ -516,35 +619,60 @@ Result<QList<EntryRow>> CheckSYD::syllableRows() const
 
 namespace {
 
-// SQL text of a comparison field on the syllable table (alias s); empty when unknown.
+// The syllable table's column of a comparison field; empty when unknown.
 QString comparedColumn(const QString& field)
 {
-    if (field == QLatin1String("ini") || field == QLatin1String("fn") || field == QLatin1String("inifn")
-        || field == QLatin1String("ph"))
-        return QStringLiteral("s.") + field;
-    if (field == QLatin1String("pt") || field == QLatin1String("syllable"))
-        return keyOf(QStringLiteral("s.") + field);
+    for (const char* f : {"ini", "fn", "inifn", "ph", "pt", "syllable"})
+        if (field == QLatin1String(f))
+            return QStringLiteral("s.") + field;
     return QString();
 }
 
 } // namespace
 
+Result<std::pair<QString, QVariantList>> CheckSYD::fieldCondition(const QString& field, const QString& value) const
+{
+    const QString column = comparedColumn(field);
+    if (column.isEmpty())
+        return fail(QStringLiteral("unknown field %1").arg(field).toStdString());
+    // Syllables and tones match by their keys, through the stored values that have it.
+    if (field == QLatin1String("pt"))
+        return matchKey(PtKeys, column, value);
+    if (field == QLatin1String("syllable"))
+        return matchKey(SyllableKeys, column, value);
+    return std::pair<QString, QVariantList>{column + QStringLiteral(" = ?"), {bound(value)}};
+}
+
 Result<QStringList> CheckSYD::syllablesWhere(const QString& field, const QString& value) const
 {
     if (!segmented())
         return toError(kMsgNoSyllableTable.toStdString());
-    const QString column = comparedColumn(field);
-    if (!field.isEmpty() && column.isEmpty())
-        return fail(QStringLiteral("unknown field %1").arg(field).toStdString());
-    const QString where = field.isEmpty() ? QString() : QStringLiteral(" AND %1 = ?").arg(column);
-    auto q = db_.query(QStringLiteral("SELECT DISTINCT %1 AS k FROM %2 AS s WHERE s.syllable IS NOT NULL%3 ORDER BY k")
-                           .arg(keyOf(QStringLiteral("s.syllable")), quoteIdent(syllableTable()), where),
-                       field.isEmpty() ? QVariantList{} : QVariantList{bound(value)});
+    QStringList out;
+    if (field.isEmpty()) {
+        auto all = keyed(SyllableKeys);
+        if (!all)
+            return fail(all.error());
+        for (const InventoryItem& i : (*all)->items)
+            out << i.value;
+        return out;
+    }
+    auto condition = fieldCondition(field, value);
+    if (!condition)
+        return fail(condition.error());
+    auto q = db_.query(QStringLiteral("SELECT DISTINCT s.syllable FROM %1 AS s WHERE s.syllable IS NOT NULL AND %2")
+                           .arg(quoteIdent(syllableTable()), condition->first),
+                       condition->second);
     if (!q)
         return fail(q.error());
-    QStringList out;
-    while (q->next())
-        out << q->value(0).toString();
+    QSet<QString> seen;
+    while (q->next()) {
+        const QString key = elementKey(q->value(0).toString());
+        if (!seen.contains(key)) {
+            seen.insert(key);
+            out << key;
+        }
+    }
+    std::sort(out.begin(), out.end(), codePointLess);
     return out;
 }
 
@@ -552,10 +680,11 @@ Result<QList<EntryRow>> CheckSYD::rowsByField(const QString& field, const QStrin
 {
     if (!segmented())
         return toError(kMsgNoSyllableTable.toStdString());
-    const QString column = comparedColumn(field);
-    if (column.isEmpty())
-        return fail(QStringLiteral("unknown field %1").arg(field).toStdString());
-    return select(QStringLiteral("WHERE %1 = ? ORDER BY s.ID, s.syid, s.syRecNo").arg(column), {bound(value)}, false);
+    auto condition = fieldCondition(field, value);
+    if (!condition)
+        return fail(condition.error());
+    return select(QStringLiteral("WHERE %1 ORDER BY s.ID, s.syid, s.syRecNo").arg(condition->first), condition->second,
+                  false);
 }
 
 Result<QList<EntryRow>> CheckSYD::rowsContaining(const QString& text) const

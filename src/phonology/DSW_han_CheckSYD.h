@@ -29,6 +29,7 @@
 #include "common/Result.h"
 
 #include <QHash>
+#include <QVariant>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -206,12 +207,26 @@ public:
     Result<EntryRow> reread(CheckKind kind, const EntryRow& row) const;
 
 private:
+    // The stored values of a column that contains blanks to be ignored,
+    // grouped by their keys; read once per build (or on first need).
+    enum KeyedColumnId { SyllableKeys, PtKeys, ToneSequenceKeys, KeyedColumnCount };
+    struct KeyedColumn {
+        QList<InventoryItem> items;              // keys in code-point order, rows summed
+        QHash<QString, QStringList> stored;      // key → the stored values
+    };
+    Result<const KeyedColumn*> keyed(KeyedColumnId which) const;
+    // "col IN (?, …)" with its values for a key; an empty list when no value has it.
+    Result<std::pair<QString, QVariantList>> matchKey(KeyedColumnId which, const QString& column, const QString& key) const;
+    // The condition of a comparison field equal to a value, with its values.
+    Result<std::pair<QString, QVariantList>> fieldCondition(const QString& field, const QString& value) const;
     Result<QList<EntryRow>> select(const QString& where, const QVariantList& values, bool wordTable) const;
-    Result<void> buildWorkingTables();
+    struct PartsGroup;   // rows of the syllable table with the same parts
+    Result<void> buildWorkingTables(const QList<PartsGroup>& groups);
 
     store::TDataModuleAllUse& db_;
     QString site_;
     Inventories inv_;
+    mutable std::array<std::optional<KeyedColumn>, KeyedColumnCount> keyed_;
 };
 
 } // namespace lirra::phonology
