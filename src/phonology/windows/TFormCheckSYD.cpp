@@ -702,6 +702,14 @@ void TFormCheckSYD::chooseElement(const QString& value)
         refilling_ = false;
         return showError(rows.error());
     }
+    // The card of the element shows as chosen, however it was chosen.
+    QListWidget* cards = kind_ == CheckKind::Initial ? ListIni : kind_ == CheckKind::Syllable ? ListSyllables : nullptr;
+    if (cards)
+        for (int r = 0; r < cards->count(); ++r)
+            if (cards->item(r)->data(Qt::UserRole).toString() == value) {
+                cards->setCurrentRow(r);
+                break;
+            }
     chosen_ = true;
     element_ = kind_ == CheckKind::SyllableRow && !rows->isEmpty() ? rows->first().syllable : value;
     listValue_ = value;
