@@ -338,6 +338,37 @@ private slots:
         QCOMPARE(s.core->state().LastEntryId, 6);
     }
 
+    void refreshFreesTheWindowAndOpensAFreshOne()
+    {
+        Site s;
+        QSettings ini(s.home() + u"user.ini"_s, QSettings::IniFormat);
+        ini.setValue(u"UserData/AudioDevice"_s, u"fake"_s);
+        ini.sync();
+        app::TForm_DSWMain main{s.ctx};
+        app::wireLauncher(main, s.ctx);
+        s.core->state().BoolNewWordList = false;
+        QList<QPointer<TFormCheckSYD>> shown;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto* w = qobject_cast<TFormCheckSYD*>(QApplication::activeModalWidget());
+            if (!w)
+                return;
+            if (shown.isEmpty()) {
+                shown << w;
+                w->BtnRefresh->click();
+            } else if (shown.last() != w) {
+                shown << w;
+                w->close();
+            }
+        });
+        watch.start(10);
+        main.trigger(app::TForm_DSWMain::Launcher::Verify);
+        QTRY_COMPARE(shown.size(), 2);
+        QVERIFY(!shown[0]);
+        QVERIFY(shown[1]);
+        QVERIFY(!s.core->state().InventoriesStale);
+    }
+
     void launcherKeepsAndFreesTheWindow()
     {
         Site s(false);
