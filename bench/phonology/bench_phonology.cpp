@@ -9,9 +9,15 @@
 //    database file in a temporary folder; the full run (prepare + segment) is
 //    timed R times (the first run finds an empty syllable table, the later
 //    ones replace a full one), and once more as the restricted run.
+// 3. Verification, on the segmented site: building the inventories (the
+//    working tables and every list), listing the largest element of each kind,
+//    and the minimal-pair search of the two largest initials with both lists,
+//    beside the same search asking the database once per candidate.
 
 #include "bench/BenchArgs.h"
 #include "phonology/C_CheckCutSYD.h"
+#include "phonology/DSW_han_CheckSYD.h"
+#include "phonology/MinimalPairs.h"
 #include "phonology/Segmentation.h"
 #include "phonology/Splitting.h"
 #include "store/ShippedDatabase.h"
@@ -213,6 +219,89 @@ int main(int argc, char** argv)
         times.push_back(elapsed);
         cpu.push_back(cpuMs() - cpu0);
     }
+    // --- 3. Verification ---------------------------------------------------------
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    phonology::CheckSYD check(dm, site);
+    std::vector<double> buildMs, buildCpuMs;
+    for (int i = 0; i < runs; ++i) {
+        const double cpu0 = cpuMs();
+        t.restart();
+        if (auto r = check.build(); !r) {
+            std::fprintf(stderr, "%s\n", r.error().c_str());
+            return 1;
+        }
+        buildMs.push_back(ms(t));
+        buildCpuMs.push_back(cpuMs() - cpu0);
+    }
+    const phonology::Inventories& inv = check.inventories();
+    auto largest = [](const QList<phonology::InventoryItem>& items) {
+        phonology::InventoryItem best;
+        for (const phonology::InventoryItem& i : items)
+            if (i.rows > best.rows)
+                best = i;
+        return best;
+    };
+    double chooseMs = 0;
+    QString chooseWorst;
+    for (auto kind : {phonology::CheckKind::Initial, phonology::CheckKind::Final, phonology::CheckKind::IniFn,
+                      phonology::CheckKind::Tone, phonology::CheckKind::Syllable}) {
+        const phonology::InventoryItem item = largest(inv.items(kind));
+        std::vector<double> each;
+        int listed = 0;
+        for (int i = 0; i < runs; ++i) {
+            t.restart();
+            auto rows = check.entries(kind, item.value);
+            each.push_back(ms(t));
+            listed = rows ? int(rows->size()) : -1;
+        }
+        const double m = median(each);
+        std::printf("verify:  %s %s: %d entries listed in %.2f ms\n", qPrintable(phonology::checkKindName(kind)),
+                    qPrintable(phonology::shownElement(item.value)), listed, m);
+        if (m > chooseMs) {
+            chooseMs = m;
+            chooseWorst = phonology::checkKindName(kind);
+        }
+    }
+    QList<phonology::InventoryItem> initials = inv.initials;
+    std::sort(initials.begin(), initials.end(), [](const auto& a, const auto& b) { return a.rows > b.rows; });
+    const QString a = initials.value(0).value, b = initials.value(1).value;
+    std::vector<double> pairMs, naiveMs;
+    int pairs = 0;
+    for (int i = 0; i < runs; ++i) {
+        t.restart();
+        auto c = phonology::MinimalPairs(check).compare(phonology::CompareField::Ini, a, b);
+        pairMs.push_back(ms(t));
+        pairs = c ? int(c->pairs.size()) : -1;
+        // The same search asking the database whether each candidate is a syllable.
+        t.restart();
+        auto withA = check.syllablesWhere(QStringLiteral("ini"), a);
+        int naive = 0;
+        for (const QString& syl : *withA) {
+            const QString candidate = b + syl.mid(a.size());
+            auto n = dm.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE replace(replace(syllable, ' ', ''), "
+                                              "char(12288), '') = ?")
+                                   .arg(store::quoteIdent(check.syllableTable())),
+                               {candidate});
+            if (n && n->toInt() > 0 && candidate != syl)
+                ++naive;
+        }
+        if (naive != pairs)
+            std::fprintf(stderr, "pair counts differ: %d against %d\n", naive, pairs);
+        naiveMs.push_back(ms(t));
+    }
+    std::printf("verify:  inventories (%d initials, %d finals, %d syllables, %d rows): median %.1f ms (CPU %.1f ms) over %d builds\n",
+                int(inv.initials.size()), int(inv.finals.size()), int(inv.syllables.size()), inv.syllableRows,
+                median(buildMs), median(buildCpuMs), runs);
+    std::printf("         minimal pairs %s/%s: %d pairs with both lists in %.2f ms; one query per candidate %.2f ms\n",
+                qPrintable(phonology::shownElement(a)), qPrintable(phonology::shownElement(b)), pairs,
+                median(pairMs), median(naiveMs));
+    std::printf("targets: inventories < 60 ms: %s; largest element < 15 ms (%s): %s; pairs < 5 ms: %s\n",
+                median(buildMs) < 60 ? "met" : "MISSED", qPrintable(chooseWorst), chooseMs < 15 ? "met" : "MISSED",
+                median(pairMs) < 5 ? "met" : "MISSED");
+
     t.restart();
     phonology::CheckCutSYD restricted(dm, site);
     auto restrictedRun = restricted.segmentSite({true, {}});

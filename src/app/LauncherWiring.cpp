@@ -2,6 +2,7 @@
 
 #include "phonology/windows/TFormCheckCutSYD.h"
 #include "query/windows/TFormGDImg.h"
+#include "phonology/windows/TFormCheckSYD.h"
 #include "recording/AudioSetup.h"
 #include "recording/windows/TFormREC.h"
 #include "recording/settings/windows/TFormTestNoise.h"
@@ -13,6 +14,8 @@
 #include "signal/widgets/QtServices.h"
 
 #include <QPointer>
+
+#include <utility>
 
 #include <memory>
 
@@ -35,10 +38,21 @@ struct KeptRecording {
     }
 };
 
+// The verification window is kept (hidden) between showings; a site switch,
+// a segmentation run and its own "刷新声韵调表" free it.
+struct KeptVerify {
+    QPointer<phonology::TFormCheckSYD> window;
+    bool refresh = false;   // "刷新声韵调表" was pressed: free it and open a new one
+    ~KeptVerify() { delete window.data(); }
+};
+
 // "切分 声韵调": the check window segments the current site without being
 // shown; it is shown, modally, only to correct the entries it could not cut.
-void segmentCurrentSite(TForm_DSWMain* parent, AppContext& ctx, const std::shared_ptr<KeptRecording>& kept)
+void segmentCurrentSite(TForm_DSWMain* parent, AppContext& ctx, const std::shared_ptr<KeptRecording>& kept,
+                        const std::shared_ptr<KeptVerify>& verify)
 {
+    // The inventories describe the rows about to be replaced.
+    delete verify->window.data();
     phonology::TFormCheckCutSYD check(ctx, parent);
     if (!check.prepare())
         return;
@@ -83,7 +97,43 @@ void wireLauncher(TForm_DSWMain& window, AppContext& ctx)
         w.exec();
     });
     auto kept = std::make_shared<KeptRecording>();
-    window.setAction(Launcher::Segment, [parent, &ctx, kept] { segmentCurrentSite(parent, ctx, kept); });
+    auto verify = std::make_shared<KeptVerify>();
+    window.setAction(Launcher::Segment, [parent, &ctx, kept, verify] { segmentCurrentSite(parent, ctx, kept, verify); });
+    ctx.core.addSwitchListener([]() -> Result<void> { return {}; }, [verify] { delete verify->window.data(); });
+    window.setAction(Launcher::Verify, [parent, &ctx, kept, verify] {
+        SharedState& st = ctx.core.state();
+        const bool reused = !verify->window.isNull();
+        st.VerifyWindowReused = reused;
+        if (!reused) {
+            auto* w = new phonology::TFormCheckSYD(ctx, parent);
+            w->audioSource = [kept, &ctx] {
+                const recording::RecordingAudio a = kept->audioSetup(ctx.core.state().ProgramFolder).audio();
+                return sig::PlayServices{a.backend, a.clock, nullptr, sig::SharedVBlank()};
+            };
+            w->onBackToRecording = [parent] {
+                QMetaObject::invokeMethod(parent, [parent] { parent->trigger(Launcher::StartRecording); },
+                                          Qt::QueuedConnection);
+            };
+            w->onRefresh = [verify] { verify->refresh = true; };
+            verify->window = w;
+        }
+        phonology::TFormCheckSYD* w = verify->window;
+        w->prepareShow(reused);
+        if (w->isVisible()) {
+            w->raise();
+            w->activateWindow();
+            return;
+        }
+        // Maximised, and modal: exec() of a window already shown would not be.
+        w->setWindowState(w->windowState() | Qt::WindowMaximized);
+        w->exec();
+        st.VerifyWindowReused = true;
+        if (std::exchange(verify->refresh, false)) {
+            // A fresh window rebuilds everything.
+            delete verify->window.data();
+            QMetaObject::invokeMethod(parent, [parent] { parent->trigger(Launcher::Verify); }, Qt::QueuedConnection);
+        }
+    });
     ctx.core.addSwitchListener(
         [kept]() -> Result<void> {
             // The window is left (take saved under its owner, position stored)

@@ -80,12 +80,10 @@ int searchCommand(const QString& home, const QStringList& args, QTextStream& out
         return error(err, QString::fromStdString(r.error()));
     store::SiteRegister reg(dm);
     for (QString& s : sites) {
-        auto name = reg.registeredName(s);
+        auto name = reg.resolve(s);
         if (!name)
             return error(err, QString::fromStdString(name.error()));
-        if (!*name)
-            return error(err, QStringLiteral("找不到语言点“%1”。").arg(s));
-        s = **name;
+        s = *name;
     }
     request.sites = sites;
 

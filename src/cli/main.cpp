@@ -20,6 +20,7 @@
 #include "cli/ShippedData.h"
 #include "cli/SignalCommands.h"
 #include "cli/SitesCommands.h"
+#include "cli/VerificationCommands.h"
 #include "common/Version.h"
 
 #include <QCoreApplication>
@@ -45,6 +46,7 @@ QString helpText()
         + cli::coreCommandsHelp() + cli::sitesCommandsHelp() + cli::phonologyCommandsHelp() + cli::refdataCommandsHelp() + cli::plotCommandsHelp() + cli::recordingCommandsHelp()
         + cli::dataCommandsHelp()
         + cli::queryCommandsHelp()
+        + cli::verificationCommandsHelp()
         + QStringLiteral("  wav-info FILE                       rate, channels, bits, frames and seconds of a WAV file (JSON)\n"
                          "  wav-cut IN OUT --from-ms A --to-ms B\n"
                          "                                      save the part between A and B ms as 16-bit PCM\n"
@@ -120,6 +122,8 @@ int run(int argc, char** argv)
     if (auto rc = cli::dispatchDataCommand(home, args))
         return *rc;
     if (auto rc = cli::dispatchQueryCommand(home, args))
+        return *rc;
+    if (auto rc = cli::dispatchVerificationCommand(home, args))
         return *rc;
     if (auto rc = cli::dispatchRefdataCommand(args))
         return *rc;

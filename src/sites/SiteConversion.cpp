@@ -179,7 +179,7 @@ Result<QList<Plan>> plan(store::TDataModuleAllUse& data, const OldDatabase& old,
                 break;
             }
         if (row < 0)
-            return fail(export_text::unknownSite(name).toStdString());
+            return fail(store::unknownSiteMessage(name).toStdString());
         for (const Mapping& m : kSpeakerColumns) {
             const QString from = shortNames ? QLatin1String(m.shortName) : QLatin1String(m.column);
             if (reg->column(from) >= 0)

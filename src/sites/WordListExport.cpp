@@ -46,12 +46,8 @@ workbook::XlsxCell cellOf(const QVariant& v, bool logical)
 
 Result<QString> registered(store::TDataModuleAllUse& data, const QString& site)
 {
-    auto name = store::SiteRegister(data).registeredName(site);
-    if (!name)
-        return fail(name.error());
-    if (!*name)
-        return fail(export_text::unknownSite(site).toStdString());
-    return **name;
+    // The shared resolution also refuses the database's own tables.
+    return store::SiteRegister(data).resolve(site);
 }
 
 } // namespace

@@ -34,10 +34,6 @@ inline QString failed(const QString& file)
 {
     return QStringLiteral("导出失败：") + file;
 }
-inline QString unknownSite(const QString& site)
-{
-    return QStringLiteral("找不到语言点“") + site + QStringLiteral("”。");
-}
 } // namespace export_text
 
 // The text of the progress window and its bar (0..100).

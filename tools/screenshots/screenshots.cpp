@@ -26,6 +26,8 @@
 #include "sites/windows/TFormOpenYYD.h"
 #include "recording/windows/TFormREC.h"
 #include "phonology/windows/TFormCheckCutSYD.h"
+#include "phonology/windows/TFormCheckSYD.h"
+#include "phonology/C_CheckCutSYD.h"
 #include "phonology/windows/TFormReplace.h"
 #include "phonology/C_CheckCutSYD.h"
 #include "query/windows/TFormGDImg.h"
@@ -233,6 +235,70 @@ int main(int argc, char** argv)
         r.EditOld->setText(QStringLiteral("ʦ"));
         r.EditNew->setText(QStringLiteral("ts"));
         save(r, out + QStringLiteral("/replace.png"));
+    }
+    {
+        // The verification window on 30 transcribed entries, the first two with takes.
+        const QString site = core.state().CurrentSiteName;
+        const QString table = core.data().storedTableName(site);
+        const char16_t* const transcriptions[] = {
+            u"pa⁵⁵", u"pʰa⁵⁵", u"pa³³", u"po³³", u"ta⁵⁵", u"tʰa⁵⁵", u"ka⁵⁵", u"kʰa³³", u"ma²¹", u"fa⁵⁵",
+            u"sa⁵⁵", u"sa³³", u"ʦa⁵⁵", u"ʦʰa⁵⁵", u"la²¹", u"ŋa²¹", u"ha⁵⁵", u"pin⁵⁵", u"tʰin⁵⁵", u"kiŋ⁵⁵",
+            u"kuaŋ⁵⁵", u"kʷɔŋ³⁵", u"ŋɔi²²", u"jyt²", u"sɐm⁵⁵", u"tsʰɐu²¹", u"ui²¹", u"au³³", u"sai⁵⁵ kai⁵⁵",
+            u"tʰin⁵⁵ tei²²",
+        };
+        QList<std::pair<qint64, QString>> entries;
+        if (auto q = core.data().query(QStringLiteral("SELECT ID, Notes FROM %1 ORDER BY rowid LIMIT 30")
+                                           .arg(store::quoteIdent(table)));
+            q) {
+            while (q->next())
+                entries.append({q->value(0).toLongLong(), q->value(1).toString()});
+        }
+        for (int i = 0; i < entries.size(); ++i)
+            (void)core.data().exec(QStringLiteral("UPDATE %1 SET PH = ? WHERE ID = ?").arg(store::quoteIdent(table)),
+                                   {QString::fromUtf16(transcriptions[i]), entries[i].first});
+        for (int i = 0; i < 2 && i < entries.size(); ++i)
+            testing::GeneratedTake{}.write(*comm::MakeRecName(home, table, entries[i].second, entries[i].first));
+        phonology::CheckCutSYD cut(core.data(), site);
+        if (!cut.prepare() || !cut.segmentSite())
+            return 1;
+        sig::ManualClock clock;
+        sig::FakeAudioBackend fake(clock);
+        phonology::TFormCheckSYD w(ctx);
+        w.audioSource = [&] { return sig::PlayServices{&fake, &clock, nullptr, nullptr}; };
+        w.resize(1400, 860);
+        w.prepareShow(false);
+        w.show();
+        auto settle = [](int ms) {
+            QElapsedTimer t;
+            t.start();
+            while (t.elapsed() < ms)
+                QApplication::processEvents(QEventLoop::AllEvents, 20);
+        };
+        w.chooseElement(QStringLiteral("p"));
+        settle(1000);
+        save(w, out + QStringLiteral("/verify-initials.png"));
+        w.applyKind(phonology::CheckKind::Final);
+        save(w, out + QStringLiteral("/verify-finals.png"));
+        w.toggleMaximised();
+        save(w, out + QStringLiteral("/verify-finals-maximised.png"));
+        w.toggleMaximised();
+        w.applyKind(phonology::CheckKind::IniFn);
+        save(w, out + QStringLiteral("/verify-initial-final.png"));
+        w.applyKind(phonology::CheckKind::Tone);
+        save(w, out + QStringLiteral("/verify-tones.png"));
+        w.applyKind(phonology::CheckKind::Initial);
+        w.chooseElement(QStringLiteral("p"));
+        w.addCompare();
+        w.chooseElement(QStringLiteral("pʰ"));
+        w.addCompare();
+        w.startCompare();
+        w.playPair();
+        for (int i = 0; i < 300; ++i) {
+            clock.advanceMs(10);
+            QApplication::processEvents();
+        }
+        settle(1000);
+        save(w, out + QStringLiteral("/verify-minimal-pairs.png"));
     }
     {
         sig::ManualClock clock;

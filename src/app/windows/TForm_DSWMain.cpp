@@ -260,7 +260,8 @@ void TForm_DSWMain::runVerify()
 {
     SharedState& st = ctx_.core.state();
     st.SyllableTableName = QStringLiteral("sy") + st.CurrentSiteName;
-    if (!ctx_.core.data().tablePresent(st.SyllableTableName)) {
+    // After an import the syllable rows name entries of the old word list.
+    if (!ctx_.core.data().tablePresent(st.SyllableTableName) || st.BoolNewWordList) {
         if (ctx_.dialogs.question(this, kSegmentFirst))
             trigger(Launcher::Segment);
         return;
