@@ -3,12 +3,12 @@
 #include "refdata/RhymeGroups.h"
 #include "store/SqlText.h"
 #include "store/Transaction.h"
+#include "workbook/XlsxWriter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSqlRecord>
 
-#include <xlsxwriter.h>
 
 #include <unordered_map>
 
@@ -224,52 +224,34 @@ Result<void> deleteEntry(store::TDataModuleAllUse& db, const QString& site, qint
 
 Result<QString> backupWordList(store::TDataModuleAllUse& db, const QString& site, const QString& folder)
 {
-    QString dir = folder;
-    if (!dir.endsWith(QLatin1Char('/')))
-        dir += QLatin1Char('/');
-    const QString target = dir + site + QStringLiteral(".xlsx");
+    const QString target = QDir(folder).filePath(site + QStringLiteral(".xlsx"));
     auto q = db.query(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(store::quoteIdent(site)));
     if (!q)
         return sqlFail(q.error());
-    // Written beside the target and renamed over it, so a failed backup never
-    // spoils an earlier one. The temporary name must end in .xlsx for the writer.
-    const QString temp = dir + QStringLiteral(".") + site + QStringLiteral(".tmp.xlsx");
-    const QByteArray tempName = QFile::encodeName(temp);
-    lxw_workbook* book = workbook_new(tempName.constData());
-    if (!book)
-        return fail(("Unable to write " + target).toStdString());
-    lxw_worksheet* sheet = workbook_add_worksheet(book, site.toUtf8().left(31).constData());
-    if (!sheet)
-        sheet = workbook_add_worksheet(book, nullptr);
-    lxw_format* bold = workbook_add_format(book);
-    format_set_bold(bold);
     const QSqlRecord rec = q->record();
+    QStringList header;
     for (int c = 0; c < rec.count(); ++c)
-        worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), rec.fieldName(c).toUtf8().constData(), bold);
-    lxw_row_t row = 1;
+        header << rec.fieldName(c);
+    auto book = workbook::XlsxWriter::create(target, site, header);
+    if (!book)
+        return fail(book.error());
+    QList<workbook::XlsxCell> cells(rec.count());
     while (q->next()) {
         for (int c = 0; c < rec.count(); ++c) {
             const QVariant v = q->value(c);
             if (v.isNull())
-                continue;
-            const auto col = static_cast<lxw_col_t>(c);
-            if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int || v.typeId() == QMetaType::Double)
-                worksheet_write_number(sheet, row, col, v.toDouble(), nullptr);
+                cells[c] = std::monostate{};
+            else if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int)
+                cells[c] = v.toLongLong();
+            else if (v.typeId() == QMetaType::Double)
+                cells[c] = v.toDouble();
             else
-                worksheet_write_string(sheet, row, col, v.toString().toUtf8().constData(), nullptr);
+                cells[c] = v.toString();
         }
-        ++row;
+        if (auto r = book->addRow(cells); !r)
+            return fail(r.error());
     }
-    const lxw_error err = workbook_close(book);
-    if (err != LXW_NO_ERROR) {
-        QFile::remove(temp);
-        return fail(("Unable to write " + target).toStdString());
-    }
-    if (::rename(tempName.constData(), QFile::encodeName(target).constData()) != 0) {
-        QFile::remove(temp);
-        return fail(("Unable to write " + target).toStdString());
-    }
-    return target;
+    return book->finish();
 }
 
 } // namespace lirra::recording

@@ -15,8 +15,10 @@
 #include "sites/tests/SitesFixture.h"
 #include "store/SqlText.h"
 #include "workbook/Workbook.h"
+#include "workbook/tests/OpenpyxlDump.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QSettings>
 #include <QTest>
 
@@ -157,6 +159,20 @@ private slots:
         QCOMPARE(sheet->rows[0][0], QStringLiteral("1"));
         QCOMPARE(sheet->rows[0][ph], QStringLiteral("tʰin55"));
         QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("abc.xlsx")});
+    }
+
+    void backupOfASiteWithALongChineseNameOpensElsewhere()
+    {
+        // 13 characters are 39 bytes: a sheet name cut at 31 bytes ended inside a
+        // character, and the workbook was refused by other readers.
+        Site s;
+        const QString name = s.create(QStringLiteral("广东省广州市荔湾区西关村一"));
+        QTemporaryDir out;
+        auto path = backupWordList(s.core->data(), name, out.path());
+        QVERIFY2(path, path ? "" : path.error().c_str());
+        const QJsonObject book = testing::openpyxlDump(*path);
+        QCOMPARE(book.value(QStringLiteral("sheets")).toArray().at(0).toObject().value(QStringLiteral("name")).toString(),
+                 name);
     }
 
     void takeIsSavedAtTheOwnersPathAndMarksItRecorded()
