@@ -14,6 +14,7 @@ const QStringList& reservedTables()
         QStringLiteral("yuyandian"),   QStringLiteral("errlog"),   QStringLiteral("GIS_Table"),
         QStringLiteral("YinXiZi"),     QStringLiteral("FangYanDCZB"), QStringLiteral("CiHuiBiao"),
         QStringLiteral("CurIniTb"),    QStringLiteral("CurFnTb"),
+        QStringLiteral("UndoJournal"), QStringLiteral("UndoRows"),
     };
     return names;
 }
