@@ -446,6 +446,11 @@ private slots:
         auto u = Correction(dm, kSite).undoLast();
         QVERIFY(!u);
         QCOMPARE(QString::fromStdString(u.error()), kMsgNothingToUndo);
+
+        // A new segmentation makes every row anew.
+        QVERIFY(Correction(dm, kSite).modifyElement(request(CheckKind::Initial, u"l"_s, u"n"_s)));
+        QVERIFY(CheckCutSYD(dm, kSite).segmentSite());
+        QCOMPARE(QString::fromStdString(Correction(dm, kSite).undoLast().error()), kMsgNothingToUndo);
     }
 
     void valuesAreStoredAsTyped()
