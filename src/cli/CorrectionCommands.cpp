@@ -2,6 +2,7 @@
 
 #include "cli/CliOutput.h"
 #include "phonology/Correction.h"
+#include "phonology/PhonologyExport.h"
 #include "store/SiteRegister.h"
 #include "store/Unit_DataModelAllUse.h"
 
@@ -23,6 +24,8 @@ const QString kCorrectUsage = QStringLiteral(
     "[--ids ID[:SYID],…|--ticked] [--only-representative] [--dry-run]");
 const QString kCorrectEntryUsage = QStringLiteral("usage: lirra-cli correct-entry SITE ID TRANSCRIPTION [--dry-run]");
 const QString kUndoUsage = QStringLiteral("usage: lirra-cli undo SITE");
+const QString kExportUsage = QStringLiteral(
+    "usage: lirra-cli export-phonology SITE --table ini|fn|inifn|pt|syllable|row|all -o PATH");
 
 QJsonValue textOrNull(const QString& s)
 {
@@ -201,6 +204,57 @@ int undo(const QString& home, const QStringList& args, QTextStream& out, QTextSt
     return kExitOk;
 }
 
+int exportPhonology(const QString& home, const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    QString siteName, table, path;
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--table") && i + 1 < args.size())
+            table = args[++i];
+        else if (args[i] == QLatin1String("-o") && i + 1 < args.size())
+            path = args[++i];
+        else if (siteName.isNull() && !args[i].startsWith(QLatin1Char('-')))
+            siteName = args[i];
+        else
+            return usageError(err, kExportUsage);
+    }
+    std::optional<CheckKind> kind;
+    if (table != QLatin1String("all")) {
+        kind = table == QLatin1String("pt") ? std::optional(CheckKind::Tone) : checkKindFromKey(table);
+        if (!kind)
+            return usageError(err, kExportUsage);
+    }
+    if (siteName.isEmpty() || path.isEmpty())
+        return usageError(err, kExportUsage);
+
+    QElapsedTimer clock;
+    clock.start();
+    int rc = kExitOk;
+    auto site = openSite(home, siteName, err, rc);
+    if (!site)
+        return rc;
+    PhonologyExport ex(*site->dm, site->site);
+    QList<ExportedFile> files;
+    if (kind) {
+        auto f = ex.exportTable(*kind, path);
+        if (!f)
+            return error(err, QString::fromStdString(f.error()));
+        files.append(*f);
+    } else {
+        auto all = ex.exportAll(path);
+        if (!all)
+            return error(err, QString::fromStdString(all.error()));
+        files = *all;
+    }
+    QJsonArray list;
+    for (const ExportedFile& f : files)
+        list.append(QJsonObject{{QStringLiteral("table"), f.table},
+                                {QStringLiteral("path"), f.path},
+                                {QStringLiteral("rows"), f.rows},
+                                {QStringLiteral("cut"), f.cut}});
+    printLine(out, orderedJson({{"files", list}, {"ms", clock.elapsed()}}));
+    return kExitOk;
+}
+
 } // namespace
 
 QString correctionCommandsHelp()
@@ -213,7 +267,10 @@ QString correctionCommandsHelp()
         "                                      syllable row, named by ID:SYID\n"
         "  correct-entry SITE ID TRANSCRIPTION [--dry-run]\n"
         "                                      replace an entry's whole transcription and its syllable rows\n"
-        "  undo SITE                           undo the site's last correction\n");
+        "  undo SITE                           undo the site's last correction\n"
+        "  export-phonology SITE --table ini|fn|inifn|pt|syllable|row|all -o PATH\n"
+        "                                      the sound-system tables as .xlsx (PATH: the file, or\n"
+        "                                      the folder for all six)\n");
 }
 
 std::optional<int> dispatchCorrectionCommand(const QString& home, const QStringList& args, QTextStream& out,
@@ -228,6 +285,8 @@ std::optional<int> dispatchCorrectionCommand(const QString& home, const QStringL
         return correctEntry(home, args, out, err);
     if (command == QLatin1String("undo"))
         return undo(home, args, out, err);
+    if (command == QLatin1String("export-phonology"))
+        return exportPhonology(home, args, out, err);
     return std::nullopt;
 }
 

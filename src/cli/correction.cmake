@@ -10,8 +10,8 @@ add_library(lirra_cli_correction STATIC
   ${CMAKE_CURRENT_LIST_DIR}/CorrectionCommands.cpp
 )
 target_include_directories(lirra_cli_correction PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..)
-target_link_libraries(lirra_cli_correction PUBLIC lirra_cli_output lirra_phonology lirra_store Qt6::Core)
+target_link_libraries(lirra_cli_correction PUBLIC lirra_cli_output lirra_phonology lirra_phonology_export lirra_store Qt6::Core)
 
 lirra_add_test(NAME cli_correction_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/tst_correction_commands.cpp
-  LIBS lirra_cli_correction lirra_store)
+  LIBS lirra_cli_correction lirra_store lirra_workbook)

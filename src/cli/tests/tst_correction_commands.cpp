@@ -4,6 +4,7 @@
 #include "cli/CorrectionCommands.h"
 #include "phonology/Correction.h"
 #include "phonology/DSW_han_CheckSYD.h"
+#include "phonology/PhonologyExport.h"
 #include "phonology/tests/CorrectionFixture.h"
 #include "store/SiteRegister.h"
 #include "store/SqlText.h"
@@ -90,6 +91,10 @@ private slots:
             << 2 << QString();
         QTest::newRow("bad kind") << QStringList{u"correct"_s, u"村"_s, u"--kind"_s, u"tone"_s, u"t"_s, u"d"_s} << 2
                                   << QString();
+        QTest::newRow("export, unknown table")
+            << QStringList{u"export-phonology"_s, u"村"_s, u"--table"_s, u"tone"_s, u"-o"_s, u"x"_s} << 2 << QString();
+        QTest::newRow("export, no output")
+            << QStringList{u"export-phonology"_s, u"村"_s, u"--table"_s, u"all"_s} << 2 << QString();
         QTest::newRow("entry id not a number") << QStringList{u"correct-entry"_s, u"村"_s, u"x"_s, u"pa55"_s} << 2
                                                << QString();
     }
@@ -119,9 +124,13 @@ private slots:
             QVERIFY(dm.open(QDir(home).filePath(store::kDatabaseFileName)));
             QVERIFY(dm.exec(u"DROP TABLE %1"_s.arg(store::quoteIdent(u"sy村"_s))));
         }
-        const Run r = run(home, {u"correct"_s, u"村"_s, u"--kind"_s, u"ini"_s, u"t"_s, u"d"_s});
-        QCOMPARE(r.rc, 1);
-        QCOMPARE(r.err, phonology::kMsgNoSyllableTable + u"\n"_s);
+        for (const QStringList& args :
+             {QStringList{u"correct"_s, u"村"_s, u"--kind"_s, u"ini"_s, u"t"_s, u"d"_s},
+              QStringList{u"export-phonology"_s, u"村"_s, u"--table"_s, u"all"_s, u"-o"_s, dir_.path()}}) {
+            const Run r = run(home, args);
+            QCOMPARE(r.rc, 1);
+            QCOMPARE(r.err, phonology::kMsgNoSyllableTable + u"\n"_s);
+        }
     }
 
     void correctPreviewUndo()
@@ -147,6 +156,33 @@ private slots:
         QCOMPARE(u.rc, 0);
         QCOMPARE(u.out, u"{\"undone\":1,\"kind\":\"ini\",\"from\":\"t\",\"to\":\"d\",\"entries\":1,\"rows\":1}\n"_s);
         QCOMPARE(dump(home), before);
+    }
+
+    void exportTables()
+    {
+        const QString home = makeHome();
+        const QString folder = QDir(home).filePath(u"out"_s);
+        QDir().mkpath(folder);
+        Run all = run(home, {u"export-phonology"_s, u"村"_s, u"--table"_s, u"all"_s, u"-o"_s, folder});
+        QCOMPARE(all.rc, 0);
+        const QJsonArray files = QJsonDocument::fromJson(all.out.toUtf8()).object().value(u"files"_s).toArray();
+        QCOMPARE(files.size(), 6);
+        QCOMPARE(files.at(5).toObject().value(u"table"_s).toString(), u"row"_s);
+        QVERIFY(QFileInfo::exists(QDir(folder).filePath(u"村_切音表.xlsx"_s)));
+
+        const QString file = QDir(folder).filePath(u"t.xlsx"_s);
+        Run one = run(home, {u"export-phonology"_s, u"村"_s, u"--table"_s, u"pt"_s, u"-o"_s, file});
+        QCOMPARE(one.rc, 0);
+        const QJsonObject f = QJsonDocument::fromJson(one.out.toUtf8()).object().value(u"files"_s).toArray().at(0).toObject();
+        QCOMPARE(f.value(u"table"_s).toString(), u"pt"_s);
+        QCOMPARE(f.value(u"path"_s).toString(), file);
+        QCOMPARE(f.value(u"cut"_s).toInt(), 0);
+
+        // A parent that is a file: the failure, never a success line.
+        Run bad = run(home, {u"export-phonology"_s, u"村"_s, u"--table"_s, u"ini"_s, u"-o"_s, file + u"/x.xlsx"_s});
+        QCOMPARE(bad.rc, 1);
+        QCOMPARE(bad.err, phonology::kMsgExportFailed + file + u"/x.xlsx\n"_s);
+        QVERIFY(bad.out.isEmpty());
     }
 
     void correctEntry()
