@@ -21,6 +21,7 @@
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <memory>
 
 namespace lirra::phonology {
 
@@ -195,17 +196,34 @@ public:
     QString sy() const { return quoteIdent(sy_); }
     const QString& syName() const { return sy_; }
 
-    Result<QSqlQuery> run(const QString& sql, const QVariantList& values) const
+    // Runs a statement prepared once per correction: the per-entry statements
+    // repeat hundreds of times, and parsing them anew each time cost more than
+    // running them.
+    Result<QSqlQuery*> run(const QString& sql, const QVariantList& values) const
     {
-        QSqlQuery q(db_.database());
-        q.setForwardOnly(true);
-        if (!q.prepare(sql))
-            return sqlError(q);
-        for (const QVariant& v : values)
-            q.addBindValue(v);
+        auto it = cache_.find(sql);
+        if (it == cache_.end()) {
+            auto q = std::make_shared<QSqlQuery>(db_.database());
+            q->setForwardOnly(true);
+            if (!q->prepare(sql))
+                return sqlError(*q);
+            it = cache_.insert(sql, q);
+        }
+        QSqlQuery& q = **it;
+        q.finish();
+        for (int i = 0; i < values.size(); ++i)
+            q.bindValue(i, values[i]);
         if (!q.exec())
             return sqlError(q);
-        return q;
+        return &q;
+    }
+
+    Result<void> exec(const QString& sql, const QVariantList& values) const
+    {
+        auto q = run(sql, values);
+        if (!q)
+            return fail(q.error());
+        return {};
     }
 
     Result<std::optional<WordRow>> wordRow(qint64 id) const
@@ -217,18 +235,18 @@ public:
         auto q = run(QStringLiteral("SELECT %1 FROM %2 WHERE ID = ? ORDER BY rowid LIMIT 1").arg(cols, word()), {id});
         if (!q)
             return fail(q.error());
-        if (!q->next())
+        if (!(*q)->next())
             return std::optional<WordRow>();
         WordRow w;
-        w.rowid = q->value(0).toLongLong();
-        w.ph = q->value(1);
-        w.ptList = q->value(2);
-        w.sel = q->value(3);
-        w.phrase = q->value(4);
-        w.notes = q->value(5);
-        w.yxNum = q->value(6);
+        w.rowid = (*q)->value(0).toLongLong();
+        w.ph = (*q)->value(1);
+        w.ptList = (*q)->value(2);
+        w.sel = (*q)->value(3);
+        w.phrase = (*q)->value(4);
+        w.notes = (*q)->value(5);
+        w.yxNum = (*q)->value(6);
         for (int i = 0; i < 6; ++i)
-            w.middleChinese[i] = q->value(7 + i);
+            w.middleChinese[i] = (*q)->value(7 + i);
         return std::optional<WordRow>(w);
     }
 
@@ -242,8 +260,8 @@ public:
         if (!q)
             return fail(q.error());
         QList<StoredRow> rows;
-        while (q->next())
-            rows.append({q->value(0).toLongLong(), q->value(1), q->value(2).toString(), q->value(3).toString()});
+        while ((*q)->next())
+            rows.append({(*q)->value(0).toLongLong(), (*q)->value(1), (*q)->value(2).toString(), (*q)->value(3).toString()});
         return rows;
     }
 
@@ -254,11 +272,11 @@ public:
         auto q = run(QStringLiteral("SELECT PH, ptList, sel FROM %1 WHERE rowid = ?").arg(word()), {rowid});
         if (!q)
             return fail(q.error());
-        if (!q->next())
+        if (!(*q)->next())
             return QJsonObject();
-        return QJsonObject{{QStringLiteral("PH"), encode(q->value(0))},
-                           {QStringLiteral("ptList"), encode(q->value(1))},
-                           {QStringLiteral("sel"), encode(q->value(2))}};
+        return QJsonObject{{QStringLiteral("PH"), encode((*q)->value(0))},
+                           {QStringLiteral("ptList"), encode((*q)->value(1))},
+                           {QStringLiteral("sel"), encode((*q)->value(2))}};
     }
 
     Result<QJsonArray> syImage(qint64 id) const
@@ -266,12 +284,16 @@ public:
         auto q = run(QStringLiteral("SELECT * FROM %1 WHERE ID = ? ORDER BY syRecNo").arg(sy()), {id});
         if (!q)
             return fail(q.error());
+        // The column names once: a record per row costs more than its values.
+        const QSqlRecord rec = (*q)->record();
+        QStringList names;
+        for (int i = 0; i < rec.count(); ++i)
+            names << rec.fieldName(i);
         QJsonArray rows;
-        while (q->next()) {
-            const QSqlRecord rec = q->record();
+        while ((*q)->next()) {
             QJsonObject o;
-            for (int i = 0; i < rec.count(); ++i)
-                o.insert(rec.fieldName(i), encode(q->value(i)));
+            for (int i = 0; i < names.size(); ++i)
+                o.insert(names[i], encode((*q)->value(i)));
             rows.append(o);
         }
         return rows;
@@ -287,6 +309,7 @@ public:
     QString word_, sy_;
     bool hasYx_ = false;
     std::array<bool, 6> hasMc_{};
+    mutable QHash<QString, std::shared_ptr<QSqlQuery>> cache_;
 };
 
 // The widths a syllable row's parts must fit.
@@ -426,7 +449,7 @@ public:
             auto s = site_.syImage(img.id);
             if (!s)
                 return fail(s.error());
-            if (auto r = db.exec(QStringLiteral("INSERT INTO %1 (JournalID, EntryID, WordRowid, WordBefore, WordAfter, "
+            if (auto r = site_.exec(QStringLiteral("INSERT INTO %1 (JournalID, EntryID, WordRowid, WordBefore, WordAfter, "
                                                 "SyBefore, SyAfter) VALUES (?, ?, ?, ?, ?, ?, ?)")
                                      .arg(quoteIdent(kUndoRowsTable)),
                                  {journal, img.id, img.rowid, img.wordBefore, compact(*w), img.syBefore, compact(*s)});
@@ -548,7 +571,7 @@ Result<Hits> findHits(const Site& site, const CorrectionRequest& req)
         auto q = site.run(sql.arg(QString()), {value});
         if (!q)
             return fail(q.error());
-        add(*q);
+        add(**q);
         return hits;
     }
     if (req.targets.isEmpty())
@@ -557,13 +580,13 @@ Result<Hits> findHits(const Site& site, const CorrectionRequest& req)
         QString narrow = QStringLiteral("AND ID = ?");
         QVariantList values = {value, t.id};
         if (t.syid > 0 && !tone) {
-            narrow += QStringLiteral(" AND syid = ?");
+            narrow += QStringLiteral(" AND +syid = ?");  // the ID index, not the syid one
             values << t.syid;
         }
         auto q = site.run(sql.arg(narrow), values);
         if (!q)
             return fail(q.error());
-        if (!add(*q))
+        if (!add(**q))
             hits.notFound.append({t.id, QStringLiteral("not-found")});
     }
     return hits;
@@ -577,6 +600,7 @@ struct EntryPlan {
     QList<SyllableRow> rows;      // the entry's rows after the change, syid 1…n
     QSet<int> changed;            // syids whose parts change
     QSet<int> untick;             // syids whose sel is cleared
+    QHash<int, qint64> recNo;     // syid → syRecNo of the entry's rows
 };
 
 } // namespace
@@ -703,6 +727,8 @@ Result<CorrectionResult> Correction::modifyElement(const CorrectionRequest& req)
             result.skipped.append({id, QStringLiteral("out-of-step")});
             continue;
         }
+        for (const StoredRow& r : *stored)
+            plan.recNo.insert(r.syid.toInt(), r.syRecNo);
 
         // Only the changed syllables are replaced, from the last one back.
         const QSet<int> targets = kind == CheckKind::Tone ? QSet<int>() : hits->syids.value(id);
@@ -792,27 +818,27 @@ Result<CorrectionResult> Correction::modifyElement(const CorrectionRequest& req)
         if (!img)
             return fail(img.error());
         images.append(*img);
-        if (auto r = db_.exec(QStringLiteral("UPDATE %1 SET PH = ?, ptList = ?, sel = 0 WHERE rowid = ?").arg(site.word()),
+        if (auto r = site.exec(QStringLiteral("UPDATE %1 SET PH = ?, ptList = ?, sel = 0 WHERE rowid = ?").arg(site.word()),
                               {p.ph, textOrNull(p.ptList), p.word.rowid});
             !r)
             return fail(r.error());
         for (const SyllableRow& r : p.rows) {
             if (!p.changed.contains(r.syid))
                 continue;
+            // By record number: "syid = 1" would lead the engine to the syid index.
             QVariantList values = partValues(r);
-            values << p.id << r.syid;
-            if (auto x = db_.exec(QStringLiteral("UPDATE %1 SET %2 WHERE ID = ? AND syid = ?").arg(site.sy(), setPartsSql()),
-                                  values);
+            values << p.recNo.value(r.syid);
+            if (auto x = site.exec(QStringLiteral("UPDATE %1 SET %2 WHERE syRecNo = ?").arg(site.sy(), setPartsSql()), values);
                 !x)
                 return fail(x.error());
         }
-        if (auto r = db_.exec(QStringLiteral("UPDATE %1 SET ph = ?, ptList = ? WHERE ID = ?").arg(site.sy()),
+        if (auto r = site.exec(QStringLiteral("UPDATE %1 SET ph = ?, ptList = ? WHERE ID = ?").arg(site.sy()),
                               {p.ph, textOrNull(p.ptList), p.id});
             !r)
             return fail(r.error());
         for (int syid : p.untick)
-            if (auto r = db_.exec(QStringLiteral("UPDATE %1 SET sel = 0 WHERE ID = ? AND syid = ? AND sel <> 0").arg(site.sy()),
-                                  {p.id, syid});
+            if (auto r = site.exec(QStringLiteral("UPDATE %1 SET sel = 0 WHERE syRecNo = ? AND sel <> 0").arg(site.sy()),
+                                  {p.recNo.value(syid)});
                 !r)
                 return fail(r.error());
     }
@@ -919,7 +945,7 @@ Result<WholeChangeResult> Correction::modifyWhole(qint64 id, const QString& text
         if (reuse.contains(r.syid)) {
             QVariantList values = partValues(r);
             values << reuse.value(r.syid);
-            if (auto x = db_.exec(QStringLiteral("UPDATE %1 SET %2 WHERE syRecNo = ?").arg(site.sy(), setPartsSql()), values);
+            if (auto x = site.exec(QStringLiteral("UPDATE %1 SET %2 WHERE syRecNo = ?").arg(site.sy(), setPartsSql()), values);
                 !x)
                 return fail(x.error());
             continue;
@@ -930,20 +956,20 @@ Result<WholeChangeResult> Correction::modifyWhole(qint64 id, const QString& text
         for (const QVariant& m : word.middleChinese)
             values << m;
         values << 0 << 0 << wt << textOrNull(ptList);
-        if (auto x = db_.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+        if (auto x = site.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                   .arg(site.sy(), insertCols, marks.join(QStringLiteral(", "))),
                               values);
             !x)
             return fail(x.error());
     }
     for (qint64 recNo : remove)
-        if (auto x = db_.exec(QStringLiteral("DELETE FROM %1 WHERE syRecNo = ?").arg(site.sy()), {recNo}); !x)
+        if (auto x = site.exec(QStringLiteral("DELETE FROM %1 WHERE syRecNo = ?").arg(site.sy()), {recNo}); !x)
             return fail(x.error());
-    if (auto x = db_.exec(QStringLiteral("UPDATE %1 SET ph = ?, ptList = ? WHERE ID = ?").arg(site.sy()),
+    if (auto x = site.exec(QStringLiteral("UPDATE %1 SET ph = ?, ptList = ? WHERE ID = ?").arg(site.sy()),
                           {wt, textOrNull(ptList), id});
         !x)
         return fail(x.error());
-    if (auto x = db_.exec(QStringLiteral("UPDATE %1 SET PH = ?, ptList = ? WHERE rowid = ?").arg(site.word()),
+    if (auto x = site.exec(QStringLiteral("UPDATE %1 SET PH = ?, ptList = ? WHERE rowid = ?").arg(site.word()),
                           {wt, textOrNull(ptList), word.rowid});
         !x)
         return fail(x.error());
@@ -1016,12 +1042,12 @@ Result<UndoResult> Correction::undoLast()
     for (const Entry& e : entries) {
         const QJsonObject w = QJsonDocument::fromJson(e.wordBefore.toUtf8()).object();
         if (!w.isEmpty())
-            if (auto r = db_.exec(QStringLiteral("UPDATE %1 SET PH = ?, ptList = ?, sel = ? WHERE rowid = ?").arg(site.word()),
+            if (auto r = site.exec(QStringLiteral("UPDATE %1 SET PH = ?, ptList = ?, sel = ? WHERE rowid = ?").arg(site.word()),
                                   {decode(w.value(QStringLiteral("PH"))), decode(w.value(QStringLiteral("ptList"))),
                                    decode(w.value(QStringLiteral("sel"))), e.rowid});
                 !r)
                 return fail(r.error());
-        if (auto r = db_.exec(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(site.sy()), {e.id}); !r)
+        if (auto r = site.exec(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(site.sy()), {e.id}); !r)
             return fail(r.error());
         const QJsonArray syRows = QJsonDocument::fromJson(e.syBefore.toUtf8()).array();
         for (const QJsonValue& v : syRows) {
@@ -1033,7 +1059,7 @@ Result<UndoResult> Correction::undoLast()
                 marks << QStringLiteral("?");
                 values << decode(it.value());
             }
-            if (auto r = db_.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+            if (auto r = site.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                       .arg(site.sy(), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
                                   values);
                 !r)
@@ -1042,13 +1068,13 @@ Result<UndoResult> Correction::undoLast()
     }
     // Rows added by the correction had advanced the record numbers.
     if (!seq.isNull())
-        if (auto r = db_.exec(QStringLiteral("UPDATE sqlite_sequence SET seq = ? WHERE name = ?"), {seq, site.syName()}); !r)
+        if (auto r = site.exec(QStringLiteral("UPDATE sqlite_sequence SET seq = ? WHERE name = ?"), {seq, site.syName()}); !r)
             return fail(r.error());
-    if (auto r = db_.exec(QStringLiteral("DELETE FROM %1 WHERE JournalID = ?").arg(quoteIdent(kUndoRowsTable)),
+    if (auto r = site.exec(QStringLiteral("DELETE FROM %1 WHERE JournalID = ?").arg(quoteIdent(kUndoRowsTable)),
                           {result.undone});
         !r)
         return fail(r.error());
-    if (auto r = db_.exec(QStringLiteral("DELETE FROM %1 WHERE JournalID = ?").arg(quoteIdent(kUndoJournalTable)),
+    if (auto r = site.exec(QStringLiteral("DELETE FROM %1 WHERE JournalID = ?").arg(quoteIdent(kUndoJournalTable)),
                           {result.undone});
         !r)
         return fail(r.error());
