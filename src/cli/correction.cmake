@@ -15,3 +15,6 @@ target_link_libraries(lirra_cli_correction PUBLIC lirra_cli_output lirra_phonolo
 lirra_add_test(NAME cli_correction_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/tst_correction_commands.cpp
   LIBS lirra_cli_correction lirra_store lirra_workbook)
+# The kill test runs the real executable.
+target_compile_definitions(cli_correction_tests PRIVATE LIRRA_CLI_PATH="$<TARGET_FILE:lirra-cli>")
+add_dependencies(cli_correction_tests lirra-cli)

@@ -2,15 +2,21 @@
 // correction fixture site (registered as a survey site).
 
 #include "cli/CorrectionCommands.h"
+#include "phonology/C_CheckCutSYD.h"
 #include "phonology/Correction.h"
 #include "phonology/DSW_han_CheckSYD.h"
 #include "phonology/PhonologyExport.h"
 #include "phonology/tests/CorrectionFixture.h"
 #include "store/SiteRegister.h"
 #include "store/SqlText.h"
+#include "store/Transaction.h"
 #include "store/Unit_DataModelAllUse.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
+#include <QProcess>
+#include <QThread>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -183,6 +189,59 @@ private slots:
         QCOMPARE(bad.rc, 1);
         QCOMPARE(bad.err, phonology::kMsgExportFailed + file + u"/x.xlsx\n"_s);
         QVERIFY(bad.out.isEmpty());
+    }
+
+    // A correction killed at any moment leaves the site all old or all new.
+    void killedCorrectionIsAllOrNothing()
+    {
+        const QString home = makeHome();
+        const QString db = QDir(home).filePath(store::kDatabaseFileName);
+        {
+            store::TDataModuleAllUse dm(u"grow"_s);
+            QVERIFY(dm.open(db));
+            const QString word = store::quoteIdent(phonology::testing::kCorrectionSite);
+            store::Transaction tx(dm.database());
+            for (int id = 100; id < 1100; ++id)
+                QVERIFY(dm.exec(u"INSERT INTO %1 (ID, RecNo, Phrase, Notes, PH) VALUES (?, ?, '字', '义', ?)"_s.arg(word),
+                                {id, id, u"ta55ka33pa21"_s}));
+            QVERIFY(tx.commit());
+            QVERIFY(phonology::CheckCutSYD(dm, phonology::testing::kCorrectionSite).segmentSite());
+        }
+        const QStringList before = dump(home);
+        // The same correction run to its end on a copy.
+        const QString done = dir_.filePath(u"done"_s);
+        QDir().mkpath(done);
+        QVERIFY(QFile::copy(db, QDir(done).filePath(store::kDatabaseFileName)));
+        const QStringList args = {u"correct"_s, u"村"_s, u"--kind"_s, u"fn"_s, u"a"_s, u"o"_s};
+        QProcess whole;
+        QElapsedTimer clock;
+        clock.start();
+        whole.start(QStringLiteral(LIRRA_CLI_PATH), QStringList{u"--home"_s, done} + args);
+        QVERIFY(whole.waitForFinished(120000));
+        QCOMPARE(whole.exitCode(), 0);
+        const qint64 span = clock.elapsed();
+        const QStringList after = dump(done);
+        QVERIFY(after != before);
+
+        const QString fresh = dir_.filePath(u"fresh.db"_s);
+        QVERIFY(QFile::copy(db, fresh));
+        int old = 0, renewed = 0;
+        // Killed at tenths of the time a whole run took here (most of it is start-up and reading).
+        for (int tenth : {3, 5, 7, 8, 9}) {
+            const qint64 delay = span * tenth / 10;
+            QFile::remove(db);
+            QVERIFY(QFile::copy(fresh, db));
+            QProcess cli;
+            cli.start(QStringLiteral(LIRRA_CLI_PATH), QStringList{u"--home"_s, home} + args);
+            QVERIFY(cli.waitForStarted());
+            QThread::msleep(delay);
+            cli.kill();
+            cli.waitForFinished();
+            const QStringList now = dump(home);
+            QVERIFY2(now == before || now == after, qPrintable(u"killed after %1 of %2 ms"_s.arg(delay).arg(span)));
+            (now == before ? old : renewed) += 1;
+        }
+        qInfo("all old %d times, all new %d times", old, renewed);
     }
 
     void correctEntry()
