@@ -222,19 +222,35 @@ PhonologySheet PhonologyExport::ExportIniFnTable() const
     return sheet;
 }
 
+namespace {
+
+const QStringList& syllableTableHeader()
+{
+    static const QStringList header = {
+        QStringLiteral("ID"),       QStringLiteral("音节号"),   QStringLiteral("词项"),     QStringLiteral("义项"),
+        QStringLiteral("读音"),     QStringLiteral("音节"),     QStringLiteral("声母"),     QStringLiteral("韵母"),
+        QStringLiteral("前置辅音"), QStringLiteral("基本辅音"), QStringLiteral("后置辅音"), QStringLiteral("前滑音"),
+        QStringLiteral("主元音"),   QStringLiteral("后滑音"),   QStringLiteral("韵尾"),     QStringLiteral("声调"),
+        QStringLiteral("声韵")};
+    return header;
+}
+
+// Every row of the syllable table in record order, each value as text.
+Result<QSqlQuery> syllableTableRows(store::TDataModuleAllUse& db, const QString& sy)
+{
+    return db.query(QStringLiteral("SELECT ID, SyID, Phrase, Notes, PH, Syllable, Ini, Fn, PreIni, BasicIni, "
+                                   "PostIni, GlideBefore, MainVowel, GlideAfter, TailVowel, pt, IniFn FROM %1 "
+                                   "ORDER BY syRecNo")
+                        .arg(quoteIdent(sy)));
+}
+
+} // namespace
+
 Result<PhonologySheet> PhonologyExport::ExportSyllableTable() const
 {
     PhonologySheet sheet;
-    sheet.header = {QStringLiteral("ID"),       QStringLiteral("音节号"),   QStringLiteral("词项"),
-                    QStringLiteral("义项"),     QStringLiteral("读音"),     QStringLiteral("音节"),
-                    QStringLiteral("声母"),     QStringLiteral("韵母"),     QStringLiteral("前置辅音"),
-                    QStringLiteral("基本辅音"), QStringLiteral("后置辅音"), QStringLiteral("前滑音"),
-                    QStringLiteral("主元音"),   QStringLiteral("后滑音"),   QStringLiteral("韵尾"),
-                    QStringLiteral("声调"),     QStringLiteral("声韵")};
-    auto q = db_.query(QStringLiteral("SELECT ID, SyID, Phrase, Notes, PH, Syllable, Ini, Fn, PreIni, BasicIni, "
-                                      "PostIni, GlideBefore, MainVowel, GlideAfter, TailVowel, pt, IniFn FROM %1 "
-                                      "ORDER BY syRecNo")
-                           .arg(quoteIdent(check_.syllableTable())));
+    sheet.header = syllableTableHeader();
+    auto q = syllableTableRows(db_, check_.syllableTable());
     if (!q)
         return fail(q.error());
     while (q->next()) {
@@ -244,6 +260,36 @@ Result<PhonologySheet> PhonologyExport::ExportSyllableTable() const
         sheet.rows.append(row);
     }
     return sheet;
+}
+
+Result<int> PhonologyExport::writeSyllableTable(const QString& file) const
+{
+    // Row by row from the query to the writer: the largest table is never
+    // held twice.
+    const QString failed = kMsgExportFailed + file;
+    auto q = syllableTableRows(db_, check_.syllableTable());
+    if (!q)
+        return fail(q.error());
+    auto w = workbook::XlsxWriter::create(file, checkKindName(CheckKind::SyllableRow), syllableTableHeader());
+    if (!w)
+        return failText(failed);
+    int rows = 0;
+    QList<workbook::XlsxCell> cells(17);
+    while (q->next()) {
+        for (int i = 0; i < 17; ++i) {
+            const QVariant v = q->value(i);
+            if (v.isNull())
+                cells[i] = std::monostate();
+            else
+                cells[i] = v.toString();
+        }
+        if (!w->addRow(cells))
+            return failText(failed);
+        ++rows;
+    }
+    if (!w->finish())
+        return failText(failed);
+    return rows;
 }
 
 Result<PhonologySheet> PhonologyExport::sheet(CheckKind kind) const
@@ -263,6 +309,12 @@ Result<ExportedFile> PhonologyExport::exportTable(CheckKind kind, const QString&
 {
     if (auto r = prepare(); !r)
         return fail(r.error());
+    if (kind == CheckKind::SyllableRow) {
+        auto rows = writeSyllableTable(file);
+        if (!rows)
+            return fail(rows.error());
+        return ExportedFile{tableKey(kind), file, *rows, 0};
+    }
     auto s = sheet(kind);
     if (!s)
         return fail(s.error());
@@ -289,10 +341,17 @@ Result<QList<ExportedFile>> PhonologyExport::exportAll(const QString& folder, co
     QList<ExportedFile> files;
     for (const auto& step : steps) {
         report(step.percent, step.text);
+        const QString file = QDir(folder).filePath(allTablesFileName(check_.site(), step.kind));
+        if (step.kind == CheckKind::SyllableRow) {
+            auto rows = writeSyllableTable(file);
+            if (!rows)
+                return fail(rows.error());
+            files.append({tableKey(step.kind), file, *rows, 0});
+            continue;
+        }
         auto s = sheet(step.kind);
         if (!s)
             return fail(s.error());
-        const QString file = QDir(folder).filePath(allTablesFileName(check_.site(), step.kind));
         if (auto r = writeSheet(*s, file, checkKindName(step.kind)); !r)
             return fail(r.error());
         files.append({tableKey(step.kind), file, int(s->rows.size()), s->cut});

@@ -96,6 +96,8 @@ public:
 
 private:
     Result<PhonologySheet> examplesSheet(CheckKind kind) const;
+    // The syllable table straight to its file; answers the rows written.
+    Result<int> writeSyllableTable(const QString& file) const;
 
     store::TDataModuleAllUse& db_;
     QString site_;
