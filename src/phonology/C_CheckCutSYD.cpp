@@ -2,6 +2,7 @@
 
 #include "base/comm/RecordingPaths.h"
 #include "common/CrashPoints.h"
+#include "phonology/Correction.h"
 #include "phonology/Segmentation.h"
 #include "phonology/SyllableTable.h"
 #include "store/SqlBatch.h"
@@ -375,6 +376,9 @@ Result<RunSummary> CheckCutSYD::segmentSite(const SegmentOptions& options)
         if (auto r = db_.exec(sql); !r)
             return fail(r.error());
     if (auto r = writer.copyToneSequences(); !r)
+        return fail(r.error());
+    // Every row was made anew: no earlier correction can be undone.
+    if (auto r = clearUndoJournal(db_, site_); !r)
         return fail(r.error());
     if (auto r = tx.commit(); !r)
         return fail(r.error());

@@ -42,6 +42,7 @@ const QStringList& systemTableNames()
         QStringLiteral("yuyandian"),   QStringLiteral("errlog"),      QStringLiteral("GIS_Table"),
         QStringLiteral("YinXiZi"),     QStringLiteral("FangYanDCZB"), QStringLiteral("CiHuiBiao"),
         QStringLiteral("CurIniTb"),    QStringLiteral("CurFnTb"),     QStringLiteral("RenameJournal"),
+        QStringLiteral("UndoJournal"), QStringLiteral("UndoRows"),
     };
     return names;
 }

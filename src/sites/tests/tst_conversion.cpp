@@ -3,6 +3,7 @@
 // that a failure part-way leaves the database, the folders and the current site
 // as they were.
 
+#include "store/SiteRegister.h"
 #include "sites/tests/SitesFixture.h"
 
 #include "sites/SiteConversion.h"
@@ -190,7 +191,7 @@ private slots:
                                                               << convert_text::syllableTableClash(QStringLiteral("甲村"), QStringLiteral("sy甲村"));
         QTest::newRow("no word table") << QStringList{QStringLiteral("无表")} << convert_text::missingTable(QStringLiteral("无表"));
         QTest::newRow("not in the old register") << QStringList{QStringLiteral("他村")}
-                                                 << export_text::unknownSite(QStringLiteral("他村"));
+                                                 << store::unknownSiteMessage(QStringLiteral("他村"));
     }
     void refusedBeforeAnyWrite()
     {

@@ -1,6 +1,7 @@
 // Word-list export read back by openpyxl: columns, order, types, file names,
 // the refusals, and that the current site and the data stay as they were.
 
+#include "store/SiteRegister.h"
 #include "sites/tests/SitesFixture.h"
 
 #include "sites/WordListExport.h"
@@ -113,7 +114,7 @@ private slots:
                                         << export_text::kFolderMissing;
         QTest::newRow("no site") << QString() << QStringList() << export_text::kNothingToExport;
         QTest::newRow("unknown site") << QString() << QStringList{QStringLiteral("甲村"), QStringLiteral("无此点")}
-                                      << export_text::unknownSite(QStringLiteral("无此点"));
+                                      << store::unknownSiteMessage(QStringLiteral("无此点"));
     }
     void refusals()
     {
