@@ -22,6 +22,7 @@ constexpr float kSilentBonus = 6.0f;    // and again to a silent one
 constexpr double kMinRunMs = 50.0;      // a stretch of speech shorter than this ...
 constexpr int kMinRunVoiced = 4;        // ... with fewer voiced frames is a click
 constexpr double kMinVoicelessMs = 20.0;
+constexpr double kMinVoicedMs = 40.0;   // voicing every syllable holds (its vowel)
 
 struct Run {
     int from, to;  // frames, to exclusive
@@ -141,7 +142,7 @@ Result<std::vector<SyllableSpan>> CutSyllables(const SpeechProfile& p, int count
         const int reach = int(kDipReachMs / fm);
         constexpr float kNo = -std::numeric_limits<float>::infinity();
         std::vector<float> score(size_t(frames), kNo);
-        for (int i = span0 + minLen; i <= span1 - minLen; ++i) {
+        for (int i = span0 + 1; i < span1 - 1; ++i) {
             float l = s[size_t(i)], r = s[size_t(i)];
             for (int j = std::max(span0, i - reach); j < i; ++j) l = std::max(l, s[size_t(j)]);
             for (int j = i + 1; j < std::min(span1, i + reach + 1); ++j) r = std::max(r, s[size_t(j)]);
@@ -161,35 +162,62 @@ Result<std::vector<SyllableSpan>> CutSyllables(const SpeechProfile& p, int count
                 if (i != best) score[size_t(i)] = kNo;
         }
 
-        // 3. count-1 boundaries, at least minLen apart, highest total score.
-        const int k = count - 1;
-        std::vector<std::vector<float>> best(size_t(k), std::vector<float>(size_t(frames), kNo));
-        std::vector<std::vector<int>> from(size_t(k), std::vector<int>(size_t(frames), -1));
-        for (int i = 0; i < frames; ++i) best[0][size_t(i)] = score[size_t(i)];
+        // 3. count-1 boundaries with the highest total score. A candidate in
+        // an unvoiced stretch occupies the whole stretch; every syllable
+        // (between candidates, or a candidate and the span's end) must last
+        // minLen and hold kMinVoicedMs of voicing, so that a low frame just
+        // after a voiceless initial cannot cut its vowel off.
+        struct Cand {
+            int frame, lo, hi;   // hi exclusive
+            float score;
+        };
+        std::vector<Cand> cands;
+        for (int i = span0; i < span1; ++i) {
+            if (score[size_t(i)] == kNo) continue;
+            Cand c{i, i, i + 1, score[size_t(i)]};
+            if (!voiced(i))
+                for (const Run& r : unvoiced)
+                    if (i >= r.from && i < r.to) c.lo = r.from, c.hi = r.to;
+            cands.push_back(c);
+        }
+        std::vector<int> voicedBefore(size_t(frames) + 1, 0);
+        for (int i = 0; i < frames; ++i) voicedBefore[size_t(i) + 1] = voicedBefore[size_t(i)] + voiced(i);
+        const int minVoiced = int(std::ceil(kMinVoicedMs / fm));
+        auto fits = [&](int from, int to) {   // a syllable over frames [from, to)
+            return to - from >= minLen && voicedBefore[size_t(to)] - voicedBefore[size_t(from)] >= minVoiced;
+        };
+        const int k = count - 1, nc = int(cands.size());
+        std::vector<std::vector<float>> best(size_t(k), std::vector<float>(size_t(nc), kNo));
+        std::vector<std::vector<int>> from(size_t(k), std::vector<int>(size_t(nc), -1));
+        for (int c = 0; c < nc; ++c)
+            if (fits(span0, cands[size_t(c)].lo)) best[0][size_t(c)] = cands[size_t(c)].score;
         for (int b = 1; b < k; ++b) {
             float runMax = kNo;
-            int runArg = -1;
-            for (int i = 0; i < frames; ++i) {
-                const int j = i - minLen;
-                if (j >= 0 && best[size_t(b - 1)][size_t(j)] > runMax) {
-                    runMax = best[size_t(b - 1)][size_t(j)];
-                    runArg = j;
-                }
-                if (score[size_t(i)] > kNo && runMax > kNo) {
-                    best[size_t(b)][size_t(i)] = runMax + score[size_t(i)];
-                    from[size_t(b)][size_t(i)] = runArg;
+            int runArg = -1, j = 0;
+            for (int c = 0; c < nc; ++c) {
+                // Candidates ordered by frame have ordered stretches, so those
+                // far enough before c form a growing prefix.
+                for (; j < c && fits(cands[size_t(j)].hi, cands[size_t(c)].lo); ++j)
+                    if (best[size_t(b - 1)][size_t(j)] > runMax) {
+                        runMax = best[size_t(b - 1)][size_t(j)];
+                        runArg = j;
+                    }
+                if (runMax > kNo) {
+                    best[size_t(b)][size_t(c)] = runMax + cands[size_t(c)].score;
+                    from[size_t(b)][size_t(c)] = runArg;
                 }
             }
         }
         int last = -1;
-        for (int i = 0; i < frames; ++i)
-            if (best[size_t(k - 1)][size_t(i)] > kNo && (last < 0 || best[size_t(k - 1)][size_t(i)] > best[size_t(k - 1)][size_t(last)]))
-                last = i;
+        for (int c = 0; c < nc; ++c)
+            if (best[size_t(k - 1)][size_t(c)] > kNo && fits(cands[size_t(c)].hi, span1)
+                && (last < 0 || best[size_t(k - 1)][size_t(c)] > best[size_t(k - 1)][size_t(last)]))
+                last = c;
         if (last < 0) return fail("录音里的语音太短，分不出 " + std::to_string(count) + " 个音节");
         std::vector<int> cut(static_cast<size_t>(k));
-        for (int b = k - 1, i = last; b >= 0; --b) {
-            cut[size_t(b)] = i;
-            i = from[size_t(b)][size_t(i)];
+        for (int b = k - 1, c = last; b >= 0; --b) {
+            cut[size_t(b)] = cands[size_t(c)].frame;
+            c = from[size_t(b)][size_t(c)];
         }
 
         // 4. Placing each boundary.
