@@ -10,6 +10,7 @@
 #include "cli/AnalysisCommands.h"
 #include "cli/CliOutput.h"
 #include "cli/CoreCommands.h"
+#include "cli/InterchangeCommands.h"
 #include "cli/PhonologyCommands.h"
 #include "cli/PlotCommands.h"
 #include "cli/RecordingCommands.h"
@@ -32,6 +33,7 @@ QString helpText()
     return QStringLiteral("usage: lirra-cli [--home DIR] COMMAND [ARGS...]\n"
                           "       lirra-cli --version\n\ncommands:\n")
         + cli::coreCommandsHelp() + cli::sitesCommandsHelp() + cli::phonologyCommandsHelp() + cli::refdataCommandsHelp() + cli::plotCommandsHelp() + cli::recordingCommandsHelp()
+        + cli::interchangeCommandsHelp()
         + QStringLiteral("  wav-info FILE                       rate, channels, bits, frames and seconds of a WAV file (JSON)\n"
                          "  wav-cut IN OUT --from-ms A --to-ms B\n"
                          "                                      save the part between A and B ms as 16-bit PCM\n"
@@ -72,6 +74,8 @@ int main(int argc, char** argv)
     if (auto rc = cli::dispatchPhonologyCommand(home, args))
         return *rc;
     if (auto rc = cli::dispatchRecordingCommand(home, args))
+        return *rc;
+    if (auto rc = cli::dispatchInterchangeCommand(home, args))
         return *rc;
     if (auto rc = cli::dispatchRefdataCommand(args))
         return *rc;

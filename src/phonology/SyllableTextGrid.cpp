@@ -46,7 +46,7 @@ Result<TextGrid> entryTextGrid(const TimedEntry& e, double durationMs)
     entry.addInterval(*e.syllables.first().start / 1000.0, *e.syllables.last().end / 1000.0, e.ph);
     for (const TimedSyllable& s : e.syllables) {
         const double a = *s.start, b = *s.end;
-        syllable.addInterval(a / 1000.0, b / 1000.0, s.syllable);
+        syllable.addInterval(a / 1000.0, b / 1000.0, comm::trimBlanks(s.syllable));   // stored with the blank after it
         double split = a;
         if (!s.ini.isEmpty()) {
             split = s.voicedStart && *s.voicedStart - a >= kMinInitialMs && *s.voicedStart < b

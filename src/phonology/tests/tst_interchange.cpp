@@ -1,11 +1,14 @@
 // The syllables' times in their recordings, and TextGrids out and back in.
 #include "base/comm/RecordingPaths.h"
 #include "phonology/C_CheckCutSYD.h"
+#include "phonology/CldfExport.h"
+#include "phonology/Csv.h"
 #include "phonology/SyllableTextGrid.h"
 #include "phonology/SyllableTimes.h"
 #include "phonology/TextGrid.h"
 #include "signal/analysis/SynthSyllables.h"
 #include "store/ShippedDatabase.h"
+#include "store/SiteRegister.h"
 #include "store/SqlText.h"
 #include "store/Unit_DataModelAllUse.h"
 
@@ -301,6 +304,80 @@ private slots:
         QCOMPARE(*hand->syllables[0].end, 400.0);
         QVERIFY(hand->syllables[0].hand && hand->syllables[1].hand);
         QCOMPARE(*hand->syllables[1].voicedStart, *before->syllables[1].voicedStart);
+    }
+
+    // Hostile values (quotes, commas, line breaks, a character beyond the BMP)
+    // come back verbatim; the dataset passes the reader's checks of required
+    // columns and foreign keys; a concept shared by two sites is one parameter.
+    void cldfRoundTrip()
+    {
+        TDataModuleAllUse dm;
+        const QString hostile = u(u"ta⁵⁵ \"pa³³\", 𠀀\r\nma²¹");
+        const QString remark = u(u"said \"twice\",\nthen 𠀀");
+        const QString folder = makeSite(dm, QStringLiteral("广州"),
+                                        {{1, u(u"ta⁵⁵ pa³³"), u(u"大爸"), {}},
+                                         {2, hostile, u(u"a,\"b\""), {}},
+                                         {3, QStringLiteral("  "), u(u"空"), {}}});
+        QVERIFY(dm.createWordTable(QStringLiteral("佛山")));
+        QVERIFY(dm.exec(QStringLiteral("INSERT INTO 佛山 (ID, Phrase, Notes, PH) VALUES (1, ?, ?, ?), (1, ?, ?, ?)"),
+                        {u(u"大爸"), u(u"大爸"), u(u"tai²²"), u(u"大爸"), u(u"大爸"), u(u"tai³³")}));
+        QVERIFY(dm.exec(QStringLiteral("UPDATE 广州 SET BeiZhu = ? WHERE ID = 2"), {remark}));
+        lirra::store::SiteRegister reg(dm);
+        QVERIFY(reg.add(4, QStringLiteral("广州"), {{QStringLiteral("GISAreaID"), QStringLiteral("440103")},
+                                                     {QStringLiteral("GISProvince"), u(u"广东省")},
+                                                     {QStringLiteral("GISCity"), u(u"广州市")},
+                                                     {QStringLiteral("GISCountry"), u(u"荔湾区")}}));
+        QVERIFY(reg.add(9, QStringLiteral("佛山"), {}));
+
+        const QString out = folder + QStringLiteral("out/cldf");
+        auto counts = exportCldf(dm, {QStringLiteral("广州"), QStringLiteral("佛山")}, out);
+        QVERIFY2(counts, counts ? "" : counts.error().c_str());
+        QCOMPARE(counts->languages, 2);
+        QCOMPARE(counts->parameters, 2);
+        QCOMPARE(counts->forms, 4);   // the blank transcription has no form
+        auto checked = checkCldfWordlist(out);
+        QVERIFY2(checked, checked ? "" : checked.error().c_str());
+        QCOMPARE(checked->forms, 4);
+
+        auto read = [&](const char* name) {
+            QFile f(QDir(out).filePath(QLatin1String(name)));
+            if (!f.open(QIODevice::ReadOnly))
+                qFatal("no %s", name);
+            return *readCsv(f.readAll());
+        };
+        const auto forms = read("forms.csv");
+        QCOMPARE(forms[0], QStringList({"ID", "Language_ID", "Parameter_ID", "Value", "Form", "Segments", "Comment"}));
+        QCOMPARE(forms[1], QStringList({"L4-1", "L4", "C1", u(u"ta⁵⁵ pa³³"), u(u"ta⁵⁵ pa³³"), u(u"t a ⁵⁵ + p a ³³"), "remark"}));
+        QCOMPARE(forms[2][3], hostile);
+        QCOMPARE(forms[2][6], remark);
+        QCOMPARE(forms[3].mid(0, 4), QStringList({"L9-1", "L9", "C1", u(u"tai²²")}));
+        QCOMPARE(forms[4][0], QStringLiteral("L9-1-2"));   // a repeated entry ID
+        const auto params = read("parameters.csv");
+        QCOMPARE(params[2], QStringList({"C2", u(u"a,\"b\""), u(u"a,\"b\"")}));
+        const auto langs = read("languages.csv");
+        QCOMPARE(langs[1], QStringList({"L4", u(u"广州"), "", "", "440103", "2020", u(u"广东省"), u(u"广州市"), u(u"荔湾区")}));
+
+        // Exported again over itself; a folder of other files is left alone.
+        QVERIFY(exportCldf(dm, {QStringLiteral("广州")}, out));
+        QCOMPARE(checkCldfWordlist(out)->languages, 1);
+        const QString other = folder + QStringLiteral("other");
+        QDir().mkpath(other);
+        QFile keep(other + QStringLiteral("/keep.txt"));
+        QVERIFY(keep.open(QIODevice::WriteOnly));
+        keep.close();
+        QVERIFY(!exportCldf(dm, {QStringLiteral("广州")}, other));
+        QVERIFY(QFileInfo::exists(other + QStringLiteral("/keep.txt")));
+        QCOMPARE(QDir(folder + QStringLiteral("out")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList({"cldf"}));   // no temporary folder left
+
+        // The reader refuses a form whose language is not in languages.csv.
+        QFile f(QDir(out).filePath(QStringLiteral("forms.csv")));
+        QVERIFY(f.open(QIODevice::Append));
+        f.write(csvRecord({"L77-1", "L77", "C1", "x", "x", "", ""}));
+        f.close();
+        auto broken = checkCldfWordlist(out);
+        QVERIFY(!broken);
+        QVERIFY2(QString::fromStdString(broken.error()).contains(QStringLiteral("L77-1")), broken.error().c_str());
     }
 
     // Praat itself opens each grid the command line writes, with its sound.
