@@ -1,6 +1,7 @@
 #include "cli/InterchangeCommands.h"
 
 #include "cli/CliOutput.h"
+#include "phonology/CldfExport.h"
 #include "phonology/SyllableTextGrid.h"
 #include "phonology/SyllableTimes.h"
 #include "store/SiteRegister.h"
@@ -169,6 +170,46 @@ int textGridImport(const QString& home, const QStringList& args, QTextStream& ou
     return kExitOk;
 }
 
+int cldf(const QString& home, const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    const QString kUsage = QStringLiteral("usage: lirra-cli [--home DIR] cldf SITE... -o DIR");
+    QStringList given;
+    QString output;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("-o") && i + 1 < args.size() && output.isNull())
+            output = args[++i];
+        else if (!args[i].startsWith(QLatin1Char('-')))
+            given << args[i];
+        else
+            return usageError(err, kUsage);
+    }
+    if (given.isEmpty() || output.isEmpty())
+        return usageError(err, kUsage);
+    QElapsedTimer clock;
+    clock.start();
+    OpenSite s;
+    if (auto r = s.db.open(QDir(home).filePath(store::kDatabaseFileName)); !r)
+        return error(err, QString::fromStdString(r.error()));
+    QStringList sites;
+    for (const QString& g : given) {
+        auto name = store::SiteRegister(s.db).registeredName(g);
+        if (!name)
+            return error(err, QString::fromStdString(name.error()));
+        if (!*name || !s.db.tablePresent(**name))
+            return error(err, QStringLiteral("找不到语言点“%1”。").arg(g));
+        sites << **name;
+    }
+    auto counts = exportCldf(s.db, sites, output);
+    if (!counts)
+        return error(err, QString::fromStdString(counts.error()));
+    printJson(out, QJsonObject{{QStringLiteral("languages"), counts->languages},
+                               {QStringLiteral("parameters"), counts->parameters},
+                               {QStringLiteral("forms"), counts->forms},
+                               {QStringLiteral("dir"), output},
+                               {QStringLiteral("ms"), clock.elapsed()}});
+    return kExitOk;
+}
+
 } // namespace
 
 QString interchangeCommandsHelp()
@@ -180,7 +221,8 @@ QString interchangeCommandsHelp()
         "  textgrid SITE --all --dir D         every timed, recorded entry, beside a copy of its recording\n"
         "  textgrid-import SITE FILE.TextGrid [--id N]\n"
         "                                      take a TextGrid's syllable boundaries back (set by hand);\n"
-        "                                      the entry is N or the number the file name starts with\n");
+        "                                      the entry is N or the number the file name starts with\n"
+        "  cldf SITE... -o DIR                 the sites as a CLDF Wordlist dataset in DIR\n");
 }
 
 std::optional<int> dispatchInterchangeCommand(const QString& home, const QStringList& args, QTextStream& out,
@@ -195,6 +237,8 @@ std::optional<int> dispatchInterchangeCommand(const QString& home, const QString
         return textGrid(home, args, out, err);
     if (command == QLatin1String("textgrid-import"))
         return textGridImport(home, args, out, err);
+    if (command == QLatin1String("cldf"))
+        return cldf(home, args, out, err);
     return std::nullopt;
 }
 

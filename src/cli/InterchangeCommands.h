@@ -5,6 +5,7 @@
 //   textgrid SITE ID [-o FILE.TextGrid]      one entry as a Praat TextGrid (default: beside its recording)
 //   textgrid SITE --all --dir D              every timed, recorded entry, beside a copy of its recording
 //   textgrid-import SITE FILE [--id N]       a corrected TextGrid's syllable boundaries, set by hand
+//   cldf SITE... -o DIR                      the sites as a CLDF Wordlist dataset
 // Results are one line of compact JSON on stdout; a refusal prints the
 // user-facing message on stderr and exits 1; a usage error exits 2.
 
