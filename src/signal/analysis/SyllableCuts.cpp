@@ -171,15 +171,36 @@ Result<std::vector<SyllableSpan>> CutSyllables(const SpeechProfile& p, int count
             int frame, lo, hi;   // hi exclusive
             float score;
         };
+        // A voiced dip is placed where the level climbs out of it (the end of
+        // a nasal coda, not its middle); the constraints below hold for the
+        // placed boundary, and of dips placed alike only the best stays.
+        auto placeVoiced = [&](int c) {
+            int m = c;
+            for (int i = std::max(span0, c - 3); i <= std::min(span1 - 1, c + 3); ++i)
+                if (voiced(i) && s[size_t(i)] < s[size_t(m)]) m = i;
+            int e = m;
+            while (e + 1 < span1 && voiced(e + 1) && s[size_t(e + 1)] <= s[size_t(m)] + 3.0f) ++e;
+            return e;
+        };
         std::vector<Cand> cands;
         for (int i = span0; i < span1; ++i) {
             if (score[size_t(i)] == kNo) continue;
             Cand c{i, i, i + 1, score[size_t(i)]};
-            if (!voiced(i))
+            if (!voiced(i)) {
                 for (const Run& r : unvoiced)
                     if (i >= r.from && i < r.to) c.lo = r.from, c.hi = r.to;
+            } else {
+                c.frame = placeVoiced(i);
+                c.lo = c.frame;
+                c.hi = c.frame + 1;
+            }
+            if (!cands.empty() && cands.back().lo == c.lo) {
+                if (c.score > cands.back().score) cands.back() = c;
+                continue;
+            }
             cands.push_back(c);
         }
+        std::stable_sort(cands.begin(), cands.end(), [](const Cand& a, const Cand& b) { return a.lo < b.lo; });
         std::vector<int> voicedBefore(size_t(frames) + 1, 0);
         for (int i = 0; i < frames; ++i) voicedBefore[size_t(i) + 1] = voicedBefore[size_t(i)] + voiced(i);
         const int minVoiced = int(std::ceil(kMinVoicedMs / fm));
@@ -241,14 +262,7 @@ Result<std::vector<SyllableSpan>> CutSyllables(const SpeechProfile& p, int count
                     endMs = startMs = r.from * fm;
                 }
             } else {
-                // The next syllable starts where the level climbs out of the
-                // dip: the end of a nasal coda, not its middle.
-                int m = c;
-                for (int i = std::max(span0, c - 3); i <= std::min(span1 - 1, c + 3); ++i)
-                    if (s[size_t(i)] < s[size_t(m)]) m = i;
-                int e = m;
-                while (e + 1 < span1 && voiced(e + 1) && s[size_t(e + 1)] <= s[size_t(m)] + 3.0f) ++e;
-                endMs = startMs = (e + 0.5) * fm;
+                endMs = startMs = (c + 0.5) * fm;   // placed when chosen
             }
             out[size_t(b)].end_ms = endMs;
             out[size_t(b) + 1].start_ms = startMs;

@@ -47,6 +47,11 @@ void TstSyllableCuts::boundariesOfGeneratedWords_data()
     QTest::newRow("voiceless initial after a pause") << std::vector{paused, fricative, plain} << 0.0;
     QTest::newRow("nasal coda into the next vowel") << std::vector{nasal, plain} << 0.0;
     QTest::newRow("nasal coda into a voiceless initial") << std::vector{nasal, fricative, nasal} << 0.0;
+    // A nasal coda's dip and the voiceless initial after it once made two
+    // boundaries a few ms apart, and the vowel junction before went unseen.
+    QTest::newRow("vowel junction, then nasal coda before a voiceless initial")
+        << std::vector{SynthSyllable{0, 229, 0, 0, 150}, SynthSyllable{0, 205, 92, 0, 160}, SynthSyllable{92, 192, 0, 0, 130}}
+        << 0.0;
     QTest::newRow("one syllable") << std::vector{fricative} << 0.0;
     QTest::newRow("20 dB noise, no pauses") << std::vector{plain, nasal, plain} << 20.0;
     QTest::newRow("20 dB noise, voiceless initial") << std::vector{paused, fricative} << 20.0;
@@ -85,12 +90,12 @@ void TstSyllableCuts::refusals()
     // Silence, and speech too short for its syllables.
     const std::vector<float> silence(size_t(kFs), 0.0f);
     QVERIFY(!CutSyllables(MeasureSpeech(source(silence)), 1));
-    const synth::SynthWord w = synth::word(kFs, {SynthSyllable{0, 150, 0, 0, 150}});
+    const synth::SynthWord w = synth::word(kFs, {SynthSyllable{0, 150, 0, 0, 150}, SynthSyllable{0, 150, 0, 0, 150}});
     const auto profile = MeasureSpeech(source(w.samples));
     QVERIFY(CutSyllables(profile, 2));
-    const auto tooMany = CutSyllables(profile, 4);
+    const auto tooMany = CutSyllables(profile, 6);
     QVERIFY(!tooMany);
-    QVERIFY(tooMany.error().find("4") != std::string::npos);
+    QVERIFY(tooMany.error().find("6") != std::string::npos);
     QVERIFY(!CutSyllables(profile, 0));
 }
 
