@@ -13,6 +13,7 @@
 #include "cli/CoreCommands.h"
 #include "cli/DataCommands.h"
 #include "cli/CorrectionCommands.h"
+#include "cli/InterchangeCommands.h"
 #include "cli/PhonologyCommands.h"
 #include "cli/PlotCommands.h"
 #include "cli/QueryCommands.h"
@@ -49,6 +50,7 @@ QString helpText()
         + cli::queryCommandsHelp()
         + cli::verificationCommandsHelp()
         + cli::correctionCommandsHelp()
+        + cli::interchangeCommandsHelp()
         + QStringLiteral("  wav-info FILE                       rate, channels, bits, frames and seconds of a WAV file (JSON)\n"
                          "  wav-cut IN OUT --from-ms A --to-ms B\n"
                          "                                      save the part between A and B ms as 16-bit PCM\n"
@@ -128,6 +130,8 @@ int run(int argc, char** argv)
     if (auto rc = cli::dispatchVerificationCommand(home, args))
         return *rc;
     if (auto rc = cli::dispatchCorrectionCommand(home, args))
+        return *rc;
+    if (auto rc = cli::dispatchInterchangeCommand(home, args))
         return *rc;
     if (auto rc = cli::dispatchRefdataCommand(args))
         return *rc;

@@ -41,6 +41,12 @@ constexpr SyllableColumn kColumns[] = {
     {"ph", "TEXT(255)", 255},
     {"beizhu", "TEXT(255)", 255},
     {"ptList", "TEXT(155)", 155},
+    // Times in ms (store::syllableTimingColumns() adds them to older tables).
+    {"syStart", "REAL", 0},
+    {"syEnd", "REAL", 0},
+    {"syVoicedStart", "REAL", 0},
+    {"syVoicedEnd", "REAL", 0},
+    {"syHand", kBool, 0},
 };
 
 } // namespace

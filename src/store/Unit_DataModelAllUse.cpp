@@ -404,7 +404,33 @@ Result<void> TDataModuleAllUse::upgradeOnOpenSite(const QString& site)
     }
     if (auto r = upgradeBeiZhuWidth(site); !r)
         return r;
+    if (auto r = upgradeSyllableTiming(site); !r)
+        return r;
     return ensureRecNoIndex(site);
+}
+
+const QStringList& syllableTimingColumns()
+{
+    static const QStringList defs = {
+        QStringLiteral("syStart REAL"),       QStringLiteral("syEnd REAL"),
+        QStringLiteral("syVoicedStart REAL"), QStringLiteral("syVoicedEnd REAL"),
+        QStringLiteral("syHand INTEGER NOT NULL DEFAULT 0"),
+    };
+    return defs;
+}
+
+Result<void> TDataModuleAllUse::upgradeSyllableTiming(const QString& site)
+{
+    const QString sy = storedTableName(QStringLiteral("sy") + site);
+    if (sy.isEmpty())
+        return {};
+    QStringList missing;
+    for (const QString& def : syllableTimingColumns())
+        if (!fieldPresent(sy, def.section(QLatin1Char(' '), 0, 0)))
+            missing << def;
+    if (missing.isEmpty())
+        return {};
+    return addColumns(sy, missing);
 }
 
 Result<QString> TDataModuleAllUse::settingsValue(const QString& column)

@@ -107,6 +107,8 @@ public:
     // Run after a site has been chosen: Middle Chinese columns (also on the
     // syllable table when it exists), YXNum, BeiZhu width, RecNo index.
     Result<void> upgradeOnOpenSite(const QString& site);
+    // The syllable table, when there is one, gains the syllables' times.
+    Result<void> upgradeSyllableTiming(const QString& site);
 
     // --- Settings row (first row of errlog) ----------------------------------
     Result<QString> settingsValue(const QString& column);
@@ -133,5 +135,11 @@ private:
 
 // The word table's column definitions in their binding order, as SQLite text.
 const QStringList& wordTableColumns();
+
+// The syllable table's times, as SQLite column definitions: where the syllable
+// starts and ends and its voiced stretch, in milliseconds from the start of
+// the recording (NULL until found), and whether a person set them (a TextGrid
+// read back, a boundary dragged), which a new search never overwrites.
+const QStringList& syllableTimingColumns();
 
 } // namespace lirra::store

@@ -1,5 +1,7 @@
 #include "recording/windows/TFormREC.h"
 
+#include "recording/windows/SyllableBoundaries.h"
+
 #include "base/ui/PraatHandOff.h"
 #include "base/ui/TFormProgress.h"
 #include "recording/windows/RecWindowLayout.h"
@@ -55,6 +57,9 @@ TFormREC::TFormREC(app::AppContext& context, const RecordingAudio& audio, QWidge
     fields_ = new EntryFields(ctx_, *this, *this, *panel_, *takes_);
     fields_->connectControls();
     connectActions();
+    boundaries_ = new SyllableBoundaries(WavePlot1, ctx_.core.data(), [this] { return programFolder(); },
+                                         [this] { return site(); });
+    boundaries_->onError = [this](const QString& m) { ShowStatus(m); };
     // At creation
     BtnSave->setEnabled(false);
     ChBoxShowPH->setChecked(true);
@@ -273,6 +278,8 @@ void TFormREC::ConnectToFile()
 {
     if (ready_)
         takes_->showCurrentRecording();
+    const Entry* e = CurrentEntry();
+    boundaries_->showEntry(ready_ && e && !takes_->pending() ? std::optional<qint64>(e->id) : std::nullopt);
 }
 
 void TFormREC::GlossEdited() { fields_->glossEdited(); }

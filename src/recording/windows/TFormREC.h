@@ -65,6 +65,8 @@ public:
     WordListModel* Model() const { return panel_->model(); }
     // The entry in focus; nullptr when the list is empty.
     const Entry* CurrentEntry() const { return panel_->current(); }
+    // The syllable boundaries drawn over the waveform.
+    class SyllableBoundaries* Boundaries() const { return boundaries_; }
     // The picture window of the current entry ("查看图片 / 给本词条添加图片").
     void ShowPicture();
     // Run after the window closed through "回校音界面" (the launcher opens the verification window).
@@ -135,6 +137,7 @@ private:
     std::unique_ptr<TakeController> takes_;
     WordListPanel* panel_ = nullptr;   // a child of the window
     EntryFields* fields_ = nullptr;    // a child of the window
+    class SyllableBoundaries* boundaries_ = nullptr;   // a child of the plot's channel window
     bool ready_ = false;
     bool altCombo_ = false;        // a key went down while Alt was held
     bool splittersRestored_ = false;

@@ -194,6 +194,28 @@ private slots:
         QVERIFY(!dm.tablePresent(QStringLiteral("syplain")));
     }
 
+    void openingASiteGivesItsSyllableTableTheTimesOnce()
+    {
+        TDataModuleAllUse dm;
+        QVERIFY(dm.open(freshDb()));
+        QVERIFY(dm.exec(QStringLiteral("CREATE TABLE t (ID INTEGER, BeiZhu TEXT(255), RecNo INTEGER)")));
+        QVERIFY(dm.exec(QStringLiteral("CREATE TABLE syt (ID INTEGER, syid INTEGER, syStart REAL)")));
+        QVERIFY(dm.exec(QStringLiteral("INSERT INTO syt VALUES (1, 1, 12.5)")));
+        QVERIFY(dm.upgradeOnOpenSite(QStringLiteral("t")));
+        for (const char* c : {"syStart", "syEnd", "syVoicedStart", "syVoicedEnd", "syHand"})
+            QVERIFY2(dm.fieldPresent(QStringLiteral("syt"), QLatin1String(c)), c);
+        // Rows kept: times not yet found are NULL, a row is not hand-set.
+        auto row = dm.query(QStringLiteral("SELECT syStart, syEnd, syHand FROM syt"));
+        QVERIFY(row && row->next());
+        QCOMPARE(row->value(0).toDouble(), 12.5);
+        QVERIFY(row->value(1).isNull());
+        QCOMPARE(row->value(2).toInt(), 0);
+        QStringList ran;
+        dm.setStatementObserver([&](const QString& s) { ran << s; });
+        QVERIFY(dm.upgradeSyllableTiming(QStringLiteral("t")));
+        QVERIFY2(ran.isEmpty(), qPrintable(ran.join(QLatin1Char('\n'))));
+    }
+
     void transactionRollsBackUnlessCommittedAndNests()
     {
         TDataModuleAllUse dm;

@@ -1,0 +1,115 @@
+// The syllable boundaries over the recording window's waveform: found when an
+// entry is first shown, drawn where they lie, and a dragged line stored as set
+// by hand.
+#include "base/comm/RecordingPaths.h"
+#include "phonology/C_CheckCutSYD.h"
+#include "phonology/SyllableTimes.h"
+#include "recording/windows/SyllableBoundaries.h"
+#include "signal/analysis/SynthSyllables.h"
+#include "signal/widgets/WavePlot.h"
+#include "store/ShippedDatabase.h"
+#include "store/Unit_DataModelAllUse.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace lirra;
+
+namespace {
+
+void writeWav(const QString& file, const std::vector<float>& x)
+{
+    QDir().mkpath(QFileInfo(file).path());
+    QByteArray data;
+    for (float v : x) {
+        const qint16 s = qint16(std::clamp(std::lround(v * 32767.0), -32768L, 32767L));
+        data.append(char(s & 0xff)).append(char((s >> 8) & 0xff));
+    }
+    auto le = [](quint32 v, int n) {
+        QByteArray b;
+        for (int i = 0; i < n; ++i)
+            b.append(char((v >> (8 * i)) & 0xff));
+        return b;
+    };
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly))
+        qFatal("cannot write");
+    f.write("RIFF" + le(36 + data.size(), 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(1, 2) + le(44100, 4)
+            + le(88200, 4) + le(2, 2) + le(16, 2) + "data" + le(data.size(), 4) + data);
+}
+
+} // namespace
+
+class SyllableBoundariesTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir_;
+
+private slots:
+    void drawnOverTheWaveAndDraggedLineKept()
+    {
+        const QString home = dir_.path() + QStringLiteral("/");
+        const QString site = QStringLiteral("广州");
+        store::TDataModuleAllUse dm(QStringLiteral("boundaries"));
+        QVERIFY(store::createShippedDatabase(home + store::kDatabaseFileName, {}));
+        QVERIFY(dm.open(home + store::kDatabaseFileName));
+        QVERIFY(dm.createWordTable(site));
+        QVERIFY(dm.exec(QStringLiteral("INSERT INTO 广州 (ID, Phrase, Notes, PH) VALUES (1, '大爸', '大爸', ?)"),
+                        {QStringLiteral("ta⁵⁵ pa³³")}));
+        phonology::CheckCutSYD cut(dm, site);
+        QVERIFY(cut.prepare() && cut.segmentSite());
+        using sig::synth::SynthSyllable;
+        const auto word = sig::synth::word(44100, {SynthSyllable{0, 260, 0, 150, 150}, SynthSyllable{60, 260, 0, 0, 120}});
+        const QString wav = *comm::MakeRecName(home, site, QStringLiteral("大爸"), 1);
+        writeWav(wav, word.samples);
+
+        QWidget window;
+        window.resize(900, 260);
+        auto* plot = new sig::TWavePlot(&window);
+        plot->setGeometry(0, 0, 900, 260);
+        QVERIFY(plot->SetFileName(wav));
+        auto* lines = new recording::SyllableBoundaries(plot, dm, [&] { return home; }, [&] { return site; });
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        lines->showEntry(1);
+        QTRY_VERIFY(lines->isVisible());
+        QVERIFY(lines->entry() && lines->entry()->timed());   // found on first showing
+        QCOMPARE(lines->parentWidget(), static_cast<QWidget*>(plot->ChannelWindow(1)));
+        const auto& first = lines->entry()->syllables[0];
+        // Each line where its time is on the wave: the whole file is on the screen.
+        const double x = lines->xOfMs(*first.end);
+        QVERIFY(x > 0 && x < lines->width());
+        QVERIFY(std::abs(lines->msOfX(x) - *first.end) < 1e-6);
+        if (const QByteArray shots = qgetenv("LIRRA_SCREENSHOT_DIR"); !shots.isEmpty()) {
+            QTest::qWait(1500);   // the plot draws the wave in turns
+            window.grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/syllable-boundaries.png"));
+        }
+
+        // The first syllable's end dragged 30 px to the right.
+        const double before = *first.end;
+        const QPoint from(int(std::lround(x)), lines->height() / 2);
+        QTest::mousePress(lines, Qt::LeftButton, {}, from);
+        QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(30, 0)), lines->mapToGlobal(QPointF(from + QPoint(30, 0))),
+                         Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(lines, &move);
+        QTest::mouseRelease(lines, Qt::LeftButton, {}, from + QPoint(30, 0));
+        if (const QByteArray shots = qgetenv("LIRRA_SCREENSHOT_DIR"); !shots.isEmpty())
+            window.grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/syllable-boundaries-dragged.png"));
+
+        phonology::SyllableTimes times(dm, home, site);
+        auto stored = times.entry(1);
+        QVERIFY(stored);
+        const double moved = *stored->syllables[0].end;
+        QVERIFY2(std::abs(moved - lines->msOfX(from.x() + 30)) < 1.0 && moved > before + 10,
+                 qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(moved)));
+        QVERIFY(stored->syllables[0].hand && stored->syllables[1].hand);
+        QVERIFY(*stored->syllables[1].start >= moved);
+        // A new search keeps it.
+        QVERIFY(times.findSite());
+        QCOMPARE(*times.entry(1)->syllables[0].end, moved);
+    }
+};
+
+QTEST_MAIN(SyllableBoundariesTest)
+#include "tst_syllable_boundaries.moc"
