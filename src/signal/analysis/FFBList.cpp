@@ -47,6 +47,7 @@ public:
     }
     const SampleSource& Source() const override { return out; }
     int Get_msamp() const override { return msamp; }
+    void SetViewed(const SampleSource& s) { viewed = s; }
     void Require(long long upto) override
     {
         upto = std::min<long long>(upto, msamp);
@@ -448,6 +449,11 @@ void TFFBList::AttachWaveImg(const SampleSource& viewed, int capacity)
         return;
     }
     AttachAnalysed(std::make_shared<THPFImage>(viewed, capacity));
+}
+
+void TFFBList::UpdateViewed(const SampleSource& viewed)
+{
+    if (auto* h = dynamic_cast<THPFImage*>(wo_hpf.get())) h->SetViewed(viewed);
 }
 
 ffb_entryT* TFFBList::newEntry()

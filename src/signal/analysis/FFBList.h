@@ -167,6 +167,8 @@ public:
     // Uses an image as the analysed image as it stands (no filter).
     void AttachAnalysed(std::shared_ptr<IAnalysedImage> img);
     bool HasImage() const { return wo_hpf != nullptr; }
+    // The viewed samples have grown (same samples, more of them).
+    void UpdateViewed(const SampleSource& viewed);
 
     void ComputeFFBList(int ncoef);
     // Starts from the given epochs (tests).
