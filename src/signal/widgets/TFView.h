@@ -107,6 +107,9 @@ public:
     // picture by sx columns (right for sx > 0).
     std::function<void(int, int)> invalidate;
     std::function<void(int)> scroll;
+    // Asked with the formant file's name before edited formants are left
+    // for a new image; true: save them first.
+    std::function<bool(const std::string&)> ask_save;
 
     // EWaveView.
     void UpdateEvent(int id) override;

@@ -61,6 +61,8 @@ void TTFView::PullImage(long long upto)
 
 void TTFView::AttachFFB()
 {
+    if (FFB_list && modified && ask_save && !FFB_fname.empty() && ask_save(FFB_fname))
+        (void)SaveFFB();   // a failure leaves nothing else to do: the image is new
     FFB_list.reset();
     computed = modified = false;
     ffb_x = 0;

@@ -3,12 +3,15 @@
 // the recording.
 #include "signal/analysis/Synth.h"
 #include "signal/core/MultiCh.h"
+#include "signal/widgets/TFPlot.h"
 #include "signal/widgets/TFView.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QLineEdit>
 #include <QTest>
+#include <unistd.h>
 
 #include <cmath>
 
@@ -212,7 +215,94 @@ private slots:
         // An unnamed recording has no formant file name.
         QVERIFY(q.tf.New_FFB_fname().empty());
     }
+
+    void dialogChecks()
+    {
+        QTemporaryDir dir;
+        TMultiCh ch;
+        TWaveObj* w = loadCodes(ch, vowelA(), 1.0 / 16.0);
+        TTFPlot plot;
+        plot.View().Set_viewed_wave(w);
+        plot.View().SetClientSize(300, 256);   // hidden: no resize event
+        plot.Set_LPC(true);
+        pump(ch);
+        QStringList asked;
+        QList<AskAnswer> answers;
+        plot.SetAsk([&](const std::string& text, const std::string& caption, AskButtons) {
+            asked << QString::fromStdString(caption) + QStringLiteral(": ") + QString::fromStdString(text);
+            return answers.isEmpty() ? AskAnswer::Ok : answers.takeFirst();
+        });
+        TTFDlg dlg(&plot, QStringLiteral("Time-frequency settings"));
+        auto* file = dlg.findChild<QLineEdit*>(QStringLiteral("FFB_fname"));
+        QVERIFY(file);
+        const QString missing = dir.filePath(QStringLiteral("no/x.fbw"));
+        file->setText(missing);
+        dlg.Save();
+        QCOMPARE(asked, QStringList{QStringLiteral("Save formants: Path ") + dir.filePath(QStringLiteral("no")) + QStringLiteral(" does not exist")});
+        asked.clear();
+        dlg.Smooth(false);
+        QVERIFY(asked.value(0).startsWith(QStringLiteral("Smooth formants: Path ")));
+        asked.clear();
+        dlg.Open();
+        QVERIFY(asked.value(0).startsWith(QStringLiteral("Open formants: Path ")));
+        // An existing other file: asked before it is replaced; Cancel keeps it.
+        const QString other = dir.filePath(QStringLiteral("Other.fbw"));
+        {
+            QFile f(other);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("keep");
+        }
+        file->setText(other);
+        asked.clear();
+        answers = {AskAnswer::Cancel};
+        dlg.Save();
+        QCOMPARE(asked, QStringList{QStringLiteral("Save formants: Overwrite ") + other + QStringLiteral("?")});
+        QFile f(other);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("keep"));
+        f.close();
+        asked.clear();
+        dlg.Save();   // OK
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().endsWith("\r\n"));
+        f.close();
+        QCOMPARE(QString::fromStdString(plot.View().Get_FFB_fname()), other);
+        // The current file again: no question.
+        asked.clear();
+        dlg.Save();
+        QVERIFY(asked.isEmpty());
+        if (::geteuid() != 0) {
+            QFile::setPermissions(other, QFileDevice::ReadOwner);
+            dlg.Save();
+            QCOMPARE(asked, QStringList{QStringLiteral("Save formants: File ") + other + QStringLiteral(" is read-only")});
+            QFile::setPermissions(other, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
+        // Edited data: computing asks first; Cancel keeps the edit.
+        plot.View().Set_formant(3);
+        plot.View().Set_cursor(3);
+        pump(ch);
+        QVERIFY2(plot.View().EditAt(150, 10), qPrintable(QStringLiteral("%1 %2").arg(plot.View().FormantFrontier()).arg(plot.View().FFBList()->Get_nsamp())));
+        asked.clear();
+        answers = {AskAnswer::Cancel};
+        dlg.Compute();
+        QCOMPARE(asked, QStringList{QStringLiteral("Compute formants: Overwrite changes?")});
+        QVERIFY(plot.View().IsModified());
+        // Opening a missing file in an existing folder.
+        file->setText(dir.filePath(QStringLiteral("none.fbw")));
+        asked.clear();
+        answers = {AskAnswer::Ok};
+        dlg.Open();
+        QCOMPARE(asked, (QStringList{QStringLiteral("Open formants: Overwrite changes?"),
+                                     QStringLiteral("Open formants: Unable to open ") + dir.filePath(QStringLiteral("none.fbw"))}));
+        // A new image while edited: the save prompt with the file's name.
+        QVERIFY(plot.View().IsModified());
+        asked.clear();
+        answers = {AskAnswer::No};
+        plot.View().Set_viewed_wave(nullptr);
+        plot.View().Set_viewed_wave(w);
+        QCOMPARE(asked, QStringList{QStringLiteral("Formants: Save ") + dir.filePath(QStringLiteral("none.fbw")) + QStringLiteral("?")});
+    }
 };
 
-QTEST_GUILESS_MAIN(TstTFFormants)
+QTEST_MAIN(TstTFFormants)
 #include "tst_tf_formants.moc"
