@@ -66,8 +66,9 @@ void writeWav(const std::string& path, const std::vector<float>& x, int rate)
     if (!f) { std::fprintf(stderr, "cannot write %s\n", path.c_str()); std::exit(1); }
 }
 
-// Runs a program (no shell); its output, and in maxrss_kb its peak RSS.
-std::string run(const std::vector<std::string>& argv, int& status, long* maxrss_kb = nullptr)
+// Runs a program (no shell); its output, in maxrss_kb its peak RSS and in
+// cpu its user + system time.
+std::string run(const std::vector<std::string>& argv, int& status, long* maxrss_kb = nullptr, double* cpu = nullptr)
 {
     int fd[2];
     if (pipe(fd) != 0) { status = -1; return {}; }
@@ -91,6 +92,8 @@ std::string run(const std::vector<std::string>& argv, int& status, long* maxrss_
     rusage ru{};
     wait4(pid, &status, 0, &ru);
     if (maxrss_kb) *maxrss_kb = ru.ru_maxrss;
+    if (cpu) *cpu = double(ru.ru_utime.tv_sec) + 1e-6 * double(ru.ru_utime.tv_usec) + double(ru.ru_stime.tv_sec)
+                    + 1e-6 * double(ru.ru_stime.tv_usec);
     return out;
 }
 
@@ -242,6 +245,7 @@ int main(int argc, char** argv)
         else { std::fprintf(stderr, "usage: %s [--dir DIR] [--no-praat] [--speed-only | --accuracy-only] [--ncoef N]\n", argv[0]); return 2; }
     }
     fs::create_directories(dir);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);   // lines as they come, also into a file
     if (praat) {
         int st = 0;
         run({"praat", "--version"}, st);
@@ -314,28 +318,33 @@ int main(int argc, char** argv)
 
     if (speed) {
         std::printf("\nSpeed, best of 3: whole-file lirra-cli formants (read, analyse, write) against Praat's\n"
-                    "To Formant (burg) on its own stopwatch (reading excluded); peak RSS of each process.\n");
-        std::printf("%-7s %9s %9s %7s %10s %10s\n", "file", "lirra s", "praat s", "ratio", "lirra MB", "praat MB");
+                    "To Formant (burg) on its own stopwatch (reading excluded); CPU: user + system time of the\n"
+                    "whole process (Praat's includes reading); peak RSS of each process.\n");
+        std::printf("%-7s %9s %9s %7s %9s %9s %10s %10s\n", "file", "lirra s", "praat s", "ratio", "lirra CPU", "praat CPU",
+                    "lirra MB", "praat MB");
         for (double secs : {60.0, 600.0}) {
             const std::string file = dir + "/long_" + std::to_string(int(secs)) + "s.wav";
             if (!fs::exists(file)) writeWav(file, longVoice(secs), int(kRate));
-            double ow = 1e9, pw = 1e9;
+            double ow = 1e9, pw = 1e9, oc = 1e9, pc = 1e9;
             long orss = 0, prss = 0;
             for (int rep = 0; rep < 3; ++rep) {
                 int st = 0;
                 long rss = 0;
                 const auto t0 = std::chrono::steady_clock::now();
-                run({cliPath, "formants", file, "--ncoef", std::to_string(g_ncoef), "-o", dir + "/long.fbw"}, st, &rss);
+                double cpu = 0;
+                run({cliPath, "formants", file, "--ncoef", std::to_string(g_ncoef), "-o", dir + "/long.fbw"}, st, &rss, &cpu);
                 ow = std::min(ow, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+                oc = std::min(oc, cpu);
                 orss = std::max(orss, rss);
                 if (praat) {
-                    const std::string out = run({"praat", "--run", dir + "/speed.praat", file}, st, &rss);
+                    const std::string out = run({"praat", "--run", dir + "/speed.praat", file}, st, &rss, &cpu);
                     pw = std::min(pw, std::atof(out.c_str()));
+                    pc = std::min(pc, cpu);
                     prss = std::max(prss, rss);
                 }
             }
-            std::printf("%-7s %9.3f %9.3f %6.1fx %10.1f %10.1f\n", (std::to_string(int(secs)) + " s").c_str(), ow,
-                        praat ? pw : 0.0, praat ? pw / ow : 0.0, orss / 1024.0, prss / 1024.0);
+            std::printf("%-7s %9.3f %9.3f %6.1fx %9.3f %9.3f %10.1f %10.1f\n", (std::to_string(int(secs)) + " s").c_str(), ow,
+                        praat ? pw : 0.0, praat ? pw / ow : 0.0, oc, praat ? pc : 0.0, orss / 1024.0, prss / 1024.0);
         }
     }
     return 0;

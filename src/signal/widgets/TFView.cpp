@@ -322,14 +322,17 @@ void TTFView::Compose(QPainter& p, const QRect& clip) const
     if (!readout_text.empty()) {
         // The readout at the top left, one line per row of text.
         p.save();
-        p.setPen(Qt::white);
         const QStringList lines = QString::fromStdString(readout_text).split(QStringLiteral("\r\n"));
         const int lh = p.fontMetrics().height();
+        const int tab = p.fontMetrics().horizontalAdvance(QStringLiteral("Final "));
+        // On a box of the window's grey, so that it reads on any shade.
+        p.fillRect(QRect(0, 0, 4 * tab + 4, lh * int(lines.size()) + 4), QColor(Palette()[255]));
+        p.setPen(Qt::black);
         for (int i = 0; i < lines.size(); ++i) {
             int x = 2;
             for (const QString& field : lines[i].split(QLatin1Char('\t'))) {
                 p.drawText(x, 2 + lh * (i + 1) - p.fontMetrics().descent(), field);
-                x += p.fontMetrics().horizontalAdvance(QStringLiteral("Final "));
+                x += tab;
             }
         }
         p.restore();
