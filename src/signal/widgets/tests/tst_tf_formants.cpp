@@ -116,6 +116,35 @@ private slots:
             QVERIFY(plain.pixelIndex(x, y) < 192 || plain.pixelIndex(x, y) == 255);
     }
 
+    void overlayTurnsAreBounded()
+    {
+        // 60 s; the screen shows its last second: each turn produces at most
+        // one chunk of formant data, the frontier waits in between.
+        TMultiCh ch;
+        std::vector<int16_t> codes;
+        const auto one = vowelA();
+        while (codes.size() < 16000u * 60)
+            codes.insert(codes.end(), one.begin(), one.end());
+        TWaveObj* w = loadCodes(ch, codes, 1.0 / 16.0);
+        const int n = int(codes.size());
+        w->SetScreen(n - 16000, n - 1, n - 16000, n - 1);
+        TTFView tf;
+        tf.Set_viewed_wave(w);
+        tf.SetClientSize(300, 256);
+        tf.Set_LPC(true);
+        int turns = 0, last = 0;
+        while (tf.FFBList()->Computing() && tf.FormantFrontier() == 0 && turns < 1000) {
+            tf.Slice();
+            const int now = tf.FFBList()->Get_nsamp();
+            QVERIFY2(now - last <= TTFView::kFFBChunk + 400, qPrintable(QString::number(now - last)));
+            last = now;
+            ++turns;
+        }
+        QVERIFY(turns >= 55);   // the 59 s before the screen take many turns
+        pump(ch);
+        QCOMPARE(tf.FormantFrontier(), 300);
+    }
+
     void editing_data()
     {
         QTest::addColumn<int>("formant");
