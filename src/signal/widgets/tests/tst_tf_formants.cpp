@@ -5,6 +5,8 @@
 #include "signal/core/MultiCh.h"
 #include "signal/widgets/TFPlot.h"
 #include "signal/widgets/TFView.h"
+#include "signal/widgets/WavePlot.h"
+#include "WavBytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -243,6 +245,31 @@ private slots:
         QCOMPARE(QString::fromStdString(r.error()), QStringLiteral("Unable to write ") + dir.filePath(QStringLiteral("no/x.fbw")));
         // An unnamed recording has no formant file name.
         QVERIFY(q.tf.New_FFB_fname().empty());
+    }
+
+    void fileBesideANamedRecordingKeepsItsCase()
+    {
+        QTemporaryDir dir;
+        const QString wav = dir.filePath(QStringLiteral("Speaker01.wav"));
+        wavbytes::save(wav.toStdString(), wavbytes::wav16(vowelA(), 1, 16000));
+        {
+            QFile f(dir.filePath(QStringLiteral("Speaker01.fbw")));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("100.000\t0.650\t1.100\t2.500\t-20.0\t8.000\t20\r\n");
+        }
+        TWavePlot plot;
+        QVERIFY(plot.SetFileName(wav));
+        TTFPlot tf;
+        tf.SetWavePlot(&plot);
+        tf.View().SetClientSize(300, 256);
+        tf.Set_LPC(true);
+        pump(plot.Channels());
+        QCOMPARE(QString::fromStdString(tf.View().Get_FFB_fname()), dir.filePath(QStringLiteral("Speaker01.fbw")));
+        QVERIFY(!tf.View().IsComputed());
+        QCOMPARE(tf.Get_ncoef(), 20);
+        float f1 = 0, f2 = 0, f3 = 0;
+        QVERIFY(tf.View().GetFormants(105.0, f1, f2, f3));
+        QCOMPARE(f1, 0.65f);
     }
 
     void dialogChecks()
