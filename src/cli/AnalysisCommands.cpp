@@ -2,6 +2,7 @@
 
 #include "cli/CliArgs.h"
 #include "cli/CliOutput.h"
+#include "cli/FormantCommands.h"
 
 #include "signal/analysis/F0ACF.h"
 #include "signal/analysis/F0WholeTrack.h"
@@ -94,6 +95,7 @@ constexpr const char* kReadoutUsage =
 // the file's pitch trace, in hertz).
 int runReadout(const QStringList& args)
 {
+    if (auto rc = runFormantReadout(args)) return *rc;
     QString in, kind = QStringLiteral("stats");
     double from = 0, to = -1;
     bool f0 = false;

@@ -134,6 +134,9 @@ struct Options {
     int yexp = 0;   // 0: automatic
     bool f0 = false;   // an F0 pane under the waveform
     bool tf = false;   // a spectrogram pane between them
+    bool formants = false;        // the formant overlay on the spectrogram
+    QString fbw;                  // ... opened from this file (computed otherwise)
+    int formant_display = 0;      // the displayed-formant setting -2..5
 };
 
 bool ParseInt(const QString& s, int& v)
@@ -172,6 +175,14 @@ int RunPlot(const QStringList& args)
             o.f0 = true;
         } else if (a == QLatin1String("--spectrogram")) {
             o.tf = true;
+        } else if (a == QLatin1String("--formants")) {
+            o.tf = o.formants = true;
+        } else if (a == QLatin1String("--fbw")) {
+            if (!value(o.fbw))
+                return usage(QStringLiteral("--fbw needs a file name"));
+        } else if (a == QLatin1String("--formant-display")) {
+            if (!value(v) || !ParseInt(v, o.formant_display) || o.formant_display < -2 || o.formant_display > 5)
+                return usage(QStringLiteral("--formant-display must be -2..5"));
         } else if (a.startsWith(u'-') && a.size() > 1) {
             return usage(QStringLiteral("unknown option ") + a);
         } else if (o.in.isEmpty()) {
@@ -181,7 +192,7 @@ int RunPlot(const QStringList& args)
         }
     }
     if (o.in.isEmpty() || o.out.isEmpty())
-        return usage(QStringLiteral("usage: plot FILE.wav -o OUT.png [--width W] [--height H] [--from-ms A] [--to-ms B] [--yexp N] [--spectrogram] [--f0]"));
+        return usage(QStringLiteral("usage: plot FILE.wav -o OUT.png [--width W] [--height H] [--from-ms A] [--to-ms B] [--yexp N] [--spectrogram] [--f0] [--formants [--fbw IN.fbw] [--formant-display N]]"));
     if (o.width < 200 || o.width > 10000 || o.height < 80 || o.height > 10000)
         return usage(QStringLiteral("width must be 200..10000 and height 80..10000 pixels"));
     if (o.yexp != 0 && (o.yexp < 3 || o.yexp > 14))
@@ -264,6 +275,17 @@ int RunPlot(const QStringList& args)
                 break;
         }
         tfv->SetClientSize(cols, tf_rows);
+        if (o.formants) {
+            tfv->Set_LPC(true);
+            if (!o.fbw.isEmpty()) {
+                tfv->Set_FFB_fname(o.fbw.toStdString());
+                if (!tfv->OpenFFB())
+                    return error(QStringLiteral("Unable to open ") + o.fbw);
+            } else {
+                tfv->ComputeFFB();   // never a file left beside the recording
+            }
+            tfv->Set_formant(o.formant_display);
+        }
     }
     Ref<sig::TWaveObj> f0w;
     Ref<sig::TF0View> f0v;
@@ -390,7 +412,8 @@ int RunPlot(const QStringList& args)
 
 QString plotCommandsHelp()
 {
-    return QStringLiteral("  plot FILE.wav -o OUT.png [--width W] [--height H] [--from-ms A] [--to-ms B] [--yexp N] [--spectrogram] [--f0]\n");
+    return QStringLiteral("  plot FILE.wav -o OUT.png [--width W] [--height H] [--from-ms A] [--to-ms B] [--yexp N] [--spectrogram] [--f0]\n"
+                          "           [--formants [--fbw IN.fbw] [--formant-display N]]   the formant overlay on the spectrogram\n");
 }
 
 std::optional<int> dispatchPlotCommand(const QStringList& args)

@@ -14,6 +14,7 @@
 #include "cli/DataCommands.h"
 #include "cli/CorrectionCommands.h"
 #include "cli/InterchangeCommands.h"
+#include "cli/FormantCommands.h"
 #include "cli/PhonologyCommands.h"
 #include "cli/PlotCommands.h"
 #include "cli/QueryCommands.h"
@@ -58,7 +59,14 @@ QString helpText()
                          "  spectrogram FILE.wav -o OUT.png [--from-ms A --to-ms B --width W --height H]\n"
                          "  readout FILE.wav [--kind endpoints|stats|RMS_dB] [--from-ms A] [--to-ms B] [--f0]\n"
                          "                                      the readout of a selection of channel 1 (of its F0\n"
-                         "                                      track with --f0), as the plots show it\n");
+                         "                                      track with --f0), as the plots show it\n"
+                         "  formants FILE.wav [-o OUT.fbw] [--ncoef N] [--fbw IN.fbw] [--smooth|--track]\n"
+                         "           [--from-ms A] [--to-ms B] [--table]\n"
+                         "                                      formant data of channel 1 as an fbw file (or a table)\n"
+                         "  formants FILE.wav [--fbw IN.fbw] --at-ms T\n"
+                         "                                      the formant frame at T ms (JSON, kHz)\n"
+                         "  readout FILE.wav --kind formants|formant-stats [--from-ms A] [--to-ms B] [--fbw IN.fbw]\n"
+                         "                                      F1-F3 at both cursors, or their mean and SD between\n");
 }
 
 } // namespace
@@ -138,6 +146,8 @@ int run(int argc, char** argv)
     if (auto rc = dispatchSignalCommand(args))
         return *rc;
     if (auto rc = cli::dispatchPlotCommand(args))
+        return *rc;
+    if (auto rc = cli::dispatchFormantCommand(args))
         return *rc;
     if (auto rc = dispatchAnalysisCommand(args))
         return *rc;

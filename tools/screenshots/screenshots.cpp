@@ -40,6 +40,7 @@
 #include "signal/audio/RecVCtl.h"
 #include "signal/widgets/F0Plot.h"
 #include "signal/widgets/MeasDlg.h"
+#include "signal/widgets/TFPlot.h"
 #include "signal/widgets/WavePlot.h"
 #include "sites/BuiltinLists.h"
 
@@ -228,6 +229,18 @@ int main(int argc, char** argv)
         while (t.elapsed() < 1000)
             QApplication::processEvents(QEventLoop::AllEvents, 20);
         save(w, out + QStringLiteral("/readouts.png"));
+        // Formants over the spectrogram, read out at both cursors.
+        w.TFPlot1->Set_LPC(true);
+        w.TFPlot1->Set_Readout(true);
+        t.restart();
+        while (t.elapsed() < 1500)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        save(w, out + QStringLiteral("/formants.png"));
+        {
+            sig::TTFDlg tfd(w.TFPlot1, QStringLiteral("Time-frequency settings"));
+            save(tfd, out + QStringLiteral("/tf-dialog.png"));
+            tfd.reject();
+        }
         sig::TMeasDlg channel(w.WavePlot1, 1);
         save(channel, out + QStringLiteral("/wave-plot-dialog.png"));
         channel.reject();

@@ -11,6 +11,7 @@
 // GUI thread only. The plot does not own the waveform plot; when that goes,
 // the plot stops viewing.
 
+#include "signal/views/F0View.h"
 #include "signal/widgets/TFView.h"
 #include "signal/widgets/WavePlot.h"
 
@@ -19,6 +20,7 @@
 #include <QPointer>
 
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 class QSpinBox;
 class QLabel;
@@ -34,6 +36,8 @@ class TTFPlot final : public QFrame {
     Q_PROPERTY(int FFTexp READ Get_FFTexp WRITE Set_FFTexp)
     Q_PROPERTY(int ncoef READ Get_ncoef WRITE Set_ncoef)
     Q_PROPERTY(bool Preem READ Get_Preem WRITE Set_Preem)
+    Q_PROPERTY(bool LPC READ Get_LPC WRITE Set_LPC)
+    Q_PROPERTY(bool Readout READ Get_Readout WRITE Set_Readout)
 public:
     explicit TTFPlot(QWidget* parent = nullptr);
     ~TTFPlot() override;
@@ -55,6 +59,15 @@ public:
     int Get_ncoef() const { return view.Get_ncoef(); }
     void Set_Preem(bool on) { view.Set_preem(on); }
     bool Get_Preem() const { return view.Get_preem(); }
+    void Set_LPC(bool on);
+    bool Get_LPC() const { return view.Get_LPC(); }
+    void Set_Readout(bool on) { view.Set_readout(on); }
+    bool Get_Readout() const { return view.Get_readout(); }
+
+    // Questions and messages of the plot and its dialog (a scripted answerer
+    // in tests); the message boxes by default.
+    void SetAsk(AskFn fn) { ask = std::move(fn); }
+    AskAnswer Ask(const QString& text, const QString& caption, AskButtons b);
 
     // Views channel ch of the waveform plot (0: the selected channel).
     void ViewChannel(int ch);
@@ -75,22 +88,37 @@ protected:
 
 private:
     int ClientX(const QMouseEvent* e) const;
+    bool Editing() const;
     TTFView view;
+    AskFn ask;
     QPointer<TWavePlot> wave_plot;
     bool l_button_down = false;
 };
 
 // The settings dialog: bandwidth, pre-emphasis, frequency range, floor,
-// dynamic range, channel; OK, Cancel, Apply and "Close TF".
+// dynamic range, channel; the formant group (LPC, smoothing, tracking, the
+// cursor mode, computing, the readout, the displayed formant, the order and
+// the formant file); OK, Cancel, Apply and "Close TF".
 class TTFDlg final : public QDialog {
     Q_OBJECT
 public:
     TTFDlg(TTFPlot* plot, const QString& caption);
 
+    // The formant actions as the buttons run them (checks and questions
+    // through the plot's Ask).
+    void Compute();
+    void Open();
+    void Save();
+    void Smooth(bool track);
+    void Browse();
+
 private:
     void ApplyBW();
     void ShowRange();
     void Restore();
+    QString CheckPath(const QString& name, bool write) const;
+    bool WriteChecks(const QString& caption);
+    void EnableFormants();
 
     TTFPlot* plot;
     QLineEdit* eBW = nullptr;
@@ -104,6 +132,17 @@ private:
     int FFTExp = 10, dBFloor = -72, dBRange = 48, chan = 0;
     float bw = 300.0f;
     bool preem = true;
+    // Formants.
+    QCheckBox* cbLPC = nullptr;
+    QCheckBox* cbEndpoints = nullptr;
+    QComboBox* cbCursor = nullptr;
+    QComboBox* cbFormant = nullptr;
+    QSpinBox* udNcoef = nullptr;
+    QLineEdit* eFile = nullptr;
+    QList<QWidget*> formantWidgets;
+    int ncoef = 26, formant = 0;
+    bool readout = false;
+    QString fname;
 };
 
 } // namespace lirra::sig

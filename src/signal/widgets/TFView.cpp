@@ -11,6 +11,9 @@ TTFView::TTFView() = default;
 
 TTFView::~TTFView()
 {
+    if (readout_registered && wave)
+        wave->EndUpdate(this, kIdReadout);
+    readout_registered = false;
     Set_viewed_wave(nullptr);
 }
 
@@ -49,6 +52,7 @@ void TTFView::Set_viewed_wave(IWaveObj* w)
         TakeImage();
     }
     Restart();
+    AttachFFB();
 }
 
 void TTFView::TakeImage()
@@ -114,6 +118,7 @@ void TTFView::Restart()
         return;
     }
     // The engine caps both at its bitmap: a taller window shows grey above it.
+    ffb_x = 0;   // the overlay follows the new geometry
     mx = std::min(client.width(), tf.maxColumns());
     my = std::min(client.height(), tf.bitmapRows());
     pix.Set_mx(mx);
@@ -152,14 +157,24 @@ bool TTFView::Slice()
     if (img->Get_nsamp() < std::min<long long>(need, img->Get_msamp()))
         img->UpdateSamp(static_cast<int>(std::min<long long>(need - img->Get_nsamp(), kReadChunk)));
     SyncSource();
-    const bool more = tf.Slice(src);
+    bool more = tf.Slice(src);
     const auto [lo, hi] = tf.takeChanged();
     Invalidate(lo, hi);
+    if (FFB_list)
+        more = AdvanceFFB() || more;
     return more;
 }
 
 void TTFView::UpdateEvent(int id)
 {
+    if (id == kIdReadout) {
+        if (!ReadoutTurn() && readout_registered) {
+            readout_registered = false;
+            if (wave)
+                wave->EndUpdate(this, kIdReadout);
+        }
+        return;
+    }
     if (id != kIdSlice)
         return;
     if (!Slice())
@@ -177,6 +192,7 @@ void TTFView::ViewNew(IWaveObj*, bool replot)
         return;
     }
     Restart();
+    AttachFFB();
 }
 
 void TTFView::ViewClosed(IWaveObj*)
@@ -185,6 +201,9 @@ void TTFView::ViewClosed(IWaveObj*)
     Ref<IWaveObj> old = std::move(wave);   // the wave is going: no CloseView on it
     (void)old;
     pix.Set_viewed_wave(nullptr);
+    FFB_list.reset();
+    readout_text.clear();
+    readout_registered = false;
     img = nullptr;
     codes.clear();
     src = {};
@@ -213,6 +232,7 @@ void TTFView::ViewScreen(IWaveObj*)
     }
     if (sx != 0) {
         pix.ScrollRegistration(sx);
+        ffb_x = 0;   // the overlay is drawn from the list: the frontier passes covered columns quickly
         if (scroll)
             scroll(sx);
         tf.Shift(-sx, Instants());   // the picture moved right: the screen went earlier
@@ -238,6 +258,10 @@ void TTFView::Cursors()
     for (int x : {old_i, old_f, old_p, icur_x, fcur_x, pcur_x})
         if (x >= 0)
             Invalidate(x, x + 1);
+    if ((old_i != icur_x || old_f != fcur_x) && FFB_list && formant_readout) {
+        readout_text.clear();
+        RefreshReadout();
+    }
 }
 
 QImage TTFView::Image(int x0, int x1) const
@@ -260,6 +284,7 @@ QImage TTFView::Image(int x0, int x1) const
         for (int r = 0; r < my; ++r)
             out.scanLine(top + (my - 1 - r))[x - x0] = col[r];
     }
+    DrawOverlay(out, x0, x1, top);
     return out;
 }
 
@@ -294,6 +319,24 @@ void TTFView::Compose(QPainter& p, const QRect& clip) const
     p.restore();
     if (pcur_x > 0 && pcur_x < mx && pcur_x >= c.left() && pcur_x <= c.right())
         p.fillRect(QRect(pcur_x, 0, 1, client.height()), QColor(255, 0, 0));
+    if (!readout_text.empty()) {
+        // The readout at the top left, one line per row of text.
+        p.save();
+        const QStringList lines = QString::fromStdString(readout_text).split(QStringLiteral("\r\n"));
+        const int lh = p.fontMetrics().height();
+        const int tab = p.fontMetrics().horizontalAdvance(QStringLiteral("Final "));
+        // On a box of the window's grey, so that it reads on any shade.
+        p.fillRect(QRect(0, 0, 4 * tab + 4, lh * int(lines.size()) + 4), QColor(Palette()[255]));
+        p.setPen(Qt::black);
+        for (int i = 0; i < lines.size(); ++i) {
+            int x = 2;
+            for (const QString& field : lines[i].split(QLatin1Char('\t'))) {
+                p.drawText(x, 2 + lh * (i + 1) - p.fontMetrics().descent(), field);
+                x += tab;
+            }
+        }
+        p.restore();
+    }
 }
 
 } // namespace lirra::sig

@@ -17,25 +17,41 @@
 //     tf.SetClientSize(800, 170);
 //     while (upd.Get_nUpdate()) upd.UpdateCmd();
 //     QImage img = tf.Image();             // Format_Indexed8, the grey palette
+//
+// Formants ("LPC" on): a TFFBList of the viewed image is laid over the
+// picture (candidates narrower than 0.5 kHz in entry 192, up to 1 kHz in 193,
+// formants in 194, per the displayed-formant setting -2..5) up to the formant
+// frontier, which the same update turns advance by at most kFFBChunk image
+// samples each. The view also answers the waveform plot's formant queries
+// (IFormantSource), edits single formants under the mouse (cursor modes 1
+// select, 2 trace, 3 erase) and reads out F1..F3 at both cursors ("endpoints").
 
+#include "common/Result.h"
+#include "signal/analysis/FFBList.h"
 #include "signal/analysis/TFAnalysis.h"
 #include "signal/core/WaveObj.h"
+#include "signal/widgets/FormantSource.h"
 #include "signal/widgets/WavePix.h"
 
 #include <QImage>
 #include <QRect>
 #include <QVector>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 class QPainter;
 
 namespace lirra::sig {
 
-class TTFView final : public EWaveView {
+class TTFView final : public EWaveView, public IFormantSource {
 public:
     static constexpr int kIdSlice = 20001;
+    static constexpr int kIdReadout = 20002;
+    static constexpr int kFFBChunk = 16384;    // image samples of formant data per turn
     static constexpr int kReadChunk = 65536;   // image samples asked of the pipe per slice
 
     TTFView();
@@ -91,6 +107,9 @@ public:
     // picture by sx columns (right for sx > 0).
     std::function<void(int, int)> invalidate;
     std::function<void(int)> scroll;
+    // Asked with the formant file's name before edited formants are left
+    // for a new image; true: save them first.
+    std::function<bool(const std::string&)> ask_save;
 
     // EWaveView.
     void UpdateEvent(int id) override;
@@ -103,6 +122,36 @@ public:
     void ViewFCurSet(IWaveObj* src) override { (void)src; Cursors(); }
     void ViewTimeSet(IWaveObj* src) override { (void)src; Invalidate(0, client.width()); }
     void ViewFreqSet(IWaveObj* src) override { (void)src; Invalidate(0, client.width()); }
+
+    // Formants. Switching LPC on with an image opens the formant file (when
+    // the image has a real name and the file opens) or computes.
+    void Set_LPC(bool on);
+    bool Get_LPC() const { return lpc; }
+    void Set_FFB_fname(const std::string& name) { FFB_fname = name; }
+    const std::string& Get_FFB_fname() const { return FFB_fname; }
+    // The formant file of the viewed image: its name with the extension
+    // .fbw (case kept); empty for an unnamed recording ("Wevo").
+    std::string New_FFB_fname() const;
+    void Set_formant(int n);                 // displayed formant -2..5
+    int Get_formant() const { return displayed_formant; }
+    void Set_cursor(int mode) { cursor_mode = std::clamp(mode, 0, 3); }   // 0 cursor, 1 select, 2 trace, 3 erase
+    int Get_cursor() const { return cursor_mode; }
+    void Set_readout(bool on);
+    bool Get_readout() const { return formant_readout; }
+    const std::string& ReadoutText() const { return readout_text; }
+    bool OpenFFB();
+    void ComputeFFB();
+    void SmoothFFB();
+    void TrackFFB();
+    Result<void> SaveFFB();
+    bool IsComputed() const { return computed; }
+    bool IsModified() const { return modified; }
+    bool GetFormants(double time, float& F1, float& F2, float& F3) override;
+    TFFBList* FFBList() { return FFB_list.get(); }
+    int FormantFrontier() const { return ffb_x; }
+    // Edits the formant under client point (x, y) in the present cursor
+    // mode; answers whether the data changed.
+    bool EditAt(int x, int y);
 
     // The time-frequency cursor of the wave (set by a spectrum window): a row
     // and its first and last columns; false when the wave has none shown.
@@ -118,6 +167,26 @@ private:
     void SyncSource();
     void Cursors();
     void Invalidate(int x0, int x1) const { if (invalidate && x0 < x1) invalidate(x0, x1); }
+    // Formants.
+    void AttachFFB();
+    bool AdvanceFFB();       // one turn of the formant frontier; answers whether work remains
+    void FormantsChanged();  // restart of the overlay and the readout after an operation
+    void RefreshReadout();
+    bool ReadoutTurn();
+    void DrawOverlay(QImage& out, int x0, int x1, int top) const;
+    void PullImage(long long upto);
+
+    bool lpc = false;
+    std::unique_ptr<TFFBList> FFB_list;
+    std::string FFB_fname;
+    bool computed = false, modified = false;
+    int displayed_formant = 0;
+    int cursor_mode = 0;
+    bool formant_readout = false;
+    bool readout_pending = false;
+    bool readout_registered = false;
+    std::string readout_text;
+    int ffb_x = 0;           // formant frontier: columns below it have their overlay
 
     TFAnalysis tf;
     Ref<IWaveObj> wave;

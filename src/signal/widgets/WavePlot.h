@@ -14,6 +14,7 @@
 //
 // GUI thread only. The container's update list posts its turns to the plot.
 
+#include "signal/widgets/FormantSource.h"
 #include "signal/audio/PlayMCh.h"
 #include "signal/core/MultiCh.h"
 #include "signal/widgets/QtServices.h"
@@ -73,13 +74,6 @@ private:
     bool l_button_down = false;
 };
 
-// Answers formant queries for analysers that need formants (the
-// time-frequency pane registers itself with its plot). Time in ms, kHz out.
-class IFormantSource {
-public:
-    virtual ~IFormantSource() = default;
-    virtual bool GetFormants(double time, float& F1, float& F2, float& F3) = 0;
-};
 
 class TWavePlot final : public QWidget {
     Q_OBJECT

@@ -1,0 +1,351 @@
+// Accuracy and speed of the formant analysis, side by side with Praat.
+//
+//   lirra-bench-formants [--dir DIR] [--no-praat] [--speed-only | --accuracy-only] [--ncoef N]
+//
+// Accuracy: the synthetic set of lirra-bench-analysis (Rosenberg pulses on
+// level, rising, falling and dipping contours for male, female and child
+// voices, through the formants of /a/, /i/, /u/; clean, 20 and 10 dB SNR,
+// 44.1 kHz), scored on a 10 ms grid against the synthesis formants; frames
+// within 40 ms of the voicing edges are not scored and a missing formant
+// counts 100 % off. Per file the median relative error of F1, F2 and F3;
+// per set the median over its files, the worst file and the share of files
+// within 5 %. Ours: the frame list of order N (26, the forms' order, unless
+// given) as the time-frequency window computes it. Praat: To Formant (burg): 0, 5, 5500, 0.025, 50, its F1..F3 as
+// numbered.
+// Speed: whole-file `lirra-cli formants FILE -o OUT` on a 60 s and a 10 min
+// file (wall time and peak RSS of the process, best of 3) against Praat's
+// To Formant (burg) timed by its own stopwatch.
+
+#include "signal/analysis/FFBList.h"
+#include "signal/analysis/Synth.h"
+#include "signal/views/FileSamples.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <numbers>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace lirra;
+
+namespace {
+
+int g_ncoef = 26;
+
+constexpr double kRate = 44100.0;
+constexpr double kLead = 0.25, kDur = 0.8, kTail = 0.25;
+constexpr double kGuard = 0.04;
+
+void writeWav(const std::string& path, const std::vector<float>& x, int rate)
+{
+    std::ofstream f(path, std::ios::binary);
+    auto u32 = [&](std::uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](std::uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
+    const std::uint32_t bytes = std::uint32_t(x.size() * 2);
+    f.write("RIFF", 4); u32(36 + bytes); f.write("WAVE", 4);
+    f.write("fmt ", 4); u32(16); u16(1); u16(1); u32(std::uint32_t(rate)); u32(std::uint32_t(rate * 2)); u16(2); u16(16);
+    f.write("data", 4); u32(bytes);
+    for (float v : x) {
+        const std::int16_t s = std::int16_t(std::clamp(std::lround(v * 32767.0), -32768L, 32767L));
+        f.write(reinterpret_cast<const char*>(&s), 2);
+    }
+    if (!f) { std::fprintf(stderr, "cannot write %s\n", path.c_str()); std::exit(1); }
+}
+
+// Runs a program (no shell); its output, in maxrss_kb its peak RSS and in
+// cpu its user + system time.
+std::string run(const std::vector<std::string>& argv, int& status, long* maxrss_kb = nullptr, double* cpu = nullptr)
+{
+    int fd[2];
+    if (pipe(fd) != 0) { status = -1; return {}; }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fd[1], 1);
+        close(fd[0]);
+        close(fd[1]);
+        std::vector<char*> a;
+        for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
+        a.push_back(nullptr);
+        execvp(a[0], a.data());
+        _exit(127);
+    }
+    close(fd[1]);
+    std::string out;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fd[0], buf, sizeof buf)) > 0) out.append(buf, size_t(n));
+    close(fd[0]);
+    rusage ru{};
+    wait4(pid, &status, 0, &ru);
+    if (maxrss_kb) *maxrss_kb = ru.ru_maxrss;
+    if (cpu) *cpu = double(ru.ru_utime.tv_sec) + 1e-6 * double(ru.ru_utime.tv_usec) + double(ru.ru_stime.tv_sec)
+                    + 1e-6 * double(ru.ru_stime.tv_usec);
+    return out;
+}
+
+double shape(const std::string& c, double u)
+{
+    auto ease = [](double a, double b, double v) { return a + (b - a) * (0.5 - 0.5 * std::cos(std::numbers::pi * v)); };
+    if (c == "55") return 1.0;
+    if (c == "35") return ease(0.85, 1.25, u);
+    if (c == "51") return ease(1.3, 0.75, u);
+    return u < 0.4 ? ease(0.95, 0.75, u / 0.4) : ease(0.75, 1.15, (u - 0.4) / 0.6);
+}
+
+std::vector<sig::synth::Formant> vowel(const std::string& v, double scale)
+{
+    if (v == "a") return sig::synth::vowelA(scale);
+    if (v == "i") return {{300 * scale, 60}, {2300 * scale, 100}, {3000 * scale, 150}, {3700 * scale, 200}};
+    return {{330 * scale, 60}, {800 * scale, 80}, {2400 * scale, 120}, {3200 * scale, 200}};
+}
+
+std::vector<float> longVoice(double seconds)
+{
+    std::vector<float> out;
+    out.reserve(size_t(seconds * kRate));
+    int k = 0;
+    while (double(out.size()) < seconds * kRate) {
+        const double base = 120.0 + 60.0 * std::sin(0.37 * k) + 20.0 * std::sin(1.3 * k);
+        const std::string c = k % 4 == 0 ? "55" : k % 4 == 1 ? "35" : k % 4 == 2 ? "51" : "214";
+        const auto v = sig::synth::voice(kRate, 0.05, 0.3, 0.05, [&](double t) { return base * shape(c, t / 0.3); },
+                                         vowel(k % 3 == 0 ? "a" : k % 3 == 1 ? "i" : "u", 1.0));
+        out.insert(out.end(), v.begin(), v.end());
+        ++k;
+    }
+    out.resize(size_t(seconds * kRate));
+    sig::synth::addNoise(out, 0, (long long)out.size(), 30.0, 99);
+    return out;
+}
+
+struct Item {
+    std::string file, voice, contour, vowel, noise;
+    std::vector<sig::synth::Formant> truth;
+};
+
+// Formants (Hz) on the scoring grid, three per time.
+std::vector<double> ours(const std::string& file)
+{
+    auto w = sig::ReadFileSamples(file);
+    if (!w) { std::fprintf(stderr, "%s\n", w.error().c_str()); std::exit(1); }
+    sig::TFFBList l;
+    l.AttachWaveImg(w->Source());
+    l.ComputeFFBList(g_ncoef);
+    while (l.UpdateSamp(1 << 20)) {
+        if (!l.Computing()) break;
+    }
+    std::vector<double> v;
+    for (double t = kLead + kGuard; t <= kLead + kDur - kGuard + 1e-9; t += 0.01) {
+        const sig::ffb_entryT* e = l.FindEntry(int(t * 1000.0 / l.Get_ms()));
+        for (int k = 0; k < 3; ++k) v.push_back(e && e->lframe > 0 ? e->formant.f[k] * 1000.0 : 0.0);
+    }
+    return v;
+}
+
+const char* kPraatFormants = R"(form Formants
+  sentence List list.txt
+  sentence Out out.txt
+endform
+files$# = readLinesFromFile$# (list$)
+writeFile: out$, ""
+for i to size (files$#)
+  snd = Read from file: files$# [i]
+  fm = To Formant (burg): 0, 5, 5500, 0.025, 50
+  line$ = files$# [i]
+  t = 0.29
+  while t <= 1.01 + 0.000001
+    for k to 3
+      v = Get value at time: k, t, "hertz", "linear"
+      if v = undefined
+        line$ = line$ + " 0"
+      else
+        line$ = line$ + " " + fixed$(v, 1)
+      endif
+    endfor
+    t = t + 0.01
+  endwhile
+  appendFileLine: out$, line$
+  removeObject: snd, fm
+endfor
+)";
+
+const char* kPraatSpeed = R"(form Speed
+  sentence File x.wav
+endform
+snd = Read from file: file$
+t = stopwatch
+fm = To Formant (burg): 0, 5, 5500, 0.025, 50
+tf = stopwatch
+writeInfoLine: fixed$(tf, 4)
+)";
+
+// Per-file median relative error of each formant.
+std::array<double, 3> fileErrors(const Item& it, const std::vector<double>& est)
+{
+    std::array<double, 3> med{};
+    for (int k = 0; k < 3; ++k) {
+        std::vector<double> e;
+        for (size_t j = size_t(k); j < est.size(); j += 3)
+            e.push_back(est[j] > 0 ? std::abs(est[j] - it.truth[size_t(k)].hz) / it.truth[size_t(k)].hz : 1.0);
+        if (e.empty()) { med[size_t(k)] = 1.0; continue; }
+        std::nth_element(e.begin(), e.begin() + long(e.size() / 2), e.end());
+        med[size_t(k)] = e[e.size() / 2];
+    }
+    return med;
+}
+
+struct SetScore {
+    std::vector<std::array<double, 3>> files;
+    std::string line() const
+    {
+        char buf[256];
+        std::string s;
+        for (int k = 0; k < 3; ++k) {
+            std::vector<double> v;
+            int within = 0;
+            for (const auto& f : files) {
+                v.push_back(f[size_t(k)]);
+                within += f[size_t(k)] <= 0.05;
+            }
+            std::sort(v.begin(), v.end());
+            std::snprintf(buf, sizeof buf, "  F%d %5.1f%% %5.1f%% %3d%%", k + 1, 100 * v[v.size() / 2], 100 * v.back(),
+                          int(std::lround(100.0 * within / double(v.size()))));
+            s += buf;
+        }
+        return s;
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string dir = (fs::temp_directory_path() / "lirra-bench-formants").string();
+    std::string cliPath = LIRRA_CLI_PATH;
+    bool praat = true, speed = true, accuracy = true;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--dir") && i + 1 < argc) dir = argv[++i];
+        else if (!std::strcmp(argv[i], "--no-praat")) praat = false;
+        else if (!std::strcmp(argv[i], "--speed-only")) accuracy = false;
+        else if (!std::strcmp(argv[i], "--accuracy-only")) speed = false;
+        else if (!std::strcmp(argv[i], "--ncoef") && i + 1 < argc) g_ncoef = std::atoi(argv[++i]);
+        else { std::fprintf(stderr, "usage: %s [--dir DIR] [--no-praat] [--speed-only | --accuracy-only] [--ncoef N]\n", argv[0]); return 2; }
+    }
+    fs::create_directories(dir);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);   // lines as they come, also into a file
+    if (praat) {
+        int st = 0;
+        run({"praat", "--version"}, st);
+        if (st != 0) {
+            std::fprintf(stderr, "praat not found (apt-get install -y praat); running without it\n");
+            praat = false;
+        }
+    }
+    std::ofstream(dir + "/formants.praat") << kPraatFormants;
+    std::ofstream(dir + "/speed.praat") << kPraatSpeed;
+
+    if (accuracy) {
+        const std::vector<std::pair<std::string, std::pair<double, double>>> voices = {
+            {"male", {110.0, 1.0}}, {"female", {210.0, 1.15}}, {"child", {320.0, 1.3}}};
+        std::vector<Item> items;
+        unsigned seed = 1;
+        for (const auto& [vname, vp] : voices)
+            for (std::string c : {"55", "35", "51", "214"})
+                for (std::string v : {"a", "i", "u"}) {
+                    const double base = vp.first;
+                    auto f0 = [base, c](double t) { return base * shape(c, t / kDur); };
+                    const auto truth = vowel(v, vp.second);
+                    const auto clean = sig::synth::voice(kRate, kLead, kDur, kTail, f0, truth);
+                    for (std::string noise : {"clean", "20dB", "10dB"}) {
+                        auto x = clean;
+                        if (noise != "clean")
+                            sig::synth::addNoise(x, (long long)(kLead * kRate), (long long)((kLead + kDur) * kRate),
+                                                 noise == "20dB" ? 20.0 : 10.0, seed++);
+                        Item it{dir + "/" + vname + "_" + c + "_" + v + "_" + noise + ".wav", vname, c, v, noise, truth};
+                        writeWav(it.file, x, int(kRate));
+                        items.push_back(it);
+                    }
+                }
+        std::map<std::string, std::vector<double>> praatEst;
+        if (praat) {
+            std::ofstream list(dir + "/list.txt");
+            for (const auto& it : items) list << it.file << "\n";
+            list.close();
+            int st = 0;
+            run({"praat", "--run", dir + "/formants.praat", dir + "/list.txt", dir + "/praat_formants.txt"}, st);
+            std::ifstream in(dir + "/praat_formants.txt");
+            std::string line;
+            while (std::getline(in, line)) {
+                std::istringstream ls(line);
+                std::string f;
+                ls >> f;
+                double v;
+                while (ls >> v) praatEst[f].push_back(v);
+            }
+        }
+        std::map<std::string, SetScore> oursBy, praatBy;
+        for (const auto& it : items) {
+            const auto e = fileErrors(it, ours(it.file));
+            for (const std::string& key : {it.noise, it.voice + " " + it.noise, it.vowel + " " + it.noise})
+                oursBy[key].files.push_back(e);
+            if (praatEst.count(it.file)) {
+                const auto p = fileErrors(it, praatEst[it.file]);
+                for (const std::string& key : {it.noise, it.voice + " " + it.noise, it.vowel + " " + it.noise})
+                    praatBy[key].files.push_back(p);
+            }
+        }
+        std::printf("Order %d. Formant accuracy on %zu synthetic files (44.1 kHz, 10 ms grid): per set the median over its\n"
+                    "files of each file's median error, the worst file, and the share of files within 5 %%\n",
+                    g_ncoef, items.size());
+        for (const auto& [key, s] : oursBy) {
+            std::printf("%-14s lirra%s\n", key.c_str(), s.line().c_str());
+            if (praatBy.count(key)) std::printf("%-14s praat%s\n", key.c_str(), praatBy[key].line().c_str());
+        }
+    }
+
+    if (speed) {
+        std::printf("\nSpeed, best of 3: whole-file lirra-cli formants (read, analyse, write) against Praat's\n"
+                    "To Formant (burg) on its own stopwatch (reading excluded); CPU: user + system time of the\n"
+                    "whole process (Praat's includes reading); peak RSS of each process.\n");
+        std::printf("%-7s %9s %9s %7s %9s %9s %10s %10s\n", "file", "lirra s", "praat s", "ratio", "lirra CPU", "praat CPU",
+                    "lirra MB", "praat MB");
+        for (double secs : {60.0, 600.0}) {
+            const std::string file = dir + "/long_" + std::to_string(int(secs)) + "s.wav";
+            if (!fs::exists(file)) writeWav(file, longVoice(secs), int(kRate));
+            double ow = 1e9, pw = 1e9, oc = 1e9, pc = 1e9;
+            long orss = 0, prss = 0;
+            for (int rep = 0; rep < 3; ++rep) {
+                int st = 0;
+                long rss = 0;
+                const auto t0 = std::chrono::steady_clock::now();
+                double cpu = 0;
+                run({cliPath, "formants", file, "--ncoef", std::to_string(g_ncoef), "-o", dir + "/long.fbw"}, st, &rss, &cpu);
+                ow = std::min(ow, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+                oc = std::min(oc, cpu);
+                orss = std::max(orss, rss);
+                if (praat) {
+                    const std::string out = run({"praat", "--run", dir + "/speed.praat", file}, st, &rss, &cpu);
+                    pw = std::min(pw, std::atof(out.c_str()));
+                    pc = std::min(pc, cpu);
+                    prss = std::max(prss, rss);
+                }
+            }
+            std::printf("%-7s %9.3f %9.3f %6.1fx %9.3f %9.3f %10.1f %10.1f\n", (std::to_string(int(secs)) + " s").c_str(), ow,
+                        praat ? pw : 0.0, praat ? pw / ow : 0.0, oc, praat ? pc : 0.0, orss / 1024.0, prss / 1024.0);
+        }
+    }
+    return 0;
+}

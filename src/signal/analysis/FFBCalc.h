@@ -1,0 +1,106 @@
+#pragma once
+// TFFBCalc, the formant analysis of one frame, and TFFBAverage, the average
+// of the predictors of several frames.
+//
+// A frame is [iframe, iframe + lframe) in samples of the analysed image (the
+// high-passed signal); its predictor is the weighted covariance predictor of
+// the first difference of the frame (see lpc::WeightedCovariance), with the
+// bandwidths widened by 0.996^k, and its candidates the factorisation of that
+// predictor (lpc::Factor). Frequencies and bandwidths in kHz, levels in dB.
+//
+// The analysed image is shared (std::shared_ptr) by the list, its frame
+// source and the averager; it computes its samples on demand (Require).
+
+#include "signal/analysis/FFT.h"
+#include "signal/analysis/LPC.h"
+#include "signal/analysis/SampleSource.h"
+
+#include <memory>
+#include <vector>
+
+namespace lirra::sig {
+
+// The image a formant analysis reads: a sample view that can be asked for
+// more samples.
+class IAnalysedImage {
+public:
+    virtual ~IAnalysedImage() = default;
+    // The samples present now (the view stays valid until the next Require).
+    virtual const SampleSource& Source() const = 0;
+    // Asks for the samples below `upto` (as far as they can be made now).
+    virtual void Require(long long upto) = 0;
+    // Capacity in samples.
+    virtual int Get_msamp() const = 0;
+};
+
+// An image whose samples are all present (tests, whole files).
+class TFixedImage : public IAnalysedImage {
+public:
+    explicit TFixedImage(const SampleSource& s) : src(s) {}
+    const SampleSource& Source() const override { return src; }
+    void Require(long long) override {}
+    int Get_msamp() const override { return src.nsamp; }
+
+private:
+    SampleSource src;
+};
+
+// F1, F2, F3 in kHz; 0 = missing.
+struct formantT {
+    float f[3]{0.0f, 0.0f, 0.0f};
+};
+
+// Picks F1..F3 from nffb (frequency, bandwidth) pairs in ascending frequency:
+// one shared scan, limits 1.3, 3.1 and 4.2 kHz, bandwidths above 0.6 kHz
+// passed over below the limit.
+formantT PickFormants(const float* pairs, int nffb);
+
+class TFFBCalc {
+public:
+    explicit TFFBCalc(std::shared_ptr<IAnalysedImage> src);
+    virtual ~TFFBCalc() = default;
+
+    // The frame predictor a[0..n] of [iframe, iframe + lframe) with
+    // pre-emphasis alpha (0 in every analysis here) and the frame's rms
+    // (before pre-emphasis). Frames are cut to 4096 samples and to the
+    // samples the image can give.
+    void FramePredictor(int iframe, int lframe, int n, double alpha, std::vector<double>& a, double& rms);
+    // The candidates of a frame (alpha 0) and its level; false for lframe < 1.
+    bool FrameFFB(int iframe, int lframe, int n, factored_predictor& fp, float& dB);
+    // The level in dB of a frame rms: 20 log10(rms * 4 / |range|), -100 for 0.
+    double LevelDB(double rms) const;
+    void Factorise(const std::vector<double>& a, int n, double T, factored_predictor& fp);
+
+    const std::shared_ptr<IAnalysedImage>& Image() const { return wo_src; }
+
+protected:
+    std::shared_ptr<IAnalysedImage> wo_src;
+    int nexp = 8;
+    RealFFT ftbl{8};
+    std::vector<float> sbuf;
+    std::vector<double> dbuf;
+};
+
+// Running average of frame predictors in log-area ratios.
+class TFFBAverage : public TFFBCalc {
+public:
+    TFFBAverage(std::shared_ptr<IAnalysedImage> src, int ncoef);
+    // Adds (removes) the frame's predictor; nothing for lframe <= 0 or a
+    // predictor with a reflection coefficient beyond +-0.999.
+    void AddPoint(int iframe, int lframe);
+    void RemovePoint(int iframe, int lframe);
+    void Reset();
+    // The average factored; empty when no frame is in the sums.
+    void GetAvg(factored_predictor& fp);
+    int Get_navg() const { return navg; }
+
+private:
+    bool ratios(int iframe, int lframe, std::vector<double>& g);
+    int ncoef;
+    std::vector<double> lar_avg;   // sums of the ratios, 1..ncoef
+    int navg = 0;
+    double sample_ms = 0.0;
+    std::vector<double> work;
+};
+
+} // namespace lirra::sig
