@@ -1,5 +1,7 @@
 #include "sites/SiteAdmin.h"
 
+#include "phonology/Correction.h"
+
 #include "base/comm/RecordingPaths.h"
 #include "base/comm/Unit_Comm.h"
 #include "base/core/SiteFolderMoves.h"
@@ -226,6 +228,8 @@ Result<QString> deleteSite(app::AppCore& core, const QString& givenName)
         if (auto r = data.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(quoteIdent(QStringLiteral("sy") + stored))); !r)
             return fail(r.error());
     }
+    if (auto r = phonology::clearUndoJournal(data, stored.isEmpty() ? site : stored); !r)
+        return fail(r.error());
     if (auto r = tx.commit(); !r)
         return fail(r.error());
     // The folder is named after the site as the registry wrote it.
@@ -285,6 +289,9 @@ Result<QString> renameSite(app::AppCore& core, const QString& oldName, const QSt
             if (auto r = renameTable(data, syFrom, QStringLiteral("sy") + to); !r)
                 return fail(r.error());
         if (auto r = store::SiteRegister(data).rename(from, to); !r)
+            return fail(r.error());
+        // The site's corrections can still be undone under its new name.
+        if (auto r = phonology::renameUndoJournal(data, from, to); !r)
             return fail(r.error());
         if (auto r = store::RenameJournal(data).record(moves); !r)
             return fail(r.error());

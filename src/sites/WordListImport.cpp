@@ -1,5 +1,7 @@
 #include "sites/WordListImport.h"
 
+#include "phonology/Correction.h"
+
 #include "base/comm/NormalizeIPA.h"
 #include "base/comm/Unit_Comm.h"
 #include "common/CrashPoints.h"
@@ -149,6 +151,9 @@ Result<ImportReport> importWordList(app::AppCore& core, const SourceTable& sourc
         if (auto r = data.exec(QStringLiteral("DELETE FROM %1").arg(store::quoteIdent(site))); !r)
             return fail(r.error());
         if (auto r = data.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(store::quoteIdent(QStringLiteral("sy") + site))); !r)
+            return fail(r.error());
+        // The entries the corrections were made on are gone: none can be undone.
+        if (auto r = phonology::clearUndoJournal(data, site); !r)
             return fail(r.error());
 
         QSqlQuery insert(data.database());

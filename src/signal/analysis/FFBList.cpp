@@ -1,5 +1,6 @@
 #include "signal/analysis/FFBList.h"
 
+#include "signal/core/SaveFile.h"
 #include "signal/analysis/HPF.h"
 
 #include <algorithm>
@@ -949,47 +950,9 @@ Result<void> TFFBList::SaveFFBList(const std::string& path)
     if (!wo_hpf) return fail(failure);
     const std::string text = FormatFFBList();
     if (text.empty()) return fail(failure);
-    const fs::path target(path);
-    {
-        // Only a regular file is replaced: renaming over a device or a folder
-        // would destroy it rather than write to it.
-        std::error_code ec;
-        const auto st = fs::symlink_status(target, ec);
-        if (!ec && fs::exists(st) && !fs::is_regular_file(st)) return fail(failure);
-    }
-    fs::path dir = target.parent_path();
-    if (dir.empty()) dir = ".";
-    std::string tmpl = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    const int fd = mkstemp(name.data());
-    if (fd < 0) return fail(failure);
-    const std::string tmp(name.data());
-    bool ok = true;
-    size_t done = 0;
-    while (ok && done < text.size()) {
-        const ssize_t w = ::write(fd, text.data() + done, text.size() - done);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) ok = false;
-        else done += size_t(w);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok) {
-        std::error_code ec;
-        auto perms = fs::status(target, ec).permissions();
-        if (ec || perms == fs::perms::unknown) {
-            const mode_t mask = ::umask(0);
-            ::umask(mask);
-            perms = fs::perms(0666 & ~mask);
-        }
-        fs::permissions(tmp, perms, ec);
-        ok = std::rename(tmp.c_str(), path.c_str()) == 0;
-    }
-    if (!ok) {
-        std::remove(tmp.c_str());
+    // The shared save: temporary file, checked writes, never over a device.
+    if (auto saved = SaveFile(path, text); !saved)
         return fail(failure);
-    }
     return {};
 }
 

@@ -1,5 +1,7 @@
 // Sites as a whole: names, creation, speaker data, deletion, renaming, new entries.
 
+#include "phonology/C_CheckCutSYD.h"
+#include "phonology/Correction.h"
 #include "sites/tests/SitesFixture.h"
 
 #include "base/comm/RecordingPaths.h"
@@ -174,6 +176,31 @@ private slots:
                  *comm::MakeRecName(f.home(), QStringLiteral("a_b2"), QStringLiteral("天"), 5));
         QVERIFY(QFileInfo::exists(f.home() + QStringLiteral("data/a_b2/pic/a_b201/00005天.jpg")));
         QVERIFY(dm.createWordTable(QStringLiteral("a-b")));   // the old index names were given up
+    }
+
+    void undoJournalFollowsRenameAndGoesWithDelete()
+    {
+        SitesFixture f;
+        f.create(QStringLiteral("keep"));
+        f.create(QStringLiteral("甲"));
+        auto& dm = f.core->data();
+        QVERIFY(dm.exec(QStringLiteral("INSERT INTO \"甲\" (ID, Phrase, Notes, PH, RecNo) VALUES (1, '天', '天', 'tʰin55', 1)")));
+        QVERIFY(phonology::CheckCutSYD(dm, QStringLiteral("甲")).segmentSite());
+        using phonology::CheckKind;
+        phonology::CorrectionRequest request{.kind = CheckKind::Initial, .from = QStringLiteral("tʰ"), .to = QStringLiteral("t")};
+        QVERIFY(phonology::Correction(dm, QStringLiteral("甲")).modifyElement(request));
+
+        // Renamed, the site's last correction can still be undone.
+        QVERIFY(renameSite(*f.core, QStringLiteral("甲"), QStringLiteral("乙")));
+        auto undone = phonology::Correction(dm, QStringLiteral("乙")).undoLast();
+        QVERIFY2(undone, undone ? "" : undone.error().c_str());
+        QCOMPARE(*dm.scalar(QStringLiteral("SELECT PH FROM \"乙\" WHERE ID = 1")), QVariant(QStringLiteral("tʰin55")));
+
+        // Deleted, it leaves no journal behind for a later site of that name.
+        QVERIFY(phonology::Correction(dm, QStringLiteral("乙")).modifyElement(request));
+        QVERIFY(f.core->switchSite(QStringLiteral("keep")));
+        QVERIFY(deleteSite(*f.core, QStringLiteral("乙")));
+        QCOMPARE(dm.scalar(QStringLiteral("SELECT count(*) FROM UndoJournal WHERE Site = ?"), {QStringLiteral("乙")})->toInt(), 0);
     }
 
     void renameRefusals()
