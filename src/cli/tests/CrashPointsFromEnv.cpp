@@ -26,10 +26,10 @@ void killAtTarget(const char* point)
 
 void installCrashPointsFromEnvironment()
 {
-    const char* spec = std::getenv("LIRRA_CRASH_AT");
-    if (!spec || !*spec)
+    const char* wanted = std::getenv("LIRRA_CRASH_AT");
+    if (!wanted || !*wanted)
         return;
-    target = spec;
+    target = wanted;
     remaining = 1;
     if (const auto colon = target.find(':'); colon != std::string::npos) {
         remaining = std::strtol(target.c_str() + colon + 1, nullptr, 10);
