@@ -1,5 +1,7 @@
 #include "cli/DataCommands.h"
 
+#include "cli/ProgramFolderCore.h"
+
 #include "base/core/Startup.h"
 #include "cli/CliOutput.h"
 #include "sites/DatabaseCleanup.h"
@@ -21,19 +23,6 @@ QString text(const std::string& s)
     return QString::fromStdString(s);
 }
 
-// Opens the program folder as the desktop program does.
-std::unique_ptr<app::AppCore> openCore(const QString& home, int* rc)
-{
-    auto core = std::make_unique<app::AppCore>(home);
-    const app::StartupResult r = app::runStartup(*core);
-    for (const auto& m : r.messages)
-        error(m.text);
-    if (r.exitProgram) {
-        *rc = kExitError;
-        return nullptr;
-    }
-    return core;
-}
 
 QString exported(const sites::ExportedList& e)
 {

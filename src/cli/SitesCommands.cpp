@@ -1,5 +1,7 @@
 #include "cli/SitesCommands.h"
 
+#include "cli/ProgramFolderCore.h"
+
 #include "base/core/Startup.h"
 #include "cli/CliOutput.h"
 #include "sites/AddEntry.h"
@@ -59,19 +61,6 @@ QString text(const std::string& s)
     return QString::fromStdString(s);
 }
 
-// Opens the program folder as the desktop program does.
-std::unique_ptr<app::AppCore> openCore(const QString& home, int* rc)
-{
-    auto core = std::make_unique<app::AppCore>(home);
-    const app::StartupResult r = app::runStartup(*core);
-    for (const auto& m : r.messages)
-        error(m.text);
-    if (r.exitProgram) {
-        *rc = kExitError;
-        return nullptr;
-    }
-    return core;
-}
 
 int cmdNewSite(const QString& home, const QStringList& args)
 {

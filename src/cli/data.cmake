@@ -8,7 +8,7 @@ add_library(lirra_cli_data STATIC
   ${CMAKE_CURRENT_LIST_DIR}/DataCommands.cpp
 )
 target_include_directories(lirra_cli_data PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..)
-target_link_libraries(lirra_cli_data PUBLIC lirra_cli_output lirra_sites Qt6::Core)
+target_link_libraries(lirra_cli_data PUBLIC lirra_cli_output lirra_cli_core lirra_sites Qt6::Core)
 
 lirra_add_test(NAME cli_data_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/tst_data_commands.cpp LIBS lirra_sites)
 target_compile_definitions(cli_data_tests PRIVATE LIRRA_CLI_PATH="$<TARGET_FILE:lirra-cli>"
