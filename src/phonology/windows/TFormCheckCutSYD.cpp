@@ -5,6 +5,7 @@
 #include "phonology/windows/ListedEntriesModel.h"
 #include "phonology/windows/TFormReplace.h"
 #include "recording/settings/InputMethods.h"
+#include "signal/widgets/EntryPlots.h"
 #include "signal/widgets/F0Plot.h"
 #include "signal/widgets/TFPlot.h"
 #include "signal/widgets/WavePlot.h"
@@ -134,20 +135,11 @@ void TFormCheckCutSYD::buildLayout()
             showEditFor(row);
     });
 
-    PlotPanes = new QSplitter(Qt::Vertical, split);
-    PlotPanes->setObjectName(QStringLiteral("PlotPanes"));
-    WavePlot1 = new sig::TWavePlot(PlotPanes);
-    WavePlot1->setObjectName(QStringLiteral("WavePlot1"));
-    WavePlot1->SetNChan(1);
-    TFPlot1 = new sig::TTFPlot(PlotPanes);
-    TFPlot1->setObjectName(QStringLiteral("TFPlot1"));
-    TFPlot1->SetWavePlot(WavePlot1);
-    TFPlot1->Set_dB_floor(-93);
-    F0Plot1 = new sig::TF0Plot(PlotPanes);
-    F0Plot1->setObjectName(QStringLiteral("F0Plot1"));
-    F0Plot1->SetWavePlot(WavePlot1);
-    for (QWidget* pane : {static_cast<QWidget*>(WavePlot1), static_cast<QWidget*>(TFPlot1), static_cast<QWidget*>(F0Plot1)})
-        pane->setMinimumHeight(60);
+    const sig::EntryPlots plots = sig::makeEntryPlots(split, -93);
+    PlotPanes = plots.panes;
+    WavePlot1 = plots.wave;
+    TFPlot1 = plots.tf;
+    F0Plot1 = plots.f0;
     PlotPanes->setStretchFactor(0, 2);
     PlotPanes->setStretchFactor(1, 3);
     PlotPanes->setStretchFactor(2, 2);

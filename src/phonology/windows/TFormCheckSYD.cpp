@@ -9,6 +9,7 @@
 #include "recording/WordList.h"
 #include "recording/settings/InputMethods.h"
 #include "recording/settings/windows/TFormSetIME.h"
+#include "signal/widgets/EntryPlots.h"
 #include "signal/widgets/F0Plot.h"
 #include "signal/widgets/TFPlot.h"
 #include "signal/widgets/WavePlot.h"
@@ -250,20 +251,11 @@ void TFormCheckSYD::buildLayout()
     leftSplit_->setStretchFactor(0, 1);
     leftSplit_->setStretchFactor(1, 1);
 
-    PlotPanes = new QSplitter(Qt::Vertical, mainSplit_);
-    PlotPanes->setObjectName(QStringLiteral("PlotPanes"));
-    WavePlot1 = new sig::TWavePlot(PlotPanes);
-    WavePlot1->setObjectName(QStringLiteral("WavePlot1"));
-    WavePlot1->SetNChan(1);
-    TFPlot1 = new sig::TTFPlot(PlotPanes);
-    TFPlot1->setObjectName(QStringLiteral("TFPlot1"));
-    TFPlot1->SetWavePlot(WavePlot1);
-    TFPlot1->Set_dB_floor(-88);
-    F0Plot1 = new sig::TF0Plot(PlotPanes);
-    F0Plot1->setObjectName(QStringLiteral("F0Plot1"));
-    F0Plot1->SetWavePlot(WavePlot1);
-    for (QWidget* pane : {static_cast<QWidget*>(WavePlot1), static_cast<QWidget*>(TFPlot1), static_cast<QWidget*>(F0Plot1)})
-        pane->setMinimumHeight(60);
+    const sig::EntryPlots plots = sig::makeEntryPlots(mainSplit_, -88);
+    PlotPanes = plots.panes;
+    WavePlot1 = plots.wave;
+    TFPlot1 = plots.tf;
+    F0Plot1 = plots.f0;
     PlotPanes->setMinimumWidth(240);
     mainSplit_->setStretchFactor(0, 3);
     mainSplit_->setStretchFactor(1, 1);

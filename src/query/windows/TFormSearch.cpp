@@ -5,6 +5,7 @@
 #include "query/windows/CheckComboBox.h"
 #include "query/windows/SearchResultModel.h"
 #include "recording/settings/InputMethods.h"
+#include "signal/widgets/EntryPlots.h"
 #include "signal/widgets/F0Plot.h"
 #include "signal/widgets/TFPlot.h"
 #include "signal/widgets/WavePlot.h"
@@ -193,24 +194,15 @@ void TFormSearch::buildLayout()
     for (int c = SearchResultModel::ColIni; c <= SearchResultModel::ColSyllable; ++c)
         DBGridSearch->setColumnHidden(c, true);
 
-    PlotPanes = new QSplitter(Qt::Vertical, split);
-    PlotPanes->setObjectName(QStringLiteral("PlotPanes"));
-    WavePlot1 = new sig::TWavePlot(PlotPanes);
-    WavePlot1->setObjectName(QStringLiteral("WavePlot1"));
-    WavePlot1->SetNChan(1);
-    TFPlot1 = new sig::TTFPlot(PlotPanes);
-    TFPlot1->setObjectName(QStringLiteral("TFPlot1"));
-    TFPlot1->SetWavePlot(WavePlot1);
+    const sig::EntryPlots plots = sig::makeEntryPlots(split, -88);
+    PlotPanes = plots.panes;
+    WavePlot1 = plots.wave;
+    TFPlot1 = plots.tf;
+    F0Plot1 = plots.f0;
     TFPlot1->Set_bw(300);
     TFPlot1->Set_dB_range(64);
     TFPlot1->Set_ncoef(26);
-    TFPlot1->Set_dB_floor(-88);
-    F0Plot1 = new sig::TF0Plot(PlotPanes);
-    F0Plot1->setObjectName(QStringLiteral("F0Plot1"));
-    F0Plot1->SetWavePlot(WavePlot1);
     F0Plot1->Set_chan(1);
-    for (QWidget* pane : {static_cast<QWidget*>(WavePlot1), static_cast<QWidget*>(TFPlot1), static_cast<QWidget*>(F0Plot1)})
-        pane->setMinimumHeight(60);
     split->setChildrenCollapsible(false);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 2);
