@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -330,29 +331,55 @@ private slots:
     // A survey on read-only media (no -shm file beside the database, no way
     // to make one): the lists are read, with a note; a write is refused with
     // the reason; init fails instead of reporting counts it could not read.
+    // As root (CI runs so) the folder's permissions would not stop a write: the
+    // commands then run as the unprivileged user "nobody" through setpriv, on a
+    // copy of the program that user may run, in a folder that user owns.
     void readOnlyHomeIsReadNotWritten()
     {
-        if (::geteuid() == 0)
-            QSKIP("root writes to any folder; store_tests forces the read-only mode instead");
         Home home;
         QVERIFY(home.copyOf(surveyed_));
         QVERIFY(QDir().mkpath(home.path() + QStringLiteral("data/西关")) && QDir().mkpath(home.path() + QStringLiteral("data/北关")));
+        const bool root = ::geteuid() == 0;
+        QString program = QStringLiteral(LIRRA_CLI_PATH);
+        QStringList prefix;
+        QTemporaryDir bin;
+        if (root) {
+            const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+            QVERIFY2(!setpriv.isEmpty(), "setpriv (util-linux) is needed to run as another user");
+            const uid_t nobody = 65534;
+            QVERIFY(QFile::copy(program, bin.filePath(QStringLiteral("lirra-cli"))));
+            const auto everyone = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                | QFileDevice::ReadOther | QFileDevice::ExeOther | QFileDevice::ReadGroup | QFileDevice::ExeGroup;
+            QVERIFY(QFile::setPermissions(bin.path(), everyone));
+            QVERIFY(QFile::setPermissions(bin.filePath(QStringLiteral("lirra-cli")), everyone));
+            program = setpriv;
+            prefix = {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
+                      bin.filePath(QStringLiteral("lirra-cli"))};
+            QDirIterator it(home.dir.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                            QDirIterator::Subdirectories);
+            QVERIFY(::chown(QFile::encodeName(home.dir.path()).constData(), nobody, nobody) == 0);
+            while (it.hasNext())
+                QVERIFY(::chown(QFile::encodeName(it.next()).constData(), nobody, nobody) == 0);
+        }
+        const auto cli = [&](const QStringList& args) {
+            return runCli(program, prefix + QStringList{QStringLiteral("--home"), home.dir.path()} + args);
+        };
         const QFileDevice::Permissions readable = QFileDevice::ReadOwner | QFileDevice::ExeOwner;
         QVERIFY(QFile::setPermissions(home.dir.path(), readable));
         QVERIFY(QFile::setPermissions(home.db(), readable));
 
-        Run r = home.cli({QStringLiteral("sites")});
+        Run r = cli({QStringLiteral("sites")});
         QCOMPARE(r.code, 0);
         QCOMPARE(r.out.count(QLatin1Char('\n')) + 1, 2);
         QVERIFY2(r.err.contains(QStringLiteral("只读")), qPrintable(r.err));
-        r = home.cli({QStringLiteral("entries"), QStringLiteral("西关")});
+        r = cli({QStringLiteral("entries"), QStringLiteral("西关")});
         QCOMPARE(r.code, 0);
         QVERIFY(r.out.count(QLatin1Char('\n')) > 4000);
         QVERIFY2(r.err.contains(QStringLiteral("只读")), qPrintable(r.err));
-        r = home.cli({QStringLiteral("import"), QStringLiteral("北关"), QStringLiteral("--builtin"), QStringLiteral("vocabulary")});
+        r = cli({QStringLiteral("import"), QStringLiteral("北关"), QStringLiteral("--builtin"), QStringLiteral("vocabulary")});
         QCOMPARE(r.code, 1);
         QVERIFY2(r.err.contains(QStringLiteral("不能修改")), qPrintable(r.err));
-        r = home.cli({QStringLiteral("init")});
+        r = cli({QStringLiteral("init")});
         QCOMPARE(r.code, 1);
         QVERIFY2(r.err.contains(QStringLiteral("不可写")), qPrintable(r.err));
         QVERIFY(r.out.isEmpty());
