@@ -17,6 +17,7 @@
 // segmentation run or "刷新声韵调表" frees it. GUI thread only.
 
 #include "base/ui/AppContext.h"
+#include "phonology/Correction.h"
 #include "phonology/DSW_han_CheckSYD.h"
 #include "phonology/MinimalPairs.h"
 #include "signal/audio/PlayMCh.h"
@@ -107,10 +108,14 @@ public:
     QCheckBox* ChBoxEditMid = nullptr;       // "编辑中古音"
     QGroupBox* GroupModifyWhole = nullptr;   // "修改任一音段"
     QLineEdit* EditModifySyllable = nullptr;
-    QPushButton* BtnModifyWhole = nullptr;   // "修改": disabled here
+    QPushButton* BtnModifyWhole = nullptr;   // "修改"
     QGroupBox* GroupModifyItem = nullptr;    // "只修改  声母" …
     QLineEdit* EditModifyItem = nullptr;
-    QPushButton* BtnModifyAlone = nullptr;   // "修改": disabled here
+    QCheckBox* CheckBoxAllList = nullptr;    // "全部替换"
+    QCheckBox* ChBoxSelList = nullptr;       // "替换已选择"
+    QPushButton* BtnModifyAlone = nullptr;   // "修改"
+    QPushButton* BtnPreviewModify = nullptr; // "预览": the change list, nothing written
+    QPushButton* BtnUndoModify = nullptr;    // "撤销修改"
     QLabel* LabelItemCount = nullptr;        // "声母 p 共有 n 个"
     QCheckBox* ChBoxAutoPlay = nullptr;      // "记录改变自动放音"
     // Right and bottom
@@ -164,6 +169,12 @@ public:
     void backToRecording();
     void refresh();
     void openWithPraat();
+    // "备注·修改": the element change of "只修改", its preview, the whole
+    // change of "修改任一音段", and the undo of the last correction.
+    void modifyAlone();
+    void previewModify();
+    void modifyWhole();
+    void undoModify();
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -188,6 +199,9 @@ private:
     void pairPlayDone();
     void showError(const std::string& message);
     void rememberPosition();
+    CorrectionRequest modifyRequest() const;
+    void showCorrectionMessage(const std::string& message);
+    void reloadEntries(int row);
 
     app::AppContext& ctx_;
     CheckSYD check_;
