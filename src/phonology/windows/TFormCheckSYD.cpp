@@ -541,8 +541,11 @@ QWidget* TFormCheckSYD::buildResultPages()
     il->addWidget(BtnModifyAlone, 0, 2);
     il->addWidget(CheckBoxAllList, 1, 0, 1, 2);
     il->addWidget(ChBoxSelList, 1, 2);
-    il->addWidget(BtnPreviewModify, 2, 1);
-    il->addWidget(BtnUndoModify, 2, 2);
+    auto* more = new QHBoxLayout;
+    more->addStretch(1);
+    more->addWidget(BtnPreviewModify);
+    more->addWidget(BtnUndoModify);
+    il->addLayout(more, 2, 0, 1, 3);
     il->addWidget(LabelItemCount, 3, 0, 1, 3);
     il->setColumnStretch(1, 1);
     for (QLineEdit* e : {EditModifySyllable, EditModifyItem}) {

@@ -7,7 +7,11 @@
 // "编辑中古音") Middle Chinese values are written through the logic. The upper
 // right pages collect two elements and look for minimal pairs (or compare
 // two typed texts); the pairs and both entry lists show on "比较结果", and
-// "播放比较词条" plays the two current entries one after the other.
+// "播放比较词条" plays the two current entries one after the other. Page
+// "备注·修改" corrects transcriptions through phonology::Correction: the
+// chosen element in the current row, the ticked rows or all ("只修改", with
+// "预览"), the current entry's whole transcription ("修改任一音段"), and
+// "撤销修改"; the inventories stay as they were until "刷新声韵调表".
 //
 // Keys in the entry list and the comparison lists: Enter plays (in the entry
 // list only when "记录改变自动放音" is off), Alt+P and Alt+C play. The

@@ -284,6 +284,37 @@ private slots:
         QCOMPARE(s.dialogs.shown.last(), qMakePair(u"提示"_s, kMsgNothingToUndo));
     }
 
+    // A final that cannot be split, or that segmentation would not cut back
+    // the same way, is refused (the latter with the warning) and nothing is written.
+    void unsplittableFinalIsRefused_data()
+    {
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("start");
+        QTest::newRow("no final") << u"n"_s << u"提示"_s << u" 第 1 个词条的记音"_s;
+        QTest::newRow("not cut back") << u"wan"_s << u"警告"_s << cannotSplitMessage(CheckKind::Final, u"wan"_s);
+    }
+    void unsplittableFinalIsRefused()
+    {
+        QFETCH(QString, to);
+        QFETCH(QString, caption);
+        QFETCH(QString, start);
+        Site s;
+        auto w = s.window();
+        w->RGrpCheckType->button(int(CheckKind::Final))->click();
+        QCOMPARE(w->element(), u"a"_s);
+        const QVariant before = s.value(u"SELECT group_concat(PH, '|') FROM \"村\""_s);
+        w->CheckBoxAllList->setChecked(true);
+        w->EditModifyItem->setText(to);
+        w->BtnModifyAlone->click();
+        QCOMPARE(s.dialogs.shown.size(), 1);
+        QCOMPARE(s.dialogs.shown.first().first, caption);
+        QVERIFY2(s.dialogs.shown.first().second.startsWith(start), qPrintable(s.dialogs.shown.first().second));
+        QCOMPARE(s.value(u"SELECT group_concat(PH, '|') FROM \"村\""_s), before);
+        QCOMPARE(s.value(u"SELECT count(*) FROM \"sy村\" WHERE fn = ?"_s, {to}).toInt(), 0);
+        QVERIFY(!w->CheckBoxAllList->isChecked());
+    }
+
     // "预览" lists the change and writes nothing.
     void previewWritesNothing()
     {
