@@ -514,6 +514,9 @@ QWidget* TFormCheckSYD::buildResultPages()
     EditModifySyllable = new QLineEdit(GroupModifyWhole);
     EditModifySyllable->setObjectName(QStringLiteral("EditModifySyllable"));
     BtnModifyWhole = new QPushButton(QStringLiteral("修改"), GroupModifyWhole);
+    BtnModifyWhole->setObjectName(QStringLiteral("BtnModifyWhole"));
+    // LabelOldPH (the entry's transcription) stands over the entry list.
+    wl->addWidget(new QLabel(QStringLiteral("—>"), GroupModifyWhole));
     wl->addWidget(EditModifySyllable, 1);
     wl->addWidget(BtnModifyWhole);
     GroupModifyItem = new QGroupBox(QStringLiteral("只修改  声母"), remarks);
@@ -521,22 +524,54 @@ QWidget* TFormCheckSYD::buildResultPages()
     EditModifyItem = new QLineEdit(GroupModifyItem);
     EditModifyItem->setObjectName(QStringLiteral("EditModifyItem"));
     BtnModifyAlone = new QPushButton(QStringLiteral("修改"), GroupModifyItem);
+    BtnModifyAlone->setObjectName(QStringLiteral("BtnModifyAlone"));
+    BtnPreviewModify = new QPushButton(QStringLiteral("预览"), GroupModifyItem);
+    BtnPreviewModify->setObjectName(QStringLiteral("BtnPreviewModify"));
+    BtnUndoModify = new QPushButton(QStringLiteral("撤销修改"), GroupModifyItem);
+    BtnUndoModify->setObjectName(QStringLiteral("BtnUndoModify"));
+    CheckBoxAllList = new QCheckBox(QStringLiteral("全部替换"), GroupModifyItem);
+    CheckBoxAllList->setObjectName(QStringLiteral("CheckBoxAllList"));
+    ChBoxSelList = new QCheckBox(QStringLiteral("替换已选择"), GroupModifyItem);
+    ChBoxSelList->setObjectName(QStringLiteral("ChBoxSelList"));
     LabelItemCount = new QLabel(GroupModifyItem);
     LabelItemCount->setObjectName(QStringLiteral("LabelItemCount"));
-    il->addWidget(EditModifyItem, 0, 0);
-    il->addWidget(BtnModifyAlone, 0, 1);
-    il->addWidget(LabelItemCount, 1, 0, 1, 2);
+    // LabelOriginPH (the old value) stands over the entry list.
+    il->addWidget(new QLabel(QStringLiteral("—>"), GroupModifyItem), 0, 0);
+    il->addWidget(EditModifyItem, 0, 1);
+    il->addWidget(BtnModifyAlone, 0, 2);
+    il->addWidget(CheckBoxAllList, 1, 0, 1, 2);
+    il->addWidget(ChBoxSelList, 1, 2);
+    auto* more = new QHBoxLayout;
+    more->addStretch(1);
+    more->addWidget(BtnPreviewModify);
+    more->addWidget(BtnUndoModify);
+    il->addLayout(more, 2, 0, 1, 3);
+    il->addWidget(LabelItemCount, 3, 0, 1, 3);
+    il->setColumnStretch(1, 1);
     for (QLineEdit* e : {EditModifySyllable, EditModifyItem}) {
         e->setFont(app::ipaFont(14));
         recording::bindIme(e, [] { return recording::ImeKind::Ipa; });
     }
     EditModifySyllable->installEventFilter(this);
-    // The bulk correction belongs to its own piece of work.
-    BtnModifyWhole->setEnabled(false);
-    BtnModifyAlone->setEnabled(false);
+    // Off until a list holds an entry to work on.
+    for (QPushButton* b : {BtnModifyWhole, BtnModifyAlone, BtnPreviewModify})
+        b->setEnabled(false);
     ml->addWidget(GroupModifyWhole, 2, 0, 1, 3);
     ml->addWidget(GroupModifyItem, 3, 0, 1, 3);
     ml->setRowStretch(4, 1);
+    // The two scopes exclude each other; both may be off (the current row only).
+    connect(CheckBoxAllList, &QCheckBox::clicked, this, [this](bool on) {
+        if (on)
+            ChBoxSelList->setChecked(false);
+    });
+    connect(ChBoxSelList, &QCheckBox::clicked, this, [this](bool on) {
+        if (on)
+            CheckBoxAllList->setChecked(false);
+    });
+    connect(BtnModifyAlone, &QPushButton::clicked, this, &TFormCheckSYD::modifyAlone);
+    connect(BtnPreviewModify, &QPushButton::clicked, this, &TFormCheckSYD::previewModify);
+    connect(BtnModifyWhole, &QPushButton::clicked, this, &TFormCheckSYD::modifyWhole);
+    connect(BtnUndoModify, &QPushButton::clicked, this, &TFormCheckSYD::undoModify);
     PageResult->addTab(remarks, QStringLiteral("备注·修改"));
     PageResult->setCurrentIndex(1);
 
@@ -756,6 +791,8 @@ void TFormCheckSYD::fillEntries(const QList<EntryRow>& rows)
     const bool was = refilling_;
     refilling_ = true;
     entries_->setRows(rows);
+    for (QPushButton* b : {BtnModifyWhole, BtnModifyAlone, BtnPreviewModify})
+        b->setEnabled(!rows.isEmpty());
     if (rows.isEmpty())
         showEntry(-1);
     else
@@ -1127,6 +1164,156 @@ void TFormCheckSYD::refresh()
 void TFormCheckSYD::openWithPraat()
 {
     app::openWithPraat(ctx_, this, WavePlot1->FileName());
+}
+
+CorrectionRequest TFormCheckSYD::modifyRequest() const
+{
+    CorrectionRequest req;
+    req.kind = kind_;
+    req.from = element_;
+    req.to = EditModifyItem->text();
+    req.scope = CheckBoxAllList->isChecked() ? CorrectionScope::All
+                : ChBoxSelList->isChecked()  ? CorrectionScope::Ticked
+                                             : CorrectionScope::Current;
+    req.onlyRepresentative = ctx_.core.state().OnlyRepresentative;
+    // The current row, and for 切音表 the chosen row in every scope. A row
+    // without syllable number counts as the entry's first.
+    const int row = currentEntryRow();
+    if (row >= 0 && (req.scope == CorrectionScope::Current || kind_ == CheckKind::SyllableRow)) {
+        const EntryRow& e = entries_->row(row);
+        req.targets.append({e.id, kind_ == CheckKind::Tone ? 0 : std::max(1, e.syid)});
+    }
+    return req;
+}
+
+void TFormCheckSYD::showCorrectionMessage(const std::string& message)
+{
+    const QString text = QString::fromStdString(message);
+    if (messageCaption(message) == QStringLiteral("警告错误"))
+        ctx_.dialogs.warning(this, text);
+    else
+        ctx_.dialogs.information(this, text);
+}
+
+void TFormCheckSYD::reloadEntries(int row)
+{
+    // -1: the list's first row.
+    // The list is read again for the same element; moving in it plays nothing.
+    const bool was = refilling_;
+    refilling_ = true;
+    if (kind_ == CheckKind::IniFn)
+        chooseIniFnCell(iniFnCell_.y(), iniFnCell_.x());
+    else if (kind_ == CheckKind::Final)
+        chooseFinalsCell(finalsCell_.y(), finalsCell_.x());
+    else if (chosen_)
+        chooseElement(listValue_);
+    refilling_ = true;
+    if (row >= 0)
+        setCurrentEntryRow(std::min(row, entries_->rowCount() - 1));
+    refilling_ = was;
+}
+
+void TFormCheckSYD::modifyAlone()
+{
+    if (!chosen_ || entries_->rowCount() == 0)
+        return;
+    const bool autoPlay = ChBoxAutoPlay->isChecked();
+    ChBoxAutoPlay->setChecked(false);
+    const CorrectionRequest req = modifyRequest();
+    // Where the list goes afterwards: the current row (unless it is the last)
+    // for the current scope, the last ticked row but the list's last for the
+    // ticked scope, nowhere in particular for all.
+    const int rowCount = entries_->rowCount(), current = currentEntryRow();
+    int remembered = -1, ticked = 0;
+    if (req.scope == CorrectionScope::Current && current < rowCount - 1)
+        remembered = current;
+    if (req.scope == CorrectionScope::Ticked)
+        for (int i = 0; i < rowCount; ++i)
+            if (entries_->row(i).sel) {
+                ++ticked;
+                if (i < rowCount - 1)
+                    remembered = i;
+            }
+    for (QPushButton* b : {BtnModifyWhole, BtnModifyAlone, BtnPreviewModify, BtnUndoModify})
+        b->setEnabled(false);
+    cxGridExample->setEnabled(false);
+    auto r = Correction(ctx_.core.data(), check_.site()).modifyElement(req);
+    cxGridExample->setEnabled(true);
+    BtnUndoModify->setEnabled(true);
+    CheckBoxAllList->setChecked(false);
+    ChBoxSelList->setChecked(false);
+    if (r) {
+        reloadEntries(-1);
+        // The list is shorter now; the position is taken within the new list.
+        if (remembered >= 0) {
+            const int to = listRowAfterModify(remembered, ticked, entries_->rowCount());
+            const bool was = refilling_;
+            refilling_ = true;
+            setCurrentEntryRow(to);
+            refilling_ = was;
+        }
+    } else {
+        for (QPushButton* b : {BtnModifyWhole, BtnModifyAlone, BtnPreviewModify})
+            b->setEnabled(entries_->rowCount() > 0);
+    }
+    ChBoxAutoPlay->setChecked(autoPlay);
+    if (!r)
+        return showCorrectionMessage(r.error());
+    ctx_.dialogs.information(this, kMsgModifyDone);
+}
+
+void TFormCheckSYD::previewModify()
+{
+    if (!chosen_ || entries_->rowCount() == 0)
+        return;
+    CorrectionRequest req = modifyRequest();
+    req.dryRun = true;
+    auto r = Correction(ctx_.core.data(), check_.site()).modifyElement(req);
+    if (!r)
+        return showCorrectionMessage(r.error());
+    // A box shows a screenful; the rest is counted.
+    constexpr int kShown = 30;
+    QStringList lines;
+    lines << QStringLiteral("预览：将修改 %1 个词条、%2 个音节（尚未写入）。").arg(r->entries).arg(r->rows);
+    for (int i = 0; i < r->changed.size() && i < kShown; ++i) {
+        const ChangedEntry& c = r->changed[i];
+        lines << QStringLiteral("%1  %2 —> %3").arg(c.id).arg(c.before, c.ph);
+    }
+    if (r->changed.size() > kShown)
+        lines << QStringLiteral("……另有 %1 个词条").arg(r->changed.size() - kShown);
+    if (!r->skipped.isEmpty())
+        lines << QStringLiteral("不修改 %1 个词条（记音已在切分后改动，或不是音系字）。").arg(r->skipped.size());
+    ctx_.dialogs.information(this, lines.join(u'\n'));
+}
+
+void TFormCheckSYD::modifyWhole()
+{
+    const int row = currentEntryRow();
+    if (row < 0)
+        return;
+    const bool autoPlay = ChBoxAutoPlay->isChecked();
+    ChBoxAutoPlay->setChecked(false);
+    auto r = Correction(ctx_.core.data(), check_.site()).modifyWhole(entries_->row(row).id, EditModifySyllable->text());
+    // The list shows the entry as it now stands (its other rows may have come or gone).
+    if (r)
+        reloadEntries(row);
+    ChBoxAutoPlay->setChecked(autoPlay);
+    if (!r)
+        return showCorrectionMessage(r.error());
+    ctx_.dialogs.information(this, r->message);
+}
+
+void TFormCheckSYD::undoModify()
+{
+    const bool autoPlay = ChBoxAutoPlay->isChecked();
+    ChBoxAutoPlay->setChecked(false);
+    auto r = Correction(ctx_.core.data(), check_.site()).undoLast();
+    if (r)
+        reloadEntries(std::max(0, currentEntryRow()));
+    ChBoxAutoPlay->setChecked(autoPlay);
+    if (!r)
+        return showCorrectionMessage(r.error());
+    ctx_.dialogs.information(this, QStringLiteral("已撤销修改（%1 个词条）。").arg(r->entries));
 }
 
 void TFormCheckSYD::showEvent(QShowEvent* e)

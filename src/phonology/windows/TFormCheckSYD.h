@@ -7,7 +7,11 @@
 // "编辑中古音") Middle Chinese values are written through the logic. The upper
 // right pages collect two elements and look for minimal pairs (or compare
 // two typed texts); the pairs and both entry lists show on "比较结果", and
-// "播放比较词条" plays the two current entries one after the other.
+// "播放比较词条" plays the two current entries one after the other. Page
+// "备注·修改" corrects transcriptions through phonology::Correction: the
+// chosen element in the current row, the ticked rows or all ("只修改", with
+// "预览"), the current entry's whole transcription ("修改任一音段"), and
+// "撤销修改"; the inventories stay as they were until "刷新声韵调表".
 //
 // Keys in the entry list and the comparison lists: Enter plays (in the entry
 // list only when "记录改变自动放音" is off), Alt+P and Alt+C play. The
@@ -17,6 +21,7 @@
 // segmentation run or "刷新声韵调表" frees it. GUI thread only.
 
 #include "base/ui/AppContext.h"
+#include "phonology/Correction.h"
 #include "phonology/DSW_han_CheckSYD.h"
 #include "phonology/MinimalPairs.h"
 #include "signal/audio/PlayMCh.h"
@@ -107,10 +112,14 @@ public:
     QCheckBox* ChBoxEditMid = nullptr;       // "编辑中古音"
     QGroupBox* GroupModifyWhole = nullptr;   // "修改任一音段"
     QLineEdit* EditModifySyllable = nullptr;
-    QPushButton* BtnModifyWhole = nullptr;   // "修改": disabled here
+    QPushButton* BtnModifyWhole = nullptr;   // "修改"
     QGroupBox* GroupModifyItem = nullptr;    // "只修改  声母" …
     QLineEdit* EditModifyItem = nullptr;
-    QPushButton* BtnModifyAlone = nullptr;   // "修改": disabled here
+    QCheckBox* CheckBoxAllList = nullptr;    // "全部替换"
+    QCheckBox* ChBoxSelList = nullptr;       // "替换已选择"
+    QPushButton* BtnModifyAlone = nullptr;   // "修改"
+    QPushButton* BtnPreviewModify = nullptr; // "预览": the change list, nothing written
+    QPushButton* BtnUndoModify = nullptr;    // "撤销修改"
     QLabel* LabelItemCount = nullptr;        // "声母 p 共有 n 个"
     QCheckBox* ChBoxAutoPlay = nullptr;      // "记录改变自动放音"
     // Right and bottom
@@ -164,6 +173,12 @@ public:
     void backToRecording();
     void refresh();
     void openWithPraat();
+    // "备注·修改": the element change of "只修改", its preview, the whole
+    // change of "修改任一音段", and the undo of the last correction.
+    void modifyAlone();
+    void previewModify();
+    void modifyWhole();
+    void undoModify();
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -188,6 +203,9 @@ private:
     void pairPlayDone();
     void showError(const std::string& message);
     void rememberPosition();
+    CorrectionRequest modifyRequest() const;
+    void showCorrectionMessage(const std::string& message);
+    void reloadEntries(int row);
 
     app::AppContext& ctx_;
     CheckSYD check_;

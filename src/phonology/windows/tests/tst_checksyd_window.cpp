@@ -5,6 +5,7 @@
 #include "phonology/windows/EntryRowsModel.h"
 #include "phonology/windows/TFormCheckSYD.h"
 #include "phonology/tests/CheckSydFixture.h"
+#include "phonology/Correction.h"
 
 #include "app/LauncherWiring.h"
 #include "base/comm/RecordingPaths.h"
@@ -133,7 +134,7 @@ private slots:
         QCOMPARE(w->LabelOriginPH->text(), element);
         QCOMPARE(w->Entries()->rowCount(), listed);
         QCOMPARE(w->BtnExport->isEnabled(), false);
-        QCOMPARE(w->BtnModifyAlone->isEnabled(), false);
+        QCOMPARE(w->BtnModifyAlone->isEnabled(), listed > 0);
     }
 
     void chartCellsAndCardTooltips()
@@ -195,6 +196,140 @@ private slots:
         QVERIFY(m->setData(m->index(0, EntryRowsModel::ColMidShe), u"假"_s, Qt::EditRole));
         QCOMPARE(s.value(u"SELECT MidShe FROM \"村\" WHERE ID = 5"_s).toString(), u"假"_s);
         QCOMPARE(s.value(u"SELECT count(*) FROM \"sy村\" WHERE MidShe = '假'"_s).toInt(), 2);
+    }
+
+    // "只修改" on the initial t (entries 5 "ta⁵⁵ ka³¹" and 6 "ta⁵⁵"), the
+    // current row being entry 5 and entry 6 ticked.
+    void modifyInitialByScope_data()
+    {
+        QTest::addColumn<QString>("scope");   // the box clicked: all, ticked, or none
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("ph5");
+        QTest::addColumn<QString>("ph6");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("all") << u"all"_s << u"d"_s << u"da⁵⁵ ka³¹"_s << u"da⁵⁵"_s << kMsgModifyDone;
+        QTest::newRow("ticked") << u"ticked"_s << u"d"_s << u"ta⁵⁵ ka³¹"_s << u"da⁵⁵"_s << kMsgModifyDone;
+        QTest::newRow("current") << u"none"_s << u"d"_s << u"da⁵⁵ ka³¹"_s << u"ta⁵⁵"_s << kMsgModifyDone;
+        QTest::newRow("refused: a vowel") << u"all"_s << u"da"_s << u"ta⁵⁵ ka³¹"_s << u"ta⁵⁵"_s
+                                          << kMsgInitialHasToneOrVowel;
+        QTest::newRow("refused: a character") << u"all"_s << u"你"_s << u"ta⁵⁵ ka³¹"_s << u"ta⁵⁵"_s
+                                              << nonTranscriptionCharacterMessage(u'你');
+    }
+    void modifyInitialByScope()
+    {
+        QFETCH(QString, scope);
+        QFETCH(QString, to);
+        QFETCH(QString, ph5);
+        QFETCH(QString, ph6);
+        QFETCH(QString, message);
+        Site s;
+        auto w = s.window();
+        w->chooseElement(u"t"_s);
+        QCOMPARE(w->Entries()->rowCount(), 2);
+        EntryRowsModel* m = w->Entries();
+        QVERIFY(m->setData(m->index(1, EntryRowsModel::ColSel), Qt::Checked, Qt::CheckStateRole));
+        w->setCurrentEntryRow(0);
+        w->ChBoxAutoPlay->setChecked(true);
+        // The scopes exclude each other.
+        w->CheckBoxAllList->click();
+        w->ChBoxSelList->click();
+        QVERIFY(!w->CheckBoxAllList->isChecked());
+        w->ChBoxSelList->setChecked(scope == u"ticked"_s);
+        w->CheckBoxAllList->setChecked(scope == u"all"_s);
+        w->EditModifyItem->setText(to);
+        QVERIFY(w->BtnModifyAlone->isEnabled());
+        w->BtnModifyAlone->click();
+
+        QCOMPARE(s.dialogs.shown.size(), 1);
+        QCOMPARE(s.dialogs.shown.first(), qMakePair(u"提示"_s, message));
+        QCOMPARE(s.value(u"SELECT PH FROM \"村\" WHERE ID = 5"_s).toString(), ph5);
+        QCOMPARE(s.value(u"SELECT PH FROM \"村\" WHERE ID = 6"_s).toString(), ph6);
+        // The syllable rows agree with the word table.
+        QCOMPARE(s.value(u"SELECT count(*) FROM \"sy村\" s JOIN \"村\" w ON w.ID = s.ID "
+                         "WHERE s.ID IN (5, 6) AND s.ph <> w.PH"_s).toInt(), 0);
+        QCOMPARE(s.value(u"SELECT count(*) FROM \"sy村\" WHERE ini = 'd'"_s).toInt(),
+                 int(ph5.startsWith(u'd')) + int(ph6.startsWith(u'd')));
+        QVERIFY(!w->CheckBoxAllList->isChecked());
+        QVERIFY(!w->ChBoxSelList->isChecked());
+        QVERIFY(w->ChBoxAutoPlay->isChecked());
+        // After a run the edit shows the old value again; a refused value stays to be mended.
+        QCOMPARE(w->EditModifyItem->text(), message == kMsgModifyDone ? u"t"_s : to);
+        // The list is read again: what is left of t.
+        QCOMPARE(w->Entries()->rowCount(), int(ph5.startsWith(u't')) + int(ph6.startsWith(u't')));
+    }
+
+    // "修改任一音段", then "撤销修改" twice: the second has nothing left to undo.
+    void wholeChangeAndUndo()
+    {
+        Site s;
+        auto w = s.window();
+        w->chooseElement(u"t"_s);
+        w->setCurrentEntryRow(0);   // entry 5, two syllables
+        QCOMPARE(w->EditModifySyllable->text(), u"ta⁵⁵ ka³¹"_s);
+        w->EditModifySyllable->setText(u" tɔ³³ "_s);
+        w->BtnModifyWhole->click();
+        QCOMPARE(s.dialogs.shown.size(), 1);
+        QVERIFY(s.dialogs.shown.first().second.startsWith(u" 修改完毕！（用时： "_s));
+        QCOMPARE(s.value(u"SELECT PH || '|' || ptList FROM \"村\" WHERE ID = 5"_s).toString(), u"tɔ³³|³³"_s);
+        QCOMPARE(s.value(u"SELECT group_concat(syllable, ',') FROM \"sy村\" WHERE ID = 5"_s).toString(), u"tɔ³³"_s);
+        QCOMPARE(w->LabelOldPH->text(), u"tɔ³³"_s);
+
+        w->BtnUndoModify->click();
+        QCOMPARE(s.dialogs.shown.size(), 2);
+        QCOMPARE(s.dialogs.shown.last().first, u"提示"_s);
+        QCOMPARE(s.value(u"SELECT PH FROM \"村\" WHERE ID = 5"_s).toString(), u"ta⁵⁵ ka³¹"_s);
+        QCOMPARE(s.value(u"SELECT group_concat(syllable, ',') FROM (SELECT syllable FROM \"sy村\" "
+                         "WHERE ID = 5 ORDER BY syid)"_s).toString(), u"ta⁵⁵ ,ka³¹"_s);
+        w->BtnUndoModify->click();
+        QCOMPARE(s.dialogs.shown.last(), qMakePair(u"提示"_s, kMsgNothingToUndo));
+    }
+
+    // A final that cannot be split, or that segmentation would not cut back
+    // the same way, is refused (the latter with the warning) and nothing is written.
+    void unsplittableFinalIsRefused_data()
+    {
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("start");
+        QTest::newRow("no final") << u"n"_s << u"提示"_s << u" 第 1 个词条的记音"_s;
+        QTest::newRow("not cut back") << u"wan"_s << u"警告"_s << cannotSplitMessage(CheckKind::Final, u"wan"_s);
+    }
+    void unsplittableFinalIsRefused()
+    {
+        QFETCH(QString, to);
+        QFETCH(QString, caption);
+        QFETCH(QString, start);
+        Site s;
+        auto w = s.window();
+        w->RGrpCheckType->button(int(CheckKind::Final))->click();
+        QCOMPARE(w->element(), u"a"_s);
+        const QVariant before = s.value(u"SELECT group_concat(PH, '|') FROM \"村\""_s);
+        w->CheckBoxAllList->setChecked(true);
+        w->EditModifyItem->setText(to);
+        w->BtnModifyAlone->click();
+        QCOMPARE(s.dialogs.shown.size(), 1);
+        QCOMPARE(s.dialogs.shown.first().first, caption);
+        QVERIFY2(s.dialogs.shown.first().second.startsWith(start), qPrintable(s.dialogs.shown.first().second));
+        QCOMPARE(s.value(u"SELECT group_concat(PH, '|') FROM \"村\""_s), before);
+        QCOMPARE(s.value(u"SELECT count(*) FROM \"sy村\" WHERE fn = ?"_s, {to}).toInt(), 0);
+        QVERIFY(!w->CheckBoxAllList->isChecked());
+    }
+
+    // "预览" lists the change and writes nothing.
+    void previewWritesNothing()
+    {
+        Site s;
+        auto w = s.window();
+        w->chooseElement(u"t"_s);
+        w->CheckBoxAllList->setChecked(true);
+        w->EditModifyItem->setText(u"d"_s);
+        w->BtnPreviewModify->click();
+        QCOMPARE(s.dialogs.shown.size(), 1);
+        const QString shown = s.dialogs.shown.first().second;
+        QVERIFY2(shown.contains(u"5  ta⁵⁵ ka³¹ —> da⁵⁵ ka³¹"_s), qPrintable(shown));
+        QVERIFY2(shown.contains(u"6  ta⁵⁵ —> da⁵⁵"_s), qPrintable(shown));
+        QCOMPARE(s.value(u"SELECT count(*) FROM \"村\" WHERE PH LIKE 'd%'"_s).toInt(), 0);
+        QCOMPARE(s.value(u"SELECT count(*) FROM \"sy村\" WHERE ini = 'd'"_s).toInt(), 0);
     }
 
     void searchReportsWhatItDidNotFind_data()
