@@ -5,7 +5,9 @@
 //   2. Speed of finding the times of a whole site: ENTRIES entries (default
 //      5,000) with 2 s recordings, on THREADS threads (default 2).
 //   3. Speed of the CLDF export of SITES sites (default 100) of 5,000 entries.
-// Usage: bench_interchange [ENTRIES [THREADS [SITES]]]
+// Usage: bench_interchange [ENTRIES [THREADS [SITES [--cldf DIR]]]]
+//   --cldf DIR: only the CLDF export (no recordings, no times), written to DIR and
+//   kept there, so that the files of two builds can be compared byte for byte.
 #include "base/comm/RecordingPaths.h"
 #include "phonology/C_CheckCutSYD.h"
 #include "phonology/CldfExport.h"
@@ -113,7 +115,9 @@ int main(int argc, char** argv)
     const int entries = argc > 1 ? std::atoi(argv[1]) : 5000;
     const int threads = argc > 2 ? std::atoi(argv[2]) : 2;
     const int sites = argc > 3 ? std::atoi(argv[3]) : 100;
-    accuracy();
+    const bool cldfOnly = argc > 5 && QByteArray(argv[4]) == "--cldf";
+    if (!cldfOnly)
+        accuracy();
 
     QTemporaryDir dir;
     const QString home = dir.path() + QStringLiteral("/");
@@ -133,6 +137,8 @@ int main(int argc, char** argv)
             (void)dm.exec(QStringLiteral("INSERT INTO bench (ID, Phrase, Notes, PH, BeiZhu) VALUES (?, ?, ?, ?, ?)"),
                           {id, QStringLiteral("字%1").arg(id % 900), QStringLiteral("义%1").arg(id % 900), sy.join(QLatin1Char(' ')),
                            QStringLiteral("note, \"%1\"").arg(id)});
+            if (cldfOnly)
+                continue;
             // A 2 s recording of the word.
             auto word = randomWord(g, n);
             double ms = 300;
@@ -149,23 +155,25 @@ int main(int argc, char** argv)
     if (!cut.prepare() || !cut.segmentSite())
         return 1;
 
-    phonology::SyllableTimes times(dm, home, site);
     QElapsedTimer clock;
-    clock.start();
-    const std::clock_t cpu0 = std::clock();
-    int lastShown = -1;
-    auto run = times.findSite({threads, [&](int p) {
-                                   if (p / 25 != lastShown) std::fprintf(stderr, "  %d %%\n", p), lastShown = p / 25;
-                               }});
-    const double s = clock.elapsed() / 1000.0;
-    const double cpu = double(std::clock() - cpu0) / CLOCKS_PER_SEC;
-    if (!run) {
-        std::fprintf(stderr, "%s\n", run.error().c_str());
-        return 1;
+    if (!cldfOnly) {
+        clock.start();
+        phonology::SyllableTimes times(dm, home, site);
+        const std::clock_t cpu0 = std::clock();
+        int lastShown = -1;
+        auto run = times.findSite({threads, [&](int p) {
+                                       if (p / 25 != lastShown) std::fprintf(stderr, "  %d %%\n", p), lastShown = p / 25;
+                                   }});
+        const double s = clock.elapsed() / 1000.0;
+        const double cpu = double(std::clock() - cpu0) / CLOCKS_PER_SEC;
+        if (!run) {
+            std::fprintf(stderr, "%s\n", run.error().c_str());
+            return 1;
+        }
+        std::printf("Syllable times: %d entries of 2 s on %d threads: %.2f s wall, %.2f s CPU (%.2f ms CPU per second of "
+                    "audio), %d timed, %d skipped (target < 10 s for 5,000)\n",
+                    entries, threads, s, cpu, cpu * 1000 / (entries * 2.0), run->timed, int(run->skipped.size()));
     }
-    std::printf("Syllable times: %d entries of 2 s on %d threads: %.2f s wall, %.2f s CPU (%.2f ms CPU per second of "
-                "audio), %d timed, %d skipped (target < 10 s for 5,000)\n",
-                entries, threads, s, cpu, cpu * 1000 / (entries * 2.0), run->timed, int(run->skipped.size()));
 
     // CLDF: the same word list under many sites.
     QStringList names;
@@ -182,7 +190,8 @@ int main(int argc, char** argv)
         (void)tx.commit();
     }
     clock.restart();
-    auto counts = phonology::exportCldf(dm, names, home + QStringLiteral("cldf"));
+    const QString out = cldfOnly ? QString::fromLocal8Bit(argv[5]) : home + QStringLiteral("cldf");
+    auto counts = phonology::exportCldf(dm, names, out);
     const double c = clock.elapsed() / 1000.0;
     if (!counts) {
         std::fprintf(stderr, "%s\n", counts.error().c_str());

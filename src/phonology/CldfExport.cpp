@@ -123,8 +123,13 @@ Result<CldfCounts> exportCldf(store::TDataModuleAllUse& db, const QStringList& s
                                 text(r, "GISProvince"), text(r, "GISCity"), text(r, "GISCountry")});
         ++counts.languages;
 
-        // Each entry's syllables as initial, final and tone segments.
-        QHash<qint64, QStringList> segments, syllables;
+        // Each entry's form (its syllables, blank-separated) and its segments
+        // (initial, final and tone, with "+" between syllables), built as text
+        // row by row: a site has thousands of entries and this runs per site.
+        struct Cut {
+            QString form, segments;
+        };
+        QHash<qint64, Cut> cuts;
         const QString sy = db.storedTableName(syllableTableName(site));
         if (!sy.isEmpty()) {
             auto q = db.query(QStringLiteral("SELECT ID, syllable, ini, fn, pt FROM %1 WHERE syllable IS NOT NULL "
@@ -133,22 +138,32 @@ Result<CldfCounts> exportCldf(store::TDataModuleAllUse& db, const QStringList& s
                 return fail(q.error());
             while (q->next()) {
                 const qint64 id = q->value(0).toLongLong();
-                QStringList& seg = segments[id];
-                if (!seg.isEmpty())
-                    seg << QStringLiteral("+");
+                auto it = cuts.find(id);
+                const bool added = it == cuts.end();
+                if (added)
+                    it = cuts.insert(id, {});
+                Cut& cut = it.value();
+                if (!cut.segments.isEmpty())
+                    cut.segments += QStringLiteral(" +");
                 for (int c = 2; c <= 4; ++c)
-                    if (const QString v = comm::trimBlanks(q->value(c).toString()); !v.isEmpty())
-                        seg << v;
-                syllables[id] << comm::trimBlanks(q->value(1).toString());   // a syllable keeps the blank after it
+                    if (const QString v = comm::trimBlanks(q->value(c).toString()); !v.isEmpty()) {
+                        if (!cut.segments.isEmpty())
+                            cut.segments += QLatin1Char(' ');
+                        cut.segments += v;
+                    }
+                if (!added)
+                    cut.form += QLatin1Char(' ');
+                cut.form += comm::trimBlanks(q->value(1).toString());   // a syllable keeps the blank after it
             }
         }
         auto q = db.query(QStringLiteral("SELECT ID, Phrase, Notes, PH, BeiZhu FROM %1 ORDER BY rowid").arg(quoteIdent(db.storedTableName(site))));
         if (!q)
             return fail(q.error());
-        QHash<QString, int> formIds;
+        QHash<qint64, int> seenIds;   // the site's language is the same on every row
         while (q->next()) {
             const QString ph = q->value(3).toString();
-            if (comm::trimBlanks(ph).isEmpty())
+            const QString written = comm::trimBlanks(ph);
+            if (written.isEmpty())
                 continue;   // no form to give
             const qint64 id = q->value(0).toLongLong();
             const QString item = q->value(1).toString(), gloss = q->value(2).toString();
@@ -157,14 +172,16 @@ Result<CldfCounts> exportCldf(store::TDataModuleAllUse& db, const QStringList& s
             if (param.isEmpty()) {
                 param = QStringLiteral("C%1").arg(concepts.size() + 1);
                 concepts.insert(key, param);
-                parameters += csvRecord({param, item, gloss});
+                appendCsvRecord(parameters, {param, item, gloss});
                 ++counts.parameters;
             }
             QString formId = lang + QLatin1Char('-') + QString::number(id);
-            if (const int seen = formIds[formId]++; seen > 0)
+            if (const int seen = seenIds[id]++; seen > 0)
                 formId += QLatin1Char('-') + QString::number(seen + 1);
-            const QString form = syllables.contains(id) ? syllables[id].join(QLatin1Char(' ')) : comm::trimBlanks(ph);
-            forms += csvRecord({formId, lang, param, ph, form, segments.value(id).join(QLatin1Char(' ')), q->value(4).toString()});
+            const auto cut = cuts.constFind(id);
+            const bool cutUp = cut != cuts.cend();
+            appendCsvRecord(forms, {formId, lang, param, ph, cutUp ? cut->form : written, cutUp ? cut->segments : QString(),
+                                    q->value(4).toString()});
             ++counts.forms;
         }
     }

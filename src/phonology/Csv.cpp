@@ -2,20 +2,48 @@
 
 namespace lirra::phonology {
 
+namespace {
+
+void appendField(QByteArray& out, QStringView field)
+{
+    bool quote = false;
+    for (QChar c : field)
+        if (c == u',' || c == u'"' || c == u'\r' || c == u'\n') {
+            quote = true;
+            break;
+        }
+    if (!quote) {
+        out += field.toUtf8();
+        return;
+    }
+    QByteArray v = field.toUtf8();
+    v.replace("\"", "\"\"");
+    out += '"';
+    out += v;
+    out += '"';
+}
+
+} // namespace
+
+void appendCsvRecord(QByteArray& out, std::initializer_list<QStringView> fields)
+{
+    bool first = true;
+    for (QStringView f : fields) {
+        if (!first)
+            out += ',';
+        first = false;
+        appendField(out, f);
+    }
+    out += "\r\n";
+}
+
 QByteArray csvRecord(const QStringList& fields)
 {
     QByteArray out;
     for (qsizetype i = 0; i < fields.size(); ++i) {
         if (i)
             out += ',';
-        const QByteArray v = fields[i].toUtf8();
-        if (v.contains(',') || v.contains('"') || v.contains('\r') || v.contains('\n')) {
-            QByteArray q = v;
-            q.replace("\"", "\"\"");
-            out += '"' + q + '"';
-        } else {
-            out += v;
-        }
+        appendField(out, fields[i]);
     }
     return out + "\r\n";
 }

@@ -9,10 +9,16 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+
+#include <initializer_list>
 
 namespace lirra::phonology {
 
 QByteArray csvRecord(const QStringList& fields);
+// The same record appended to `out`: a writer of many rows builds one buffer
+// without a list and a record's bytes per row.
+void appendCsvRecord(QByteArray& out, std::initializer_list<QStringView> fields);
 
 // The records of a whole file (a BOM is skipped). Fails on a quote left open
 // or text after a closing quote.

@@ -10,9 +10,12 @@ bool isAcceptablePraat(const QString& path)
     return fi.isFile() && fi.isExecutable() && fi.fileName().contains(QStringLiteral("praat"), Qt::CaseInsensitive);
 }
 
-QStringList praatArguments(const QString& wavPath)
+QStringList praatArguments(const QString& wavPath, const QString& textGridPath)
 {
-    return {QStringLiteral("--open"), wavPath};
+    QStringList args{QStringLiteral("--open"), wavPath};
+    if (!textGridPath.isEmpty())
+        args << textGridPath;
+    return args;
 }
 
 } // namespace lirra::app

@@ -8,7 +8,7 @@
 
 namespace lirra::app {
 
-void openWithPraat(AppContext& ctx, QWidget* parent, const QString& wavPath)
+void openWithPraat(AppContext& ctx, QWidget* parent, const QString& wavPath, const QString& textGridPath)
 {
     if (wavPath.isEmpty() || !QFileInfo::exists(wavPath)) {
         ctx.dialogs.information(parent, QStringLiteral(" 该词条没有录音！"));
@@ -31,7 +31,7 @@ void openWithPraat(AppContext& ctx, QWidget* parent, const QString& wavPath)
             return;
         ini.writeString(kPraatPathKey, chosen);
     }
-    ctx.shell.startDetached(ini.readString(kPraatPathKey), praatArguments(wavPath));
+    ctx.shell.startDetached(ini.readString(kPraatPathKey), praatArguments(wavPath, textGridPath));
 }
 
 } // namespace lirra::app

@@ -17,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QKeyEvent>
@@ -412,7 +413,17 @@ void TFormREC::OpenInFileManager()
 
 void TFormREC::OpenWithPraat()
 {
-    app::openWithPraat(ctx_, this, WavePlot1->FileName());
+    // A TextGrid written beside the recording (same name) is offered with it,
+    // so that the syllable boundaries can be seen and corrected in Praat.
+    const QString wav = WavePlot1->FileName();
+    QString grid;
+    if (!wav.isEmpty() && QFileInfo::exists(wav)) {
+        const QFileInfo fi(wav);
+        const QString beside = fi.dir().filePath(fi.completeBaseName() + QStringLiteral(".TextGrid"));
+        if (QFileInfo::exists(beside) && ctx_.dialogs.question(this, QStringLiteral("录音旁有该词条的 TextGrid，一并用 Praat 打开吗？")))
+            grid = beside;
+    }
+    app::openWithPraat(ctx_, this, wav, grid);
 }
 
 void TFormREC::keyPressEvent(QKeyEvent* e)

@@ -78,6 +78,8 @@ private slots:
         QVERIFY(!isAcceptablePraat(make(QStringLiteral("praat-notexec"), false)));
         QVERIFY(!isAcceptablePraat(dir.path() + QStringLiteral("/praat-missing")));
         QCOMPARE(praatArguments(QStringLiteral("/x/a b.wav")), (QStringList{QStringLiteral("--open"), QStringLiteral("/x/a b.wav")}));
+        QCOMPARE(praatArguments(QStringLiteral("/x/a b.wav"), QStringLiteral("/x/a b.TextGrid")),
+                 (QStringList{QStringLiteral("--open"), QStringLiteral("/x/a b.wav"), QStringLiteral("/x/a b.TextGrid")}));
     }
 
     void missingDatabaseEndsTheProgram()

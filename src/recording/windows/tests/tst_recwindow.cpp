@@ -18,6 +18,8 @@
 #include "workbook/Workbook.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -774,12 +776,24 @@ private slots:
         QCOMPARE(b.shell.started.size(), 1);
         QCOMPARE(b.shell.started[0].first, praat);
         QCOMPARE(b.shell.started[0].second, (QStringList{QStringLiteral("--open"), file}));
+        // A TextGrid beside the recording is offered with it; declined, the sound goes alone.
+        const QString grid = QFileInfo(file).dir().filePath(QFileInfo(file).completeBaseName() + QStringLiteral(".TextGrid"));
+        QFile g(grid);
+        QVERIFY(g.open(QIODevice::WriteOnly));
+        g.close();
+        b.dialogs.answers = {false, true};
+        b.w->OpenWithPraat();
+        b.w->OpenWithPraat();
+        QCOMPARE(b.shell.started.size(), 3);
+        QCOMPARE(b.shell.started[1].second, (QStringList{QStringLiteral("--open"), file}));
+        QCOMPARE(b.shell.started[2].second, (QStringList{QStringLiteral("--open"), file, grid}));
+        QVERIFY(QFile::remove(grid));
         // A path that is not acceptable asks again; cancelling ends it.
         b.core->settings().writeString(QStringLiteral("PraatPath"), QStringLiteral("/bin/sh"));
         const int before = b.dialogs.shown.size();
         b.w->OpenWithPraat();
         QCOMPARE(b.dialogs.shown.size(), before + 1);
-        QCOMPARE(b.shell.started.size(), 1);
+        QCOMPARE(b.shell.started.size(), 3);
     }
 
     void theLauncherKeepsTheWindowUntilASiteSwitchFreesIt()
