@@ -1,6 +1,7 @@
 #include "phonology/windows/TFormCheckSYD.h"
 
 #include "base/comm/RecordingPaths.h"
+#include "base/ui/DataMemo.h"
 #include "base/ui/Fonts.h"
 #include "base/ui/Maker.h"
 #include "base/ui/PraatHandOff.h"
@@ -494,7 +495,7 @@ QWidget* TFormCheckSYD::buildResultPages()
     auto* ml = new QGridLayout(remarks);
     ml->setContentsMargins(2, 2, 2, 2);
     ml->addWidget(new QLabel(QStringLiteral("备  注"), remarks), 0, 0);
-    MemoRemark = new QPlainTextEdit(remarks);
+    MemoRemark = app::dataMemo(new QPlainTextEdit(remarks));
     MemoRemark->setObjectName(QStringLiteral("MemoRemark"));
     MemoRemark->setMaximumHeight(60);
     MemoRemark->installEventFilter(this);

@@ -456,6 +456,27 @@ private slots:
         QVERIFY(!w->BtnPlayManual->isEnabled());
     }
 
+    // Typed as a linguist does: the remark, then Tab to go on. The tab must
+    // leave the box (it once went into the text and kept the focus there, so
+    // nothing was stored until the window closed).
+    void aRemarkTypedAndTabbedIsStored()
+    {
+        Site s;
+        auto w = s.window();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        w->chooseElement(u"t"_s);
+        w->setCurrentEntryRow(1);
+        w->activateWindow();
+        w->MemoRemark->setFocus();
+        QTest::keyClicks(w->MemoRemark, "tone?");
+        QTest::keyClick(w->MemoRemark, Qt::Key_Tab);
+        QVERIFY(!w->MemoRemark->hasFocus());
+        QCOMPARE(w->MemoRemark->toPlainText(), u"tone?"_s);
+        QCOMPARE(s.value(u"SELECT BeiZhu FROM \"村\" WHERE ID = 6"_s).toString(), u"tone?"_s);
+        QVERIFY(w->Entries()->row(1).isConfirm);
+    }
+
     void closingRemembersTheEntry()
     {
         Site s;
