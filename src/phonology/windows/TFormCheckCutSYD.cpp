@@ -1,6 +1,7 @@
 #include "phonology/windows/TFormCheckCutSYD.h"
 
 #include "base/ui/Fonts.h"
+#include "base/ui/ToolButton.h"
 #include "base/ui/TFormProgress.h"
 #include "phonology/windows/ListedEntriesModel.h"
 #include "phonology/windows/TFormReplace.h"
@@ -77,12 +78,7 @@ void TFormCheckCutSYD::buildLayout()
     root->setContentsMargins(4, 4, 4, 0);
     auto* tools = new QHBoxLayout;
     auto button = [this, tools](QPushButton*& b, const QString& text, const char* name) {
-        b = new QPushButton(text, this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setFont(app::chineseFont());
-        // Enter belongs to the list and the edit, never to a default button.
-        b->setAutoDefault(false);
-        tools->addWidget(b);
+        b = app::toolButton(this, tools, text, name);
     };
     button(BtnCheckSYD, QStringLiteral("只切分错误记音"), "BtnCheckSYD");
     button(BtnCutSYD, QStringLiteral("切分声韵调"), "BtnCutSYD");

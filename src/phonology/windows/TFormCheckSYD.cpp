@@ -3,6 +3,7 @@
 #include "base/comm/RecordingPaths.h"
 #include "base/ui/DataMemo.h"
 #include "base/ui/Fonts.h"
+#include "base/ui/ToolButton.h"
 #include "base/ui/Maker.h"
 #include "base/ui/PraatHandOff.h"
 #include "base/ui/TFormProgress.h"
@@ -198,11 +199,7 @@ void TFormCheckSYD::buildLayout()
     RGrpCheckType->button(0)->setChecked(true);
     tools->addWidget(kinds);
     auto button = [this, tools](QPushButton*& b, const QString& text, const char* name) {
-        b = new QPushButton(text, this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setFont(app::chineseFont());
-        b->setAutoDefault(false);
-        tools->addWidget(b);
+        b = app::toolButton(this, tools, text, name);
     };
     button(BtnMaxTable, QStringLiteral("最大化 校音表"), "BtnMaxTable");
     button(BtnRefresh, QStringLiteral("刷新声韵调表"), "BtnRefresh");
