@@ -1,6 +1,7 @@
 #include "recording/windows/TFormREC.h"
 
 #include "recording/windows/SyllableBoundaries.h"
+#include "recording/windows/PraatGridRoundTrip.h"
 
 #include "base/ui/PraatHandOff.h"
 #include "base/ui/TFormProgress.h"
@@ -61,6 +62,7 @@ TFormREC::TFormREC(app::AppContext& context, const RecordingAudio& audio, QWidge
     boundaries_ = new SyllableBoundaries(WavePlot1, ctx_.core.data(), [this] { return programFolder(); },
                                          [this] { return site(); });
     boundaries_->onError = [this](const QString& m) { ShowStatus(m); };
+    praatGrids_ = std::make_unique<PraatGridRoundTrip>(ctx_, [this] { return programFolder(); }, [this] { return site(); });
     // At creation
     BtnSave->setEnabled(false);
     ChBoxShowPH->setChecked(true);
@@ -413,17 +415,24 @@ void TFormREC::OpenInFileManager()
 
 void TFormREC::OpenWithPraat()
 {
-    // A TextGrid written beside the recording (same name) is offered with it,
-    // so that the syllable boundaries can be seen and corrected in Praat.
+    // The entry's TextGrid (beside the recording) goes with it, so that the
+    // syllable boundaries can be seen and corrected in Praat.
     const QString wav = WavePlot1->FileName();
-    QString grid;
-    if (!wav.isEmpty() && QFileInfo::exists(wav)) {
-        const QFileInfo fi(wav);
-        const QString beside = fi.dir().filePath(fi.completeBaseName() + QStringLiteral(".TextGrid"));
-        if (QFileInfo::exists(beside) && ctx_.dialogs.question(this, QStringLiteral("录音旁有该词条的 TextGrid，一并用 Praat 打开吗？")))
-            grid = beside;
-    }
+    const auto e = CurrentEntry();
+    const QString grid = praatGrids_->offer(this, wav, e ? std::optional<qint64>(e->id) : std::nullopt);
     app::openWithPraat(ctx_, this, wav, grid);
+}
+
+void TFormREC::changeEvent(QEvent* e)
+{
+    QDialog::changeEvent(e);
+    // Back from Praat: a TextGrid saved there is offered to be read back,
+    // unless a take not yet saved stands for the recording it was made on.
+    if (e->type() == QEvent::ActivationChange && isActiveWindow() && !takes_->pending() && !takes_->recording()
+        && praatGrids_->takeBack(this)) {
+        boundaries_->showEntry(boundaries_->entry() ? std::optional<qint64>(boundaries_->entry()->id) : std::nullopt);
+        ShowStatus(QStringLiteral("音节边界已从 TextGrid 读回。"));
+    }
 }
 
 void TFormREC::keyPressEvent(QKeyEvent* e)

@@ -119,6 +119,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Alt+X and Alt+C reach here from any other control of the window.
     void keyPressEvent(QKeyEvent* e) override;
+    // Coming back to the window reads back a TextGrid saved in Praat.
+    void changeEvent(QEvent* e) override;
 
 private:
     QPointer<class TFormImg> picture_;   // kept while open; follows the current entry
@@ -138,6 +140,7 @@ private:
     WordListPanel* panel_ = nullptr;   // a child of the window
     EntryFields* fields_ = nullptr;    // a child of the window
     class SyllableBoundaries* boundaries_ = nullptr;   // a child of the plot's channel window
+    std::unique_ptr<class PraatGridRoundTrip> praatGrids_;
     bool ready_ = false;
     bool altCombo_ = false;        // a key went down while Alt was held
     bool splittersRestored_ = false;

@@ -1,10 +1,16 @@
 // The syllable boundaries over the recording window's waveform: found when an
 // entry is first shown, drawn where they lie, and a dragged line stored as set
-// by hand.
+// by hand; and their round trip through a TextGrid corrected in Praat.
 #include "base/comm/RecordingPaths.h"
 #include "phonology/C_CheckCutSYD.h"
 #include "phonology/SyllableTimes.h"
 #include "recording/windows/SyllableBoundaries.h"
+#include "recording/windows/PraatGridRoundTrip.h"
+#include "base/ui/AppContext.h"
+#include "base/ui/testing/ScriptedDialogs.h"
+#include "phonology/TextGrid.h"
+#include "sites/tests/SitesFixture.h"
+#include "store/SqlText.h"
 #include "signal/analysis/SynthSyllables.h"
 #include "signal/widgets/WavePlot.h"
 #include "store/ShippedDatabase.h"
@@ -108,6 +114,80 @@ private slots:
         // A new search keeps it.
         QVERIFY(times.findSite());
         QCOMPARE(*times.entry(1)->syllables[0].end, moved);
+    }
+    void textGridCorrectedInPraatIsReadBackWhenAsked()
+    {
+        testing::SitesFixture f;
+        testing::ScriptedDialogs dialogs;
+        testing::RecordingShell shell;
+        app::AppContext ctx{*f.core, dialogs, shell};
+        const QString site = f.create(QStringLiteral("abc"));
+        QVERIFY(f.core->data().exec(QStringLiteral("INSERT INTO %1 (ID, Phrase, Notes, PH, RecNo, YXNum) VALUES (7, '大爸', '大爸', ?, 1, 0)")
+                                        .arg(store::quoteIdent(site)),
+                                    {QStringLiteral("ta⁵⁵ pa³³")}));
+        phonology::CheckCutSYD cut(f.core->data(), site);
+        QVERIFY(cut.prepare() && cut.segmentSite());
+        using sig::synth::SynthSyllable;
+        const QString wav = *comm::MakeRecName(f.home(), site, QStringLiteral("大爸"), 7);
+        writeWav(wav, sig::synth::word(44100, {SynthSyllable{0, 260, 0, 150, 150}, SynthSyllable{60, 260, 0, 0, 120}}).samples);
+        phonology::SyllableTimes times(f.core->data(), f.home(), site);
+        QVERIFY(times.findSite());
+        QVERIFY(times.entry(7) && times.entry(7)->timed());
+        const QString grid = recording::PraatGridRoundTrip::gridBeside(wav);
+        recording::PraatGridRoundTrip trip(ctx, [&] { return f.home(); }, [&] { return site; });
+
+        // Declined: nothing is written. Agreed: the grid is written beside the recording.
+        dialogs.answers = {false, true};
+        QVERIFY(trip.offer(nullptr, wav, 7).isEmpty());
+        QVERIFY(!QFileInfo::exists(grid));
+        QCOMPARE(trip.offer(nullptr, wav, 7), grid);
+        QVERIFY2(QFileInfo::exists(grid), qPrintable(dialogs.texts().join(QLatin1Char('|'))));
+        // Back without a save in Praat: nothing is asked.
+        const int asked = dialogs.shown.size();
+        QVERIFY(!trip.takeBack(nullptr));
+        QCOMPARE(dialogs.shown.size(), asked);
+
+        // Praat moves the boundary between the syllables 40 ms later and saves.
+        QFile in(grid);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        auto tg = phonology::readTextGrid(in.readAll());
+        in.close();
+        QVERIFY(tg);
+        const double before = *times.entry(7)->syllables[0].end;
+        for (auto& tier : tg->tiers)
+            for (int i = 0; i + 1 < tier.intervals.size(); ++i)
+                if (std::abs(tier.intervals[i].xmax - before / 1000.0) < 1e-6) {
+                    tier.intervals[i].xmax += 0.04;
+                    tier.intervals[i + 1].xmin += 0.04;
+                }
+        QTest::qWait(20);   // a new modification time even on coarse clocks
+        QVERIFY(QFile::remove(grid));
+        QFile out(grid);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(phonology::writeTextGrid(*tg));
+        out.close();
+
+        // Refused once, the same save is not asked again; a later save is read back.
+        dialogs.answers = {false};
+        QVERIFY(!trip.takeBack(nullptr));
+        QVERIFY(!trip.takeBack(nullptr));
+        QCOMPARE(*times.entry(7)->syllables[0].end, before);
+        QVERIFY(out.open(QIODevice::Append));
+        out.write("\n");
+        out.close();
+        dialogs.answers = {true};
+        QVERIFY(trip.takeBack(nullptr));
+        const auto stored = times.entry(7);
+        QVERIFY(std::abs(*stored->syllables[0].end - (before + 40.0)) < 0.01);
+        QVERIFY(stored->syllables[0].hand && stored->syllables[1].hand);
+
+        // The grid now there is offered as it is, never rewritten.
+        const QByteArray kept = [&] { QFile g(grid); g.open(QIODevice::ReadOnly); return g.readAll(); }();
+        dialogs.answers = {true};
+        QCOMPARE(trip.offer(nullptr, wav, 7), grid);
+        QFile again(grid);
+        QVERIFY(again.open(QIODevice::ReadOnly));
+        QCOMPARE(again.readAll(), kept);
     }
 };
 
