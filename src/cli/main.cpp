@@ -12,6 +12,7 @@
 #include "cli/CliOutput.h"
 #include "cli/CoreCommands.h"
 #include "cli/DataCommands.h"
+#include "cli/DocumentCommands.h"
 #include "cli/CorrectionCommands.h"
 #include "cli/InterchangeCommands.h"
 #include "cli/FormantCommands.h"
@@ -52,6 +53,7 @@ QString helpText()
         + cli::verificationCommandsHelp()
         + cli::correctionCommandsHelp()
         + cli::interchangeCommandsHelp()
+        + cli::documentCommandsHelp()
         + QStringLiteral("  wav-info FILE                       rate, channels, bits, frames and seconds of a WAV file (JSON)\n"
                          "  wav-cut IN OUT --from-ms A --to-ms B\n"
                          "                                      save the part between A and B ms as 16-bit PCM\n"
@@ -140,6 +142,8 @@ int run(int argc, char** argv)
     if (auto rc = cli::dispatchCorrectionCommand(home, args))
         return *rc;
     if (auto rc = cli::dispatchInterchangeCommand(home, args))
+        return *rc;
+    if (auto rc = cli::dispatchDocumentCommand(home, args))
         return *rc;
     if (auto rc = cli::dispatchRefdataCommand(args))
         return *rc;
