@@ -18,6 +18,7 @@
 #include "base/ui/AppContext.h"
 #include "phonology/C_CheckCutSYD.h"
 #include "signal/audio/PlayMCh.h"
+#include "signal/widgets/EntryPlayer.h"
 
 #include <QDialog>
 
@@ -110,7 +111,7 @@ private:
     app::AppContext& ctx_;
     CheckCutSYD cut_;
     ListedEntriesModel* model_ = nullptr;
-    bool audioAttached_ = false;
+    sig::EntryPlayer player_;
     bool enterPressed_ = false;
 };
 
