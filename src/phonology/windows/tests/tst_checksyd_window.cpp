@@ -305,6 +305,51 @@ private slots:
         QCOMPARE(w->Entries()->rowCount(), int(ph5.startsWith(u't')) + int(ph6.startsWith(u't')));
     }
 
+    // "只修改" for the other kinds on the current row, then "撤销修改": the
+    // entry's transcription and its syllable rows agree, and undo brings back both.
+    void modifyOtherKinds_data()
+    {
+        QTest::addColumn<CheckKind>("kind");
+        QTest::addColumn<QString>("element");   // for 切音表 the row as ID:syid
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("after");     // PH | ptList | syllables by syid
+        QTest::newRow("tone") << CheckKind::Tone << u"³¹"_s << u"²¹"_s << 3 << u"pa²¹|²¹|pa²¹"_s;
+        QTest::newRow("syllable") << CheckKind::Syllable << u"po³³"_s << u"pɔ³³"_s << 4 << u"pɔ³³|³³|pɔ³³"_s;
+        QTest::newRow("syllable row") << CheckKind::SyllableRow << u"5:2"_s << u"ga³¹"_s << 5
+                                      << u"ta⁵⁵ ga³¹|⁵⁵ -³¹|ta⁵⁵ ,ga³¹"_s;
+    }
+    void modifyOtherKinds()
+    {
+        QFETCH(CheckKind, kind);
+        QFETCH(QString, element);
+        QFETCH(QString, to);
+        QFETCH(int, id);
+        QFETCH(QString, after);
+        Site s;
+        auto w = s.window();
+        const QString stateSql = u"SELECT w.PH || '|' || w.ptList || '|' || (SELECT group_concat(syllable, ',') FROM "
+                                 "(SELECT syllable FROM \"sy村\" WHERE ID = ? ORDER BY syid)) FROM \"村\" w WHERE w.ID = ?"_s;
+        const QString before = s.value(stateSql, {id, id}).toString();
+        w->applyKind(kind);
+        if (kind == CheckKind::SyllableRow) {
+            const QStringList at = element.split(u':');
+            element = s.value(u"SELECT syRecNo FROM \"sy村\" WHERE ID = ? AND syid = ?"_s,
+                              {at.value(0).toInt(), at.value(1).toInt()}).toString();
+        }
+        w->chooseElement(element);
+        QCOMPARE(w->Entries()->rowCount(), 1);
+        QCOMPARE(w->Entries()->row(0).id, id);
+        w->EditModifyItem->setText(to);
+        w->BtnModifyAlone->click();
+        QCOMPARE(s.dialogs.texts(), QStringList{kMsgModifyDone});
+        QCOMPARE(s.value(stateSql, {id, id}).toString(), after);
+        QCOMPARE(s.value(u"SELECT count(*) FROM \"sy村\" y JOIN \"村\" w ON w.ID = y.ID "
+                         "WHERE y.ID = ? AND (y.ph <> w.PH OR y.ptList <> w.ptList)"_s, {id}).toInt(), 0);
+        w->BtnUndoModify->click();
+        QCOMPARE(s.value(stateSql, {id, id}).toString(), before);
+    }
+
     // "修改任一音段", then "撤销修改" twice: the second has nothing left to undo.
     void wholeChangeAndUndo()
     {
