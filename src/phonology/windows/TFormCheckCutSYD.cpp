@@ -370,6 +370,15 @@ void TFormCheckCutSYD::closeEvent(QCloseEvent* e)
     QDialog::closeEvent(e);
 }
 
+void TFormCheckCutSYD::done(int result)
+{
+    // Esc ends the dialog without a close event: the edit and the playback
+    // are dealt with as on closing.
+    storeEdit();
+    stopPlayback();
+    QDialog::done(result);
+}
+
 bool TFormCheckCutSYD::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == DBGridEhSy && gridKey(event))

@@ -158,6 +158,12 @@ TFormCheckSYD::TFormCheckSYD(app::AppContext& context, QWidget* parent)
     compare2_ = new EntryRowsModel(this);
     rowsModel_ = new EntryRowsModel(this);
     buildLayout();
+    // No button answers Enter: typed in "只修改" or a comparison box, it once
+    // ran the first button ("修改" of 修改任一音段) on the current entry.
+    for (QPushButton* b : findChildren<QPushButton*>()) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
 
     entries_->onToggle = [this](int row, int column, bool on) {
         const EntryRow before = entries_->row(row);
@@ -1409,12 +1415,24 @@ void TFormCheckSYD::showEvent(QShowEvent* e)
     cxGridExample->setFocus();
 }
 
-void TFormCheckSYD::closeEvent(QCloseEvent* e)
+void TFormCheckSYD::finishClosing()
 {
     storeRemark();
     stopPlayback();
     rememberPosition();
+}
+
+void TFormCheckSYD::closeEvent(QCloseEvent* e)
+{
+    finishClosing();
     QDialog::closeEvent(e);
+}
+
+void TFormCheckSYD::done(int result)
+{
+    // Esc ends the dialog here without a close event.
+    finishClosing();
+    QDialog::done(result);
 }
 
 bool TFormCheckSYD::eventFilter(QObject* watched, QEvent* event)

@@ -192,10 +192,13 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void done(int result) override;
     void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // What every way of closing does: the remark stored, playback stopped, the entry remembered.
+    void finishClosing();
     void buildLayout();
     QWidget* buildInventoryPages();
     QWidget* buildComparePages();

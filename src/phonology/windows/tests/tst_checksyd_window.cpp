@@ -721,6 +721,37 @@ private slots:
         QCOMPARE(QApplication::clipboard()->text(), u"ta⁵⁵"_s);
     }
 
+    // Enter in a box of the window runs no button: it once ran "修改" of
+    // 修改任一音段 on the current entry from "只修改" or the comparison boxes.
+    void enterInABoxRunsNothing_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::newRow("只修改") << u"EditModifyItem"_s;
+        QTest::newRow("修改任一音段") << u"EditModifySyllable"_s;
+        QTest::newRow("自定义比较") << u"EditCompare1"_s;
+    }
+    void enterInABoxRunsNothing()
+    {
+        QFETCH(QString, box);
+        Site s;
+        auto w = s.window();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        w->chooseElement(u"t"_s);
+        auto* edit = w->findChild<QLineEdit*>(box);
+        QVERIFY(edit);
+        w->PageResult->setCurrentIndex(1);
+        w->PageCompare->setCurrentIndex(1);
+        w->activateWindow();
+        edit->setFocus();
+        QTest::keyClicks(edit, "d");
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(s.dialogs.texts(), QStringList());
+        QCOMPARE(s.value(u"SELECT group_concat(PH, '|') FROM \"村\" WHERE ID IN (5, 6)"_s).toString(),
+                 u"ta⁵⁵ ka³¹|ta⁵⁵"_s);
+        QVERIFY(w->isVisible());
+    }
+
     // "调查笔记" opens the site's notes document; "输入法设定" the input-method window.
     void notesAndInputMethods()
     {
@@ -798,6 +829,30 @@ private slots:
                 }
             }
         }
+    }
+
+    // Esc closes the window as its close button does: the remark being typed
+    // is stored, the playback stops and the entry is remembered.
+    void escapeClosesAsCloseDoes()
+    {
+        Site s;
+        writeTone(s.recording(6));
+        auto w = s.window();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        w->chooseElement(u"t"_s);
+        w->setCurrentEntryRow(1);
+        w->playLoaded();
+        QVERIFY(w->WavePlot1->Playing());
+        w->activateWindow();
+        w->MemoRemark->setFocus();
+        QTest::keyClicks(w->MemoRemark, "esc");
+        QTest::keyClick(w->MemoRemark, Qt::Key_Escape);
+        QVERIFY(!w->isVisible());
+        QVERIFY(!w->WavePlot1->Playing());
+        QCOMPARE(s.value(u"SELECT BeiZhu FROM \"村\" WHERE ID = 6"_s).toString(), u"esc"_s);
+        QCOMPARE(s.core->state().LastEntryId, 6);
+        QCOMPARE(s.core->settings().readPositive(u"LastRecord"_s), 6);
     }
 
     void refreshFreesTheWindowAndOpensAFreshOne()
