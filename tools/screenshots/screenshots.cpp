@@ -312,6 +312,13 @@ int main(int argc, char** argv)
         }
         settle(1000);
         save(w, out + QStringLiteral("/verify-minimal-pairs.png"));
+        w.startCompare();   // ends the comparison
+        w.applyKind(phonology::CheckKind::SyllableRow);
+        w.PageCompare->setCurrentIndex(2);
+        w.EditBtnExport->setText(dir.path() + QStringLiteral("/导出"));
+        w.ChBoxAllTb->setChecked(true);
+        w.BtnExport->setEnabled(true);
+        save(w, out + QStringLiteral("/verify-rows-export.png"));
     }
     {
         sig::ManualClock clock;

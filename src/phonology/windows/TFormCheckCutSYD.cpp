@@ -136,6 +136,7 @@ void TFormCheckCutSYD::buildLayout()
     WavePlot1 = plots.wave;
     TFPlot1 = plots.tf;
     F0Plot1 = plots.f0;
+    player_ = sig::EntryPlayer(plots, kWaitMs);
     PlotPanes->setStretchFactor(0, 2);
     PlotPanes->setStretchFactor(1, 3);
     PlotPanes->setStretchFactor(2, 2);
@@ -327,45 +328,33 @@ void TFormCheckCutSYD::BtnBackRECClick()
 
 void TFormCheckCutSYD::stopPlayback()
 {
-    WavePlot1->PlayStopAndWait(kWaitMs);
+    player_.stop();
 }
 
 void TFormCheckCutSYD::connectToFile(bool playWhenFullGloss)
 {
-    stopPlayback();
-    WavePlot1->SetFileName(QString());
     const int row = currentRow();
-    if (row < 0)
-        return;
-    const ListedRecording rec =
-        findListedRecording(ctx_.core.state().ProgramFolder, cut_.site(), model_->entry(row));
-    if (rec.path.isEmpty())
-        return;
-    if (!WavePlot1->SetFileName(rec.path)) {
-        ctx_.dialogs.warning(this, WavePlot1->LastError());
+    const ListedRecording rec = row < 0 ? ListedRecording{}
+                                        : findListedRecording(ctx_.core.state().ProgramFolder, cut_.site(),
+                                                              model_->entry(row));
+    if (auto r = player_.load(rec.path); !r) {
+        ctx_.dialogs.warning(this, QString::fromStdString(r.error()));
         return;
     }
-    if (playWhenFullGloss && rec.underFullGloss)
+    if (!rec.path.isEmpty() && playWhenFullGloss && rec.underFullGloss)
         playLoaded();
 }
 
 void TFormCheckCutSYD::playLoaded()
 {
-    stopPlayback();
-    if (WavePlot1->FileName().isEmpty())
-        return;
-    WavePlot1->SetNChan(1);
-    if (auto r = WavePlot1->PlayWave(false); !r)
+    if (auto r = player_.play(); !r)
         ctx_.dialogs.warning(this, QString::fromStdString(r.error()));
 }
 
 void TFormCheckCutSYD::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
-    if (!audioAttached_ && audioSource) {
-        WavePlot1->SetAudio(audioSource());
-        audioAttached_ = true;
-    }
+    player_.attach(audioSource);
     // The linguist sees the first listed entry's recording without a click.
     if (currentRow() < 0)
         setCurrentRow(0);
@@ -379,6 +368,15 @@ void TFormCheckCutSYD::closeEvent(QCloseEvent* e)
     storeEdit();
     stopPlayback();
     QDialog::closeEvent(e);
+}
+
+void TFormCheckCutSYD::done(int result)
+{
+    // Esc ends the dialog without a close event: the edit and the playback
+    // are dealt with as on closing.
+    storeEdit();
+    stopPlayback();
+    QDialog::done(result);
 }
 
 bool TFormCheckCutSYD::eventFilter(QObject* watched, QEvent* event)

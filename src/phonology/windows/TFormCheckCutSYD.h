@@ -18,6 +18,7 @@
 #include "base/ui/AppContext.h"
 #include "phonology/C_CheckCutSYD.h"
 #include "signal/audio/PlayMCh.h"
+#include "signal/widgets/EntryPlayer.h"
 
 #include <QDialog>
 
@@ -93,6 +94,7 @@ public:
 protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    void done(int result) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -110,7 +112,7 @@ private:
     app::AppContext& ctx_;
     CheckCutSYD cut_;
     ListedEntriesModel* model_ = nullptr;
-    bool audioAttached_ = false;
+    sig::EntryPlayer player_;
     bool enterPressed_ = false;
 };
 

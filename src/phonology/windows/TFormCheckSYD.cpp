@@ -7,6 +7,7 @@
 #include "base/ui/Maker.h"
 #include "base/ui/PraatHandOff.h"
 #include "base/ui/TFormProgress.h"
+#include "phonology/PhonologyExport.h"
 #include "phonology/windows/EntryRowsModel.h"
 #include "recording/WordList.h"
 #include "recording/settings/InputMethods.h"
@@ -21,6 +22,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -36,6 +38,7 @@
 #include <QRadioButton>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -118,6 +121,15 @@ QTableWidget* chartGrid(QWidget* parent, const char* name)
     return g;
 }
 
+// Tab titles are read whole: the pane keeps the width of its tab row instead
+// of eliding the titles ("自定义比…") when the splitter is narrow.
+void keepTitlesWhole(QTabWidget* tabs)
+{
+    tabs->setElideMode(Qt::ElideNone);
+    tabs->setUsesScrollButtons(false);
+    tabs->tabBar()->setExpanding(false);
+}
+
 QTableView* entryGrid(QWidget* parent, const char* name, EntryRowsModel* model)
 {
     auto* v = new QTableView(parent);
@@ -146,6 +158,12 @@ TFormCheckSYD::TFormCheckSYD(app::AppContext& context, QWidget* parent)
     compare2_ = new EntryRowsModel(this);
     rowsModel_ = new EntryRowsModel(this);
     buildLayout();
+    // No button answers Enter: typed in "只修改" or a comparison box, it once
+    // ran the first button ("修改" of 修改任一音段) on the current entry.
+    for (QPushButton* b : findChildren<QPushButton*>()) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
 
     entries_->onToggle = [this](int row, int column, bool on) {
         const EntryRow before = entries_->row(row);
@@ -161,13 +179,7 @@ TFormCheckSYD::TFormCheckSYD(app::AppContext& context, QWidget* parent)
         const EntryRow e = entries_->row(row);
         if (auto r = check_.setMiddleChinese(e.id, middleChineseColumns()[column], text); !r)
             return showError(r.error());
-        // Every listed row of the entry shows the new value.
-        for (int i = 0; i < entries_->rowCount(); ++i)
-            if (entries_->row(i).id == e.id) {
-                EntryRow changed = entries_->row(i);
-                changed.middleChinese[column] = text;
-                entries_->replaceRow(i, changed);
-            }
+        showMiddleChinese(e.id, column, text);
     };
 }
 
@@ -216,12 +228,14 @@ void TFormCheckSYD::buildLayout()
     mainSplit_ = new QSplitter(Qt::Horizontal, this);
     leftSplit_ = new QSplitter(Qt::Vertical, mainSplit_);
     auto* upper = new QSplitter(Qt::Horizontal, leftSplit_);
+    upper->setChildrenCollapsible(false);
     upper->addWidget(buildInventoryPages());
     upperRight_ = buildComparePages();
     upper->addWidget(upperRight_);
     upper->setStretchFactor(0, 3);
     upper->setStretchFactor(1, 1);
     auto* lower = new QSplitter(Qt::Horizontal, leftSplit_);
+    lower->setChildrenCollapsible(false);
     auto* entryPane = new QWidget(lower);
     auto* el = new QVBoxLayout(entryPane);
     el->setContentsMargins(0, 0, 0, 0);
@@ -254,6 +268,7 @@ void TFormCheckSYD::buildLayout()
     WavePlot1 = plots.wave;
     TFPlot1 = plots.tf;
     F0Plot1 = plots.f0;
+    player_ = sig::EntryPlayer(plots, kWaitMs);
     PlotPanes->setMinimumWidth(240);
     mainSplit_->setStretchFactor(0, 3);
     mainSplit_->setStretchFactor(1, 1);
@@ -383,6 +398,7 @@ QWidget* TFormCheckSYD::buildComparePages()
     PageCompare = new QTabWidget(this);
     PageCompare->setObjectName(QStringLiteral("PageCompare"));
     PageCompare->setFont(app::chineseFont());
+    keepTitlesWhole(PageCompare);
     auto pushButton = [this](const QString& text, const char* name) {
         auto* b = new QPushButton(text, this);
         b->setObjectName(QString::fromLatin1(name));
@@ -436,10 +452,21 @@ QWidget* TFormCheckSYD::buildComparePages()
     BtnSearch = pushButton(QStringLiteral("查  询"), "BtnSearch");
     GroupExport = new QGroupBox(query);
     GroupExport->setObjectName(QStringLiteral("GroupExport"));
-    auto* gl = new QHBoxLayout(GroupExport);
+    auto* gl = new QGridLayout(GroupExport);
+    gl->addWidget(new QLabel(kLabelExportFolder, GroupExport), 0, 0, 1, 2);
+    EditBtnExport = new QLineEdit(GroupExport);
+    EditBtnExport->setObjectName(QStringLiteral("EditBtnExport"));
+    EditBtnExport->setReadOnly(true);
+    BtnExportFolder = pushButton(QStringLiteral("..."), "BtnExportFolder");
+    BtnExportFolder->setMaximumWidth(32);
+    ChBoxAllTb = new QCheckBox(kLabelExportAll, GroupExport);
+    ChBoxAllTb->setObjectName(QStringLiteral("ChBoxAllTb"));
     BtnExport = pushButton(QStringLiteral("导   出"), "BtnExport");
     BtnExport->setEnabled(false);
-    gl->addWidget(BtnExport);
+    gl->addWidget(EditBtnExport, 1, 0);
+    gl->addWidget(BtnExportFolder, 1, 1);
+    gl->addWidget(ChBoxAllTb, 2, 0);
+    gl->addWidget(BtnExport, 2, 1);
     ql->addWidget(LabelSearch, 0, 0, 1, 2);
     ql->addWidget(EditSearch, 1, 0);
     ql->addWidget(BtnSearch, 1, 1);
@@ -454,6 +481,9 @@ QWidget* TFormCheckSYD::buildComparePages()
     connect(BtnPlayManual, &QPushButton::clicked, this, &TFormCheckSYD::playPair);
     connect(BtnSearch, &QPushButton::clicked, this, &TFormCheckSYD::search);
     connect(EditSearch, &QLineEdit::returnPressed, this, &TFormCheckSYD::search);
+    connect(BtnExportFolder, &QPushButton::clicked, this, &TFormCheckSYD::EditBtnExportClickBtn);
+    connect(ChBoxAllTb, &QCheckBox::toggled, this, &TFormCheckSYD::setExportTitle);
+    connect(BtnExport, &QPushButton::clicked, this, &TFormCheckSYD::BtnExportClick);
     return PageCompare;
 }
 
@@ -462,6 +492,7 @@ QWidget* TFormCheckSYD::buildResultPages()
     PageResult = new QTabWidget(this);
     PageResult->setObjectName(QStringLiteral("PageResult"));
     PageResult->setFont(app::chineseFont());
+    keepTitlesWhole(PageResult);
 
     auto* results = new QWidget(PageResult);
     auto* rl = new QGridLayout(results);
@@ -598,6 +629,9 @@ void TFormCheckSYD::showError(const std::string& message)
 
 void TFormCheckSYD::prepareShow(bool reused)
 {
+    // Every showing asks for the export folder again.
+    EditBtnExport->clear();
+    BtnExport->setEnabled(false);
     if (!reused || ctx_.core.state().InventoriesStale) {
         rebuild();
         return;
@@ -675,10 +709,8 @@ void TFormCheckSYD::applyKind(CheckKind kind)
     LabelOriginPH->setText(kNoElement);
     static const char* const modify[] = {"只修改  声母", "只修改  韵母", "只修改  声韵",
                                          "只修改 声调",  "只修改  音节", "只修改  音节"};
-    static const char* const exportTitle[] = {"导出声母表", "导出韵母表", "导出声韵配合表",
-                                              "导出声调表", "导出音节表", "导出切音表"};
     GroupModifyItem->setTitle(QString::fromUtf8(modify[int(kind)]));
-    GroupExport->setTitle(QString::fromUtf8(exportTitle[int(kind)]));
+    setExportTitle();
     const bool searchable = kind == CheckKind::Initial || kind == CheckKind::Syllable || kind == CheckKind::SyllableRow;
     EditSearch->setEnabled(searchable);
     BtnSearch->setEnabled(searchable);
@@ -841,14 +873,12 @@ QString TFormCheckSYD::recordingOf(const EntryRow& row) const
 
 void TFormCheckSYD::loadRecording(const EntryRow& row, bool autoPlay)
 {
-    stopPlayback();
-    WavePlot1->SetFileName(QString());
+    // A stop is never the end of the first of a pair.
+    pairStage_ = 0;
     const QString path = recordingOf(row);
-    if (path.isEmpty())
-        return;
-    if (!WavePlot1->SetFileName(path))
-        return ctx_.dialogs.warning(this, WavePlot1->LastError());
-    if (autoPlay)
+    if (auto r = player_.load(path); !r)
+        return ctx_.dialogs.warning(this, QString::fromStdString(r.error()));
+    if (autoPlay && !path.isEmpty())
         playLoaded();
 }
 
@@ -856,16 +886,13 @@ void TFormCheckSYD::stopPlayback()
 {
     // A stop is never the end of the first of a pair.
     pairStage_ = 0;
-    WavePlot1->PlayStopAndWait(kWaitMs);
+    player_.stop();
 }
 
 void TFormCheckSYD::playLoaded()
 {
-    stopPlayback();
-    if (WavePlot1->FileName().isEmpty())
-        return;
-    WavePlot1->SetNChan(1);
-    if (auto r = WavePlot1->PlayWave(false); !r)
+    pairStage_ = 0;
+    if (auto r = player_.play(); !r)
         ctx_.dialogs.warning(this, QString::fromStdString(r.error()));
 }
 
@@ -1164,6 +1191,73 @@ void TFormCheckSYD::openWithPraat()
     app::openWithPraat(ctx_, this, WavePlot1->FileName());
 }
 
+void TFormCheckSYD::showMiddleChinese(qint64 id, int column, const QString& text)
+{
+    // The value went to the word table and every syllable row of the entry.
+    for (EntryRowsModel* m : {entries_, compare1_, compare2_, rowsModel_})
+        for (int i = 0; i < m->rowCount(); ++i)
+            if (m->row(i).id == id && m->row(i).middleChinese[column] != text) {
+                EntryRow changed = m->row(i);
+                changed.middleChinese[column] = text;
+                m->replaceRow(i, changed);
+            }
+}
+
+void TFormCheckSYD::setExportTitle()
+{
+    static const char* const titles[] = {"导出声母表", "导出韵母表", "导出声韵配合表",
+                                         "导出声调表", "导出音节表", "导出切音表"};
+    GroupExport->setTitle(ChBoxAllTb->isChecked() ? kCaptionExportAll : QString::fromUtf8(titles[int(kind_)]));
+}
+
+void TFormCheckSYD::EditBtnExportClickBtn()
+{
+    const QString folder = ctx_.dialogs.chooseFolder(this, kLabelExportFolder);
+    if (folder.isEmpty())
+        return;
+    EditBtnExport->setText(QDir::toNativeSeparators(folder));
+    BtnExport->setEnabled(true);
+}
+
+void TFormCheckSYD::BtnExportClick()
+{
+    const QString folder = QDir::fromNativeSeparators(EditBtnExport->text());
+    if (folder.isEmpty())
+        return;
+    stopPlayback();
+    PhonologyExport ex(ctx_.core.data(), check_.site());
+    app::TFormProgress progress(this);
+    auto report = [&progress](int percent, const QString& text) {
+        progress.setText(text);
+        progress.setPercent(percent);
+        progress.step();
+    };
+    BtnExport->setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    std::string failed;
+    if (ChBoxAllTb->isChecked()) {
+        progress.show();
+        if (auto r = ex.exportAll(folder, report); !r)
+            failed = r.error();
+    } else {
+        // The syllable table is the long one: it alone shows progress.
+        if (kind_ == CheckKind::SyllableRow) {
+            progress.show();
+            report(0, kProgressSyllableTable);
+        }
+        if (auto r = ex.exportTable(kind_, QDir(folder).filePath(singleTableFileName(check_.site(), kind_))); !r)
+            failed = r.error();
+        else if (progress.isVisible())
+            report(100, kProgressSyllableTable);
+    }
+    progress.hide();
+    QApplication::restoreOverrideCursor();
+    BtnExport->setEnabled(true);
+    if (!failed.empty())
+        return showError(failed);
+    ctx_.dialogs.information(this, kMsgExportDone);
+}
+
 CorrectionRequest TFormCheckSYD::modifyRequest() const
 {
     CorrectionRequest req;
@@ -1317,19 +1411,28 @@ void TFormCheckSYD::undoModify()
 void TFormCheckSYD::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
-    if (!audioAttached_ && audioSource) {
-        WavePlot1->SetAudio(audioSource());
-        audioAttached_ = true;
-    }
+    player_.attach(audioSource);
     cxGridExample->setFocus();
 }
 
-void TFormCheckSYD::closeEvent(QCloseEvent* e)
+void TFormCheckSYD::finishClosing()
 {
     storeRemark();
     stopPlayback();
     rememberPosition();
+}
+
+void TFormCheckSYD::closeEvent(QCloseEvent* e)
+{
+    finishClosing();
     QDialog::closeEvent(e);
+}
+
+void TFormCheckSYD::done(int result)
+{
+    // Esc ends the dialog here without a close event.
+    finishClosing();
+    QDialog::done(result);
 }
 
 bool TFormCheckSYD::eventFilter(QObject* watched, QEvent* event)

@@ -12,6 +12,8 @@
 // chosen element in the current row, the ticked rows or all ("只修改", with
 // "预览"), the current entry's whole transcription ("修改任一音段"), and
 // "撤销修改"; the inventories stay as they were until "刷新声韵调表".
+// Page "查询·导出" searches the cards or rows and writes the current kind's
+// table, or all six, as spreadsheets into a chosen folder (PhonologyExport).
 //
 // Keys in the entry list and the comparison lists: Enter plays (in the entry
 // list only when "记录改变自动放音" is off), Alt+P and Alt+C play. The
@@ -25,6 +27,7 @@
 #include "phonology/DSW_han_CheckSYD.h"
 #include "phonology/MinimalPairs.h"
 #include "signal/audio/PlayMCh.h"
+#include "signal/widgets/EntryPlayer.h"
 
 #include <QDialog>
 
@@ -95,8 +98,11 @@ public:
     QLabel* LabelSearch = nullptr;
     QLineEdit* EditSearch = nullptr;
     QPushButton* BtnSearch = nullptr;        // "查  询"
-    QGroupBox* GroupExport = nullptr;
-    QPushButton* BtnExport = nullptr;        // "导   出": disabled here
+    QGroupBox* GroupExport = nullptr;        // "导出声母表" … or "导出全部表"
+    QLineEdit* EditBtnExport = nullptr;      // the folder; chosen with its "..." button
+    QPushButton* BtnExportFolder = nullptr;  // "..."
+    QCheckBox* ChBoxAllTb = nullptr;         // "6个表全部导出"
+    QPushButton* BtnExport = nullptr;        // "导   出": off until a folder is chosen
     // Lower left
     QLabel* LabelOriginPH = nullptr;
     QLabel* LabelOldPH = nullptr;
@@ -173,6 +179,10 @@ public:
     void backToRecording();
     void refresh();
     void openWithPraat();
+    // "查询·导出": the folder dialog of "...", and "导   出" (the current
+    // kind's table, or all six).
+    void EditBtnExportClickBtn();
+    void BtnExportClick();
     // "备注·修改": the element change of "只修改", its preview, the whole
     // change of "修改任一音段", and the undo of the last correction.
     void modifyAlone();
@@ -182,10 +192,13 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void done(int result) override;
     void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // What every way of closing does: the remark stored, playback stopped, the entry remembered.
+    void finishClosing();
     void buildLayout();
     QWidget* buildInventoryPages();
     QWidget* buildComparePages();
@@ -206,6 +219,9 @@ private:
     CorrectionRequest modifyRequest() const;
     void showCorrectionMessage(const std::string& message);
     void reloadEntries(int row);
+    void setExportTitle();
+    // An entry's new Middle Chinese value, shown in every list holding its rows.
+    void showMiddleChinese(qint64 id, int column, const QString& text);
 
     app::AppContext& ctx_;
     CheckSYD check_;
@@ -216,7 +232,7 @@ private:
     bool ticked_ = false;
     bool refilling_ = false;
     bool maximised_ = false;
-    bool audioAttached_ = false;
+    sig::EntryPlayer player_;
     QPoint finalsCell_{2, 1}, iniFnCell_{1, 1};   // (column, row)
     EntryRowsModel* entries_ = nullptr;
     EntryRowsModel* compare1_ = nullptr;

@@ -197,6 +197,7 @@ void TFormSearch::buildLayout()
     const sig::EntryPlots plots = sig::makeEntryPlots(split, -88);
     PlotPanes = plots.panes;
     WavePlot1 = plots.wave;
+    player_ = sig::EntryPlayer(plots, kWaitMs);
     TFPlot1 = plots.tf;
     F0Plot1 = plots.f0;
     TFPlot1->Set_bw(300);
@@ -370,21 +371,14 @@ void TFormSearch::connectToFile()
 
 void TFormSearch::playLoaded()
 {
-    stopPlayback();
-    if (WavePlot1->FileName().isEmpty())
-        return;
-    WavePlot1->SetNChan(1);
-    if (auto r = WavePlot1->PlayWave(false); !r)
+    if (auto r = player_.play(); !r)
         ctx_.dialogs.warning(this, QString::fromStdString(r.error()));
 }
 
 void TFormSearch::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
-    if (!audioAttached_ && audioSource) {
-        WavePlot1->SetAudio(audioSource());
-        audioAttached_ = true;
-    }
+    player_.attach(audioSource);
 }
 
 void TFormSearch::closeEvent(QCloseEvent* e)

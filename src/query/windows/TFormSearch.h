@@ -14,6 +14,7 @@
 #include "base/ui/AppContext.h"
 #include "query/Search.h"
 #include "signal/audio/PlayMCh.h"
+#include "signal/widgets/EntryPlayer.h"
 
 #include <QDialog>
 
@@ -111,7 +112,7 @@ private:
     app::AppContext& ctx_;
     SiteMode mode_;
     SearchResultModel* model_ = nullptr;
-    bool audioAttached_ = false;
+    sig::EntryPlayer player_;
 };
 
 } // namespace lirra::query

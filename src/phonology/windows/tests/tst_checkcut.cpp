@@ -145,6 +145,25 @@ private slots:
         QCOMPARE(s.value(QStringLiteral("SELECT count(*) - count(DISTINCT ID || '/' || syid) FROM \"sy点\"")).toInt(), 0);
     }
 
+    // Esc closes the window as its close button does: a correction typed in
+    // the edit is stored (it was lost), the playback stops.
+    void escapeStoresTheEditAndStops()
+    {
+        Site s;
+        auto w = s.window();
+        w->BtnCutSYDClick();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        w->activateWindow();
+        w->setCurrentRow(1);   // entry 3
+        w->DBEditPH->setFocus();
+        w->DBEditPH->selectAll();
+        QTest::keyClicks(w->DBEditPH, "jan21");
+        QTest::keyClick(w->DBEditPH, Qt::Key_Escape);
+        QVERIFY(!w->isVisible());
+        QCOMPARE(s.ph(3), QStringLiteral("jan21"));
+    }
+
     void replaceChangesOnlyListedTranscriptions_data()
     {
         QTest::addColumn<QString>("search");

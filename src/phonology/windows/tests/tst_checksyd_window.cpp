@@ -6,6 +6,8 @@
 #include "phonology/windows/TFormCheckSYD.h"
 #include "phonology/tests/CheckSydFixture.h"
 #include "phonology/Correction.h"
+#include "phonology/Csv.h"
+#include "phonology/PhonologyExport.h"
 
 #include "app/LauncherWiring.h"
 #include "base/comm/RecordingPaths.h"
@@ -18,6 +20,12 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGroupBox>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTabBar>
+#include <QTemporaryDir>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +38,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <QtEndian>
 
 #include <cmath>
@@ -98,6 +107,44 @@ struct Site : lirra::testing::SitesFixture {
         }
     }
 };
+
+// Converts spreadsheets to UTF-8 CSV with LibreOffice (its own profile, so
+// that it never meets another running copy) and answers each file's records
+// by file name; "" when soffice is missing (the caller skips, or fails on CI).
+QHash<QString, QList<QStringList>> convertedBySoffice(const QStringList& files, QString* why)
+{
+    const QString soffice = QStandardPaths::findExecutable(u"soffice"_s);
+    if (soffice.isEmpty()) {
+        *why = u"soffice is not installed (libreoffice-calc-nogui)"_s;
+        return {};
+    }
+    QTemporaryDir work;
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(soffice, QStringList{u"-env:UserInstallation="_s + QUrl::fromLocalFile(work.filePath(u"profile"_s)).toString(),
+                                 u"--headless"_s, u"--convert-to"_s, u"csv:Text - txt - csv (StarCalc):44,34,76"_s,
+                                 u"--outdir"_s, work.filePath(u"csv"_s)}
+                         + files);
+    if (!p.waitForFinished(180000) || p.exitCode() != 0) {
+        *why = u"soffice failed: "_s + QString::fromUtf8(p.readAll());
+        return {};
+    }
+    QHash<QString, QList<QStringList>> out;
+    for (const QString& f : files) {
+        QFile csv(work.filePath(u"csv/"_s + QFileInfo(f).completeBaseName() + u".csv"_s));
+        if (!csv.open(QIODevice::ReadOnly)) {
+            *why = u"soffice wrote no "_s + csv.fileName() + u": "_s + QString::fromUtf8(p.readAll());
+            return {};
+        }
+        auto records = phonology::readCsv(csv.readAll());
+        if (!records) {
+            *why = QString::fromStdString(records.error());
+            return {};
+        }
+        out.insert(QFileInfo(f).fileName(), *records);
+    }
+    return out;
+}
 
 } // namespace
 
@@ -256,6 +303,51 @@ private slots:
         QCOMPARE(w->EditModifyItem->text(), message == kMsgModifyDone ? u"t"_s : to);
         // The list is read again: what is left of t.
         QCOMPARE(w->Entries()->rowCount(), int(ph5.startsWith(u't')) + int(ph6.startsWith(u't')));
+    }
+
+    // "只修改" for the other kinds on the current row, then "撤销修改": the
+    // entry's transcription and its syllable rows agree, and undo brings back both.
+    void modifyOtherKinds_data()
+    {
+        QTest::addColumn<CheckKind>("kind");
+        QTest::addColumn<QString>("element");   // for 切音表 the row as ID:syid
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("after");     // PH | ptList | syllables by syid
+        QTest::newRow("tone") << CheckKind::Tone << u"³¹"_s << u"²¹"_s << 3 << u"pa²¹|²¹|pa²¹"_s;
+        QTest::newRow("syllable") << CheckKind::Syllable << u"po³³"_s << u"pɔ³³"_s << 4 << u"pɔ³³|³³|pɔ³³"_s;
+        QTest::newRow("syllable row") << CheckKind::SyllableRow << u"5:2"_s << u"ga³¹"_s << 5
+                                      << u"ta⁵⁵ ga³¹|⁵⁵ -³¹|ta⁵⁵ ,ga³¹"_s;
+    }
+    void modifyOtherKinds()
+    {
+        QFETCH(CheckKind, kind);
+        QFETCH(QString, element);
+        QFETCH(QString, to);
+        QFETCH(int, id);
+        QFETCH(QString, after);
+        Site s;
+        auto w = s.window();
+        const QString stateSql = u"SELECT w.PH || '|' || w.ptList || '|' || (SELECT group_concat(syllable, ',') FROM "
+                                 "(SELECT syllable FROM \"sy村\" WHERE ID = ? ORDER BY syid)) FROM \"村\" w WHERE w.ID = ?"_s;
+        const QString before = s.value(stateSql, {id, id}).toString();
+        w->applyKind(kind);
+        if (kind == CheckKind::SyllableRow) {
+            const QStringList at = element.split(u':');
+            element = s.value(u"SELECT syRecNo FROM \"sy村\" WHERE ID = ? AND syid = ?"_s,
+                              {at.value(0).toInt(), at.value(1).toInt()}).toString();
+        }
+        w->chooseElement(element);
+        QCOMPARE(w->Entries()->rowCount(), 1);
+        QCOMPARE(w->Entries()->row(0).id, id);
+        w->EditModifyItem->setText(to);
+        w->BtnModifyAlone->click();
+        QCOMPARE(s.dialogs.texts(), QStringList{kMsgModifyDone});
+        QCOMPARE(s.value(stateSql, {id, id}).toString(), after);
+        QCOMPARE(s.value(u"SELECT count(*) FROM \"sy村\" y JOIN \"村\" w ON w.ID = y.ID "
+                         "WHERE y.ID = ? AND (y.ph <> w.PH OR y.ptList <> w.ptList)"_s, {id}).toInt(), 0);
+        w->BtnUndoModify->click();
+        QCOMPARE(s.value(stateSql, {id, id}).toString(), before);
     }
 
     // "修改任一音段", then "撤销修改" twice: the second has nothing left to undo.
@@ -492,6 +584,275 @@ private slots:
         w->chooseFinalsCell(2, 3);
         w->close();
         QCOMPARE(s.core->state().LastEntryId, 6);
+    }
+
+    // "导   出" waits for a folder; it writes the current kind's table or all
+    // six, and a spreadsheet program reads back exactly the cells meant.
+    void exportWritesWhatASpreadsheetReads()
+    {
+        Site s;
+        auto w = s.window();
+        QTemporaryDir out;
+        QVERIFY(!w->BtnExport->isEnabled());
+        w->BtnExportFolder->click();   // cancelled
+        QVERIFY(!w->BtnExport->isEnabled());
+        s.dialogs.files = {out.path()};
+        w->BtnExportFolder->click();
+        QCOMPARE(w->EditBtnExport->text(), out.path());
+        QVERIFY(w->BtnExport->isEnabled());
+
+        w->RGrpCheckType->button(int(CheckKind::IniFn))->click();
+        QCOMPARE(w->GroupExport->title(), u"导出声韵配合表"_s);
+        w->BtnExport->click();
+        QCOMPARE(s.dialogs.shown.last(), qMakePair(u"提示"_s, kMsgExportDone));
+        QStringList files{out.filePath(u"村_声韵.xlsx"_s)};
+        QVERIFY(QFile::exists(files.first()));
+
+        w->ChBoxAllTb->click();
+        QCOMPARE(w->GroupExport->title(), u"导出全部表"_s);
+        w->RGrpCheckType->button(int(CheckKind::Tone))->click();
+        QCOMPARE(w->GroupExport->title(), u"导出全部表"_s);
+        const qsizetype before = s.dialogs.shown.size();
+        w->BtnExport->click();
+        QCOMPARE(s.dialogs.shown.size(), before + 1);
+        QCOMPARE(s.dialogs.shown.last(), qMakePair(u"提示"_s, kMsgExportDone));
+        for (int k = 0; k < kCheckKindCount; ++k)
+            files << out.filePath(allTablesFileName(s.site, CheckKind(k)));
+        for (const QString& f : files)
+            QVERIFY2(QFile::exists(f), qPrintable(f));
+
+        // Showing the window again asks for the folder again.
+        w->prepareShow(true);
+        QVERIFY(w->EditBtnExport->text().isEmpty());
+        QVERIFY(!w->BtnExport->isEnabled());
+
+        QString why;
+        const auto read = convertedBySoffice(files, &why);
+        if (read.isEmpty()) {
+            if (qgetenv("CI") == "true")
+                QFAIL(qPrintable(why));
+            QSKIP(qPrintable(why));
+        }
+        PhonologyExport ex(s.core->data(), s.site);
+        QVERIFY(ex.prepare());
+        for (const QString& f : files) {
+            const QString name = QFileInfo(f).fileName();
+            CheckKind kind = CheckKind::IniFn;
+            for (int k = 0; k < kCheckKindCount; ++k)
+                if (name == allTablesFileName(s.site, CheckKind(k)))
+                    kind = CheckKind(k);
+            auto sheet = ex.sheet(kind);
+            QVERIFY(sheet);
+            const QList<QStringList> expected = QList<QStringList>{sheet->header} + sheet->rows;
+            QCOMPARE(read.value(name).size(), expected.size());
+            for (qsizetype r = 0; r < expected.size(); ++r)
+                QCOMPARE(read.value(name)[r], expected[r]);
+        }
+    }
+
+    // The folder chosen is gone and a file of its name stands there: nothing
+    // can be written under it, even as root; the failure is said, never success.
+    void exportFailureIsSaid_data()
+    {
+        QTest::addColumn<bool>("all");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("one table") << false << u"村_声母.xlsx"_s;
+        QTest::newRow("all six") << true << u"村_声母表.xlsx"_s;
+    }
+    void exportFailureIsSaid()
+    {
+        QFETCH(bool, all);
+        QFETCH(QString, file);
+        Site s;
+        auto w = s.window();
+        QTemporaryDir out;
+        const QString folder = out.filePath(u"tables"_s);
+        QVERIFY(QDir().mkpath(folder));
+        s.dialogs.files = {folder};
+        w->BtnExportFolder->click();
+        QVERIFY(QDir().rmdir(folder));
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        w->ChBoxAllTb->setChecked(all);
+        w->BtnExport->click();
+        QCOMPARE(s.dialogs.shown.size(), 1);
+        QCOMPARE(s.dialogs.shown.first(), qMakePair(u"错误"_s, kMsgExportFailed + QDir(folder).filePath(file)));
+        QVERIFY(w->BtnExport->isEnabled());
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
+    // Keys in the entry list: Enter plays only when moving does not; Alt+P and
+    // Alt+C always; Ctrl copies the focused cell.
+    void entryListKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("autoPlay");
+        QTest::addColumn<bool>("plays");
+        QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier) << false << true;
+        QTest::newRow("Enter, auto-play on") << int(Qt::Key_Return) << int(Qt::NoModifier) << true << false;
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << false << true;
+        QTest::newRow("Alt+P") << int(Qt::Key_P) << int(Qt::AltModifier) << true << true;
+        QTest::newRow("Alt+C") << int(Qt::Key_C) << int(Qt::AltModifier) << false << true;
+        QTest::newRow("P alone") << int(Qt::Key_P) << int(Qt::NoModifier) << false << false;
+    }
+    void entryListKeys()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, autoPlay);
+        QFETCH(bool, plays);
+        Site s;
+        writeTone(s.recording(6));
+        auto w = s.window();
+        w->show();
+        w->chooseElement(u"t"_s);
+        w->setCurrentEntryRow(1);   // entry 6
+        QCOMPARE(w->WavePlot1->FileName(), s.recording(6));
+        w->ChBoxAutoPlay->setChecked(autoPlay);
+        const int before = s.fake.playbackCount();
+        QTest::keyClick(w->cxGridExample, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(s.fake.playbackCount(), before + int(plays));
+        QCOMPARE(w->currentEntryRow(), 1);
+
+        w->cxGridExample->setCurrentIndex(w->Entries()->index(1, EntryRowsModel::ColPh));
+        QTest::keyClick(w->cxGridExample, Qt::Key_Control, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), u"ta⁵⁵"_s);
+    }
+
+    // Enter in a box of the window runs no button: it once ran "修改" of
+    // 修改任一音段 on the current entry from "只修改" or the comparison boxes.
+    void enterInABoxRunsNothing_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::newRow("只修改") << u"EditModifyItem"_s;
+        QTest::newRow("修改任一音段") << u"EditModifySyllable"_s;
+        QTest::newRow("自定义比较") << u"EditCompare1"_s;
+    }
+    void enterInABoxRunsNothing()
+    {
+        QFETCH(QString, box);
+        Site s;
+        auto w = s.window();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        w->chooseElement(u"t"_s);
+        auto* edit = w->findChild<QLineEdit*>(box);
+        QVERIFY(edit);
+        w->PageResult->setCurrentIndex(1);
+        w->PageCompare->setCurrentIndex(1);
+        w->activateWindow();
+        edit->setFocus();
+        QTest::keyClicks(edit, "d");
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(s.dialogs.texts(), QStringList());
+        QCOMPARE(s.value(u"SELECT group_concat(PH, '|') FROM \"村\" WHERE ID IN (5, 6)"_s).toString(),
+                 u"ta⁵⁵ ka³¹|ta⁵⁵"_s);
+        QVERIFY(w->isVisible());
+    }
+
+    // "调查笔记" opens the site's notes document; "输入法设定" the input-method window.
+    void notesAndInputMethods()
+    {
+        Site s;
+        auto w = s.window();
+        const QString doc = s.core->state().ProgramFolder + u"data/村.doc"_s;
+        w->BtnNotes->click();
+        QCOMPARE(s.dialogs.texts(), QStringList{u"无法打开调查笔记："_s + doc});
+        QVERIFY(s.shell.opened.isEmpty());
+        QDir().mkpath(QFileInfo(doc).path());
+        QFile f(doc);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        w->BtnNotes->click();
+        QCOMPARE(s.shell.opened, QList<QUrl>{QUrl::fromLocalFile(doc)});
+
+        QString seen;
+        QTimer::singleShot(0, [&] {
+            QTRY_VERIFY(QApplication::activeModalWidget());
+            seen = QString::fromLatin1(QApplication::activeModalWidget()->metaObject()->className());
+            QApplication::activeModalWidget()->close();
+        });
+        w->BtnIME->click();
+        QCOMPARE(seen, u"lirra::recording::TFormSetIME"_s);
+    }
+
+    // A Middle Chinese value typed in the entry list shows in every list
+    // holding the entry's rows, and in the tables.
+    void middleChineseEditShowsEverywhere()
+    {
+        Site s;
+        auto w = s.window();
+        w->EditCompare1->setText(u"ta"_s);
+        w->EditCompare2->setText(u"ka"_s);
+        w->BtnStartManual->click();
+        // The 韵 of entry 5's rows in a list.
+        auto shown = [](const QAbstractItemModel* m) {
+            QStringList values;
+            for (int r = 0; r < m->rowCount(); ++r)
+                if (m->index(r, EntryRowsModel::ColId).data().toInt() == 5)
+                    values << m->index(r, EntryRowsModel::ColMidYun).data().toString();
+            return values;
+        };
+        QCOMPARE(shown(w->Compare1()).size(), 1);
+        QCOMPARE(shown(w->Compare2()).size(), 1);
+        w->chooseElement(u"t"_s);
+        w->ChBoxEditMid->setChecked(true);
+        EntryRowsModel* m = w->Entries();
+        QVERIFY(m->setData(m->index(0, EntryRowsModel::ColMidYun), u"歌"_s, Qt::EditRole));
+        QCOMPARE(shown(w->Compare1()), QStringList{u"歌"_s});
+        QCOMPARE(shown(w->Compare2()), QStringList{u"歌"_s});
+        QCOMPARE(shown(w->GridRows->model()), (QStringList{u"歌"_s, u"歌"_s}));
+        QCOMPARE(s.value(u"SELECT MidYun FROM \"村\" WHERE ID = 5"_s).toString(), u"歌"_s);
+        QCOMPARE(s.value(u"SELECT group_concat(MidYun) FROM \"sy村\" WHERE ID = 5"_s).toString(), u"歌,歌"_s);
+    }
+
+    // The tab titles of the upper and lower right panes are never cut short.
+    void tabTitlesAreWhole()
+    {
+        Site s;
+        auto w = s.window();
+        w->resize(1265, 722);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        for (CheckKind k : {CheckKind::Initial, CheckKind::SyllableRow}) {
+            w->applyKind(k);
+            QCoreApplication::processEvents();
+            for (QTabWidget* tabs : {w->PageCompare, w->PageResult}) {
+                QTabBar* bar = tabs->tabBar();
+                for (int i = 0; i < bar->count(); ++i) {
+                    const QRect r = bar->tabRect(i);
+                    QVERIFY2(r.right() < tabs->width(), qPrintable(bar->tabText(i)));
+                    QVERIFY2(r.width() > bar->fontMetrics().horizontalAdvance(bar->tabText(i)),
+                             qPrintable(bar->tabText(i)));
+                }
+            }
+        }
+    }
+
+    // Esc closes the window as its close button does: the remark being typed
+    // is stored, the playback stops and the entry is remembered.
+    void escapeClosesAsCloseDoes()
+    {
+        Site s;
+        writeTone(s.recording(6));
+        auto w = s.window();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        w->chooseElement(u"t"_s);
+        w->setCurrentEntryRow(1);
+        w->playLoaded();
+        QVERIFY(w->WavePlot1->Playing());
+        w->activateWindow();
+        w->MemoRemark->setFocus();
+        QTest::keyClicks(w->MemoRemark, "esc");
+        QTest::keyClick(w->MemoRemark, Qt::Key_Escape);
+        QVERIFY(!w->isVisible());
+        QVERIFY(!w->WavePlot1->Playing());
+        QCOMPARE(s.value(u"SELECT BeiZhu FROM \"村\" WHERE ID = 6"_s).toString(), u"esc"_s);
+        QCOMPARE(s.core->state().LastEntryId, 6);
+        QCOMPARE(s.core->settings().readPositive(u"LastRecord"_s), 6);
     }
 
     void refreshFreesTheWindowAndOpensAFreshOne()
