@@ -183,7 +183,7 @@ void TF0ACF::initMains()
         MainsFit& mf = mains_fit[f];
         mf.nb = 0;
         mf.basis.clear();
-        if (m <= 0 || !(mains_share > 0.0)) continue;
+        if (m <= 0 || !(mains_share > 0.0 || mains_retry > 0.0)) continue;
         for (int k : {1, 3, 5}) {
             const double hz = hzs[f] * k;
             if (hz * sample_ms > 0.45 * 1000.0) break;
@@ -232,7 +232,7 @@ void TF0ACF::initMains()
 
 // The lines are fitted by least squares (the Gram matrices are inverted once
 // in initMains, the frame span having a fixed length).
-LIRRA_HOT double TF0ACF::mainsShare(const float* span, int m, bool& fundamental) const
+LIRRA_HOT double TF0ACF::mainsShare(const float* span, int m, bool& fundamental, int& which) const
 {
     fundamental = false;
     double total = 0.0;
@@ -262,10 +262,32 @@ LIRRA_HOT double TF0ACF::mainsShare(const float* span, int m, bool& fundamental)
         const double share = expl / total;
         if (share > best) {
             best = share;
+            which = f;
             fundamental = a[0] * b[0] + a[1] * b[1] >= 0.05 * expl;
         }
     }
     return std::min(best, 1.0);
+}
+
+LIRRA_HOT void TF0ACF::removeMains(float* span, int m, int which) const
+{
+    const MainsFit& mf = mains_fit[which];
+    double b[6], a[6];
+    for (int i = 0; i < mf.nb; ++i) {
+        const float* bi = mf.basis.data() + size_t(i) * size_t(m);
+        double sum = 0.0;
+        for (int t = 0; t < m; ++t) sum += double(bi[t]) * span[t];
+        b[i] = sum;
+    }
+    for (int i = 0; i < mf.nb; ++i) {
+        a[i] = 0.0;
+        for (int j = 0; j < mf.nb; ++j) a[i] += mf.ginv[i * mf.nb + j] * b[j];
+    }
+    for (int i = 0; i < mf.nb; ++i) {
+        const float ai = float(a[i]);
+        const float* bi = mf.basis.data() + size_t(i) * size_t(m);
+        for (int t = 0; t < m; ++t) span[t] -= ai * bi[t];
+    }
 }
 
 bool TF0ACF::frameAvailable(const SampleSource& src) const
@@ -281,6 +303,15 @@ bool TF0ACF::NoMoreEpochs(const SampleSource& src) const
 }
 
 namespace {
+
+// A frame analysed again without its mains lines: a first F0 from kCreakTop
+// to kSubharmonicTop Hz may be a subharmonic the lines made the picker take
+// (below it lies creak, which sits on the lines itself and must stay as it
+// is); the second analysis must clear the voicing threshold by kRetryMargin
+// (noise whose low band was taken for hum does not come out voiced).
+constexpr double kCreakTop = 58.0;
+constexpr double kSubharmonicTop = 90.0;
+constexpr double kRetryMargin = 0.1;
 
 // PickPeak with q given as a function of the lag: it is needed at the
 // chosen peak alone.
@@ -389,17 +420,21 @@ LIRRA_HOT F0Frame TF0ACF::analyseFrame(const SampleSource& src)
     // 4a. Mains hum: lines at 50 or 60 Hz that hold (nearly) the whole frame
     // are no voice, however periodic (the tracker's floor of 40 Hz lets the
     // mains period through as a pitch).
-    if (voiced && mains_share > 0.0) {
+    int mains_which = 0;
+    bool mains_fundamental = false;
+    if (voiced && (mains_share > 0.0 || mains_retry > 0.0)) {
         bool fundamental = false;
-        fr.mains = mainsShare(x.data(), h + n, fundamental);
-        fr.hum = fr.mains >= mains_share && fundamental;
+        fr.mains = mainsShare(x.data(), h + n, fundamental, mains_which);
+        fr.hum = mains_share > 0.0 && fr.mains >= mains_share && fundamental;
+        mains_fundamental = fundamental;
         if (fr.hum) voiced = false;
     }
     fr.candidate = voiced;
 
     int P = 0;
     double lag = 0.0;
-    if (voiced) {
+    // 5-11, on the frame as it stands in x.
+    const auto periodOf = [&](double threshold) {
         // 5. Pre-emphasis (kept in a separate buffer, so nothing needs undoing).
         float* ys = y.data() + h;
         for (int i = -h + 1; i < n; ++i) ys[i] = xs[i] - xs[i - 1];
@@ -521,8 +556,39 @@ LIRRA_HOT F0Frame TF0ACF::analyseFrame(const SampleSource& src)
                 // at the chosen peak alone.
                 const double* ek = q.data();
                 P = pickPeak(
-                    rho.data(), [ek, E0](int k) { return ek[k] > 0.0 ? std::sqrt(E0 / ek[k]) : 0.0; }, n1, n2, rpvr0,
+                    rho.data(), [ek, E0](int k) { return ek[k] > 0.0 ? std::sqrt(E0 / ek[k]) : 0.0; }, n1, n2, threshold,
                     lag, last_ppd);
+            }
+        }
+    };
+    if (voiced) {
+        periodOf(rpvr0);
+        // 11a. A voice in hum: where the frame holds mains lines and comes
+        // out unvoiced (the lines, whitened by the predictor, drown the
+        // voice's periodicity, or cancel it at half the mains period) or at a
+        // low F0 with the mains fundamental present, the lines are taken out
+        // of the frame and it is analysed again; a first F0 gives way only to
+        // a multiple of itself.
+        const double f1 = P > 0 ? 1000.0 / (lag * sample_ms) : 0.0;
+        const bool low = P > 0 && f1 >= kCreakTop && f1 <= kSubharmonicTop;
+        if ((P == 0 || (low && mains_fundamental)) && mains_retry > 0.0 && fr.mains >= mains_retry) {
+            const int P1 = P;
+            const double lag1 = lag;
+            if (P1 > 0) xkeep.assign(x.begin(), x.begin() + (h + n));
+            removeMains(x.data(), h + n, mains_which);
+            periodOf(rpvr0 + kRetryMargin);
+            fr.mains_removed = true;
+            if (P1 > 0) {
+                // Only a multiple of the first F0 replaces it: the lines made the picker take a subharmonic.
+                const double ratio = lag1 / std::max(lag, 1e-9);
+                const double r = std::nearbyint(ratio);
+                if (!(P > 0 && r >= 2.0 && std::fabs(ratio - r) <= 0.03 * r)) {
+                    std::copy(xkeep.begin(), xkeep.end(), x.begin());
+                    periodOf(rpvr0);   // the first analysis again, for its residual (epochs)
+                    fr.mains_removed = false;
+                    P = P1;
+                    lag = lag1;
+                }
             }
         }
     }

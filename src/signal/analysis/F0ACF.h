@@ -17,7 +17,8 @@
 //   4. normalised correlation of the residual for lags n1..n2, peak picking
 //      that prefers the shortest period of comparable strength, voicing on
 //      rho*q >= rpvr0, parabolic refinement (on the source-rate signal when
-//      fine_source_rate is set);
+//      fine_source_rate is set); a frame holding mains lines that comes out
+//      unvoiced or at a low F0 is analysed again without them (mains_retry);
 //   5. step: pitch-synchronous on the residual epoch when voiced, a third of
 //      the free frame when unvoiced.
 //
@@ -68,6 +69,7 @@ struct F0Frame {
     bool candidate = false;  // passed the candidate test
     bool hum = false;        // the frame is mains hum (fails the candidate test whatever its peaks)
     double mains = 0.0;      // share of the frame's energy in the mains lines
+    bool mains_removed = false;  // analysed again without them
     int vote = 0;            // polarity vote of a voiced frame (+1, -1; 0 = none)
     bool epoch_either = false; // both polarities give the same epoch
 };
@@ -106,6 +108,10 @@ public:
     // harmonics), its fundamental line holding at least a twentieth of that
     // (the pre-filter weakens it), is hum, not voice (0 = no such test).
     double mains_share = 0.8;
+    // A candidate frame whose mains lines hold mains_retry or more of its
+    // energy and that comes out unvoiced is analysed again with the lines
+    // taken out (0 = never).
+    double mains_retry = 0.02;
     // Zero-crossing floor of a candidate, per second: rumble and pure hum
     // cross zero less often than any voice seen through its formants.
     double zcr_min = 150.0;
@@ -210,11 +216,14 @@ private:
         double ginv[36] = {};             // inverse Gram matrix
     };
     MainsFit mains_fit[2];
+    std::vector<float> xkeep;   // the frame before its mains lines were taken out
     void initMains();
     // Fits the lines of both mains frequencies to the frame span xs[-h..n);
     // answers the larger share of the span's energy they explain and, in
     // fundamental, whether that fit's fundamental line holds a twentieth of it.
-    double mainsShare(const float* span, int m, bool& fundamental) const;
+    double mainsShare(const float* span, int m, bool& fundamental, int& which) const;
+    // Takes the least-squares fit of mains frequency `which` out of the span.
+    void removeMains(float* span, int m, int which) const;
     // The smoothed source kept across frames (see smoothed()): source
     // samples [sm_first, sm_end) at smooth[0..).
     const float* smoothed(const SampleSource& src, long long from, int count);

@@ -457,6 +457,7 @@ void TstSignalAnalysis::fieldNoise_data()
     QTest::newRow("60 Hz hum with harmonics, pause") << "hum60h" << 0.0 << 210.0 << 0.0;
     QTest::newRow("voice in 50 Hz hum with harmonics") << "hum50h" << 10.0 << 110.0 << 0.9;
     QTest::newRow("voice in 60 Hz hum") << "hum60" << 10.0 << 110.0 << 0.9;
+    QTest::newRow("voice at twice the mains frequency") << "hum60" << 10.0 << 120.0 << 0.9;
     QTest::newRow("rumble below 40 Hz") << "rumble" << 0.0 << 110.0 << 0.9;
     QTest::newRow("child at 10 dB") << "white" << 10.0 << 330.0 << 0.9;
     QTest::newRow("creak at 49 Hz") << "none" << 0.0 << 49.0 << 0.9;
