@@ -563,15 +563,15 @@ LIRRA_HOT F0Frame TF0ACF::analyseFrame(const SampleSource& src)
     };
     if (voiced) {
         periodOf(rpvr0);
-        // 11a. A voice in hum: where the frame holds mains lines and comes
-        // out unvoiced (the lines, whitened by the predictor, drown the
-        // voice's periodicity, or cancel it at half the mains period) or at a
-        // low F0 with the mains fundamental present, the lines are taken out
-        // of the frame and it is analysed again; a first F0 gives way only to
-        // a multiple of itself.
+        // 11a. A voice in hum: where the frame holds mains lines, their
+        // fundamental among them, and comes out unvoiced (the lines, whitened
+        // by the predictor, drown the voice's periodicity, or cancel it at
+        // half the mains period) or at a low F0, the lines are taken out of
+        // the frame and it is analysed again; a first F0 gives way only to a
+        // multiple of itself.
         const double f1 = P > 0 ? 1000.0 / (lag * sample_ms) : 0.0;
         const bool low = P > 0 && f1 >= kCreakTop && f1 <= kSubharmonicTop;
-        if ((P == 0 || (low && mains_fundamental)) && mains_retry > 0.0 && fr.mains >= mains_retry) {
+        if ((P == 0 || low) && mains_fundamental && mains_retry > 0.0 && fr.mains >= mains_retry) {
             const int P1 = P;
             const double lag1 = lag;
             if (P1 > 0) xkeep.assign(x.begin(), x.begin() + (h + n));
