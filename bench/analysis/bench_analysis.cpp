@@ -1,11 +1,17 @@
 // Accuracy and speed of the F0 tracker and the spectrogram, side by side with
 // Praat on the same files.
 //
-//   lirra-bench-analysis [--dir DIR] [--no-praat] [--speed-only | --accuracy-only]
+//   lirra-bench-analysis [--dir DIR] [--no-praat] [--reuse-praat] [--speed-only | --accuracy-only]
+//
+// --reuse-praat takes Praat's pitch values from an earlier run in DIR (the
+// files are generated the same every time), when they cover every file.
 //
 // Accuracy: a synthetic set of known truth (Rosenberg pulses at level, rising,
 // falling and dipping contours for male, female and child ranges, through the
-// formants of /a/, /i/, /u/; clean and with white noise at 20 and 10 dB SNR),
+// formants of /a/, /i/, /u/; clean, with white noise at 20, 10 and 5 dB SNR,
+// pink noise at 10 and 5 dB, mains hum at 50 and 60 Hz (pure and with its 3rd
+// and 5th harmonics) at 0 and 10 dB, rumble below 40 Hz at 0 dB; and a creaky
+// voice at 46-52 Hz),
 // scored on a 10 ms grid: gross errors (> 20 % off), voicing errors both ways,
 // and the fine error in cents of the remaining frames. Frames within 40 ms of an
 // onset or offset are not scored.
@@ -323,14 +329,15 @@ std::vector<float> longVoice(double seconds)
 int main(int argc, char** argv)
 {
     std::string dir = (fs::temp_directory_path() / "lirra-bench-analysis").string();
-    bool praat = true, speed = true, accuracy = true;
+    bool praat = true, speed = true, accuracy = true, reusePraat = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--dir") && i + 1 < argc) dir = argv[++i];
         else if (!std::strcmp(argv[i], "--no-praat")) praat = false;
+        else if (!std::strcmp(argv[i], "--reuse-praat")) reusePraat = true;
         else if (!std::strcmp(argv[i], "--speed-only")) accuracy = false;
         else if (!std::strcmp(argv[i], "--accuracy-only")) speed = false;
         else if (!std::strcmp(argv[i], "--threads") && i + 1 < argc) g_threads = std::atoi(argv[++i]);
-        else { std::fprintf(stderr, "usage: %s [--dir DIR] [--no-praat] [--speed-only | --accuracy-only] [--threads N]\n", argv[0]); return 2; }
+        else { std::fprintf(stderr, "usage: %s [--dir DIR] [--no-praat] [--reuse-praat] [--speed-only | --accuracy-only] [--threads N]\n", argv[0]); return 2; }
     }
     fs::create_directories(dir);
     if (praat) {
@@ -350,60 +357,116 @@ int main(int argc, char** argv)
     if (accuracy) {
         const std::vector<std::pair<std::string, std::pair<double, double>>> voices = {
             {"male", {110.0, 1.0}}, {"female", {210.0, 1.15}}, {"child", {320.0, 1.3}}};
+        // Field conditions: white and pink noise, mains hum (pure, and with its
+        // 3rd and 5th harmonics) and rumble below 40 Hz, each over the whole
+        // file (the pauses hold the noise alone), at SNR against the voice.
+        struct Cond { std::string name; char kind; double db, hz; bool harm; };
+        const std::vector<Cond> conds = {
+            {"clean", 'c', 0, 0, false},      {"20dB", 'w', 20, 0, false},      {"10dB", 'w', 10, 0, false},
+            {"5dB", 'w', 5, 0, false},        {"pink10dB", 'p', 10, 0, false},  {"pink5dB", 'p', 5, 0, false},
+            {"hum50 0dB", 'h', 0, 50, false}, {"hum50 10dB", 'h', 10, 50, false},
+            {"hum50h 0dB", 'h', 0, 50, true}, {"hum50h 10dB", 'h', 10, 50, true},
+            {"hum60 0dB", 'h', 0, 60, false}, {"hum60 10dB", 'h', 10, 60, false},
+            {"hum60h 0dB", 'h', 0, 60, true}, {"hum60h 10dB", 'h', 10, 60, true},
+            {"rumble 0dB", 'r', 0, 0, false}};
         std::vector<Item> items;
         unsigned seed = 1;
+        auto addItem = [&](const std::string& vname, const std::string& c, const std::string& v, const Cond& cd,
+                           const std::vector<float>& clean, std::function<double(double)> f0) {
+            auto x = clean;
+            const long long a = (long long)(kLead * kRate), b = (long long)((kLead + kDur) * kRate);
+            switch (cd.kind) {
+            case 'w': sig::synth::addNoise(x, a, b, cd.db, seed++); break;
+            case 'p': sig::synth::addPinkNoise(x, a, b, cd.db, seed++); break;
+            case 'h': sig::synth::addHum(x, kRate, a, b, cd.db, cd.hz, cd.harm); break;
+            case 'r': sig::synth::addRumble(x, kRate, a, b, cd.db, seed++); break;
+            default: break;
+            }
+            std::string tag = cd.name;
+            std::replace(tag.begin(), tag.end(), ' ', '_');
+            Item it{dir + "/" + vname + "_" + c + "_" + v + "_" + tag + ".wav", vname, c, v, cd.name, std::move(f0)};
+            writeWav(it.file, x, int(kRate));
+            items.push_back(it);
+        };
         for (const auto& [vname, vp] : voices)
             for (std::string c : {"55", "35", "51", "214"})
                 for (std::string v : {"a", "i", "u"}) {
                     const double base = vp.first;
                     auto f0 = [base, c](double t) { return base * shape(c, t / kDur); };
                     const auto clean = sig::synth::voice(kRate, kLead, kDur, kTail, f0, vowel(v, vp.second));
-                    for (std::string noise : {"clean", "20dB", "10dB"}) {
-                        auto x = clean;
-                        if (noise != "clean")
-                            sig::synth::addNoise(x, (long long)(kLead * kRate), (long long)((kLead + kDur) * kRate),
-                                          noise == "20dB" ? 20.0 : 10.0, seed++);
-                        Item it{dir + "/" + vname + "_" + c + "_" + v + "_" + noise + ".wav", vname, c, v, noise, f0};
-                        writeWav(it.file, x, int(kRate));
-                        items.push_back(it);
-                    }
+                    for (const Cond& cd : conds) addItem(vname, c, v, cd, clean, f0);
                 }
+        // Creak: a man's voice at 46-52 Hz (below Praat's floor of 75 Hz, so
+        // Praat is expected to call it unvoiced), clean and at 20 dB.
+        for (std::string v : {"a", "i", "u"}) {
+            auto f0 = [](double t) { return 49.0 + 3.0 * std::sin(2.0 * std::numbers::pi * t / kDur); };
+            const auto clean = sig::synth::voice(kRate, kLead, kDur, kTail, f0, vowel(v, 1.0));
+            for (const Cond& cd : {conds[0], conds[1]}) addItem("creak", "55", v, cd, clean, f0);
+        }
         std::map<std::string, std::vector<double>> praatEst;
         if (praat) {
             std::ofstream list(dir + "/list.txt");
             for (const auto& it : items) list << it.file << "\n";
             list.close();
-            int st = 0;
-            run({"praat", "--run", dir + "/pitch.praat", dir + "/list.txt", dir + "/praat_pitch.txt"}, st);
-            std::ifstream in(dir + "/praat_pitch.txt");
-            std::string line;
-            while (std::getline(in, line)) {
-                std::istringstream ls(line);
-                std::string f;
-                ls >> f;
-                double v;
-                while (ls >> v) praatEst[f].push_back(v);
+            auto readPraat = [&] {
+                praatEst.clear();
+                std::ifstream in(dir + "/praat_pitch.txt");
+                std::string line;
+                while (std::getline(in, line)) {
+                    std::istringstream ls(line);
+                    std::string f;
+                    ls >> f;
+                    double v;
+                    while (ls >> v) praatEst[f].push_back(v);
+                }
+            };
+            if (reusePraat) readPraat();
+            if (!reusePraat || praatEst.size() != items.size()) {
+                int st = 0;
+                run({"praat", "--run", dir + "/pitch.praat", dir + "/list.txt", dir + "/praat_pitch.txt"}, st);
+                readPraat();
             }
             if (praatEst.size() != items.size()) std::fprintf(stderr, "praat answered for %zu of %zu files\n", praatEst.size(), items.size());
         }
         std::map<std::string, Score> oursBy, praatBy;
+        std::ofstream perFile(dir + "/per_file.txt");
+        perFile << "file who voiced gross vToU unvoiced uToV meanCents\n";
+        auto keys = [](const Item& it) {
+            // Sets: the condition over all voices (creak apart), and per voice.
+            if (it.voice == "creak") return std::vector<std::string>{"creak " + it.noise};
+            return std::vector<std::string>{it.noise, it.voice + " " + it.noise};
+        };
+        auto fileLine = [&](const Item& it, const char* who, const Score& sc) {
+            perFile << fs::path(it.file).filename().string() << ' ' << who << ' ' << sc.voicedFrames << ' ' << sc.gross
+                    << ' ' << sc.vToU << ' ' << sc.unvoicedFrames << ' ' << sc.uToV << ' '
+                    << (sc.fine ? sc.cents / double(sc.fine) : 0.0) << '\n';
+        };
         for (const auto& it : items) {
             double secs = 0;
             const Score so = score(it, ours(it.file, secs));
-            for (const std::string& key : {it.noise, it.voice + " " + it.noise, it.contour + " " + it.noise, std::string("all")})
-                oursBy[key].add(so);
+            fileLine(it, "lirra", so);
+            for (const std::string& key : keys(it)) oursBy[key].add(so);
             if (praatEst.count(it.file)) {
                 const Score sp = score(it, praatEst[it.file]);
-                for (const std::string& key : {it.noise, it.voice + " " + it.noise, it.contour + " " + it.noise, std::string("all")})
-                    praatBy[key].add(sp);
+                fileLine(it, "praat", sp);
+                for (const std::string& key : keys(it)) praatBy[key].add(sp);
             }
         }
-        std::printf("F0 accuracy on %zu synthetic files (44.1 kHz, 10 ms grid)\n", items.size());
-        std::printf("%-16s %-6s %6s  %-15s  %-15s  %5s  %-15s  %6s  %6s\n", "set", "who", "voiced", "gross>20%",
+        std::printf("F0 accuracy on %zu synthetic files (44.1 kHz, 10 ms grid; per file in %s/per_file.txt)\n",
+                    items.size(), dir.c_str());
+        std::printf("%-18s %-6s %6s  %-15s  %-15s  %5s  %-15s  %6s  %6s\n", "set", "who", "voiced", "gross>20%",
                     "voiced->unv", "unv", "unv->voiced", "cents", "p95");
-        for (const auto& [key, s] : oursBy) {
-            std::printf("%-16s %-6s %s\n", key.c_str(), "lirra", s.line().c_str());
-            if (praatBy.count(key)) std::printf("%-16s %-6s %s\n", key.c_str(), "praat", praatBy[key].line().c_str());
+        // Conditions first (in the order generated), then the voices within each.
+        std::vector<std::string> order;
+        for (size_t j = 0; j < 2; ++j)
+            for (const auto& it : items) {
+                const auto ks = keys(it);
+                if (j < ks.size() && std::find(order.begin(), order.end(), ks[j]) == order.end()) order.push_back(ks[j]);
+            }
+        for (const auto& key : order) {
+            if (!oursBy.count(key)) continue;
+            std::printf("%-18s %-6s %s\n", key.c_str(), "lirra", oursBy[key].line().c_str());
+            if (praatBy.count(key)) std::printf("%-18s %-6s %s\n", key.c_str(), "praat", praatBy[key].line().c_str());
         }
     }
 

@@ -172,6 +172,122 @@ void TF0ACF::InitF0(double src_ms, double range)
     phi.assign(size_t((p + 1) * (p + 1)), 0.0);
     chol.assign(size_t(p * p), 0.0);
     acoef.assign(size_t(2 * p + 2), 0.0);   // coefficients, then the reciprocal diagonal
+    initMains();
+}
+
+void TF0ACF::initMains()
+{
+    const int m = valid ? ncoef + 1 + n_ds : 0;
+    const double hzs[2] = {50.0, 60.0};
+    for (int f = 0; f < 2; ++f) {
+        MainsFit& mf = mains_fit[f];
+        mf.nb = 0;
+        mf.basis.clear();
+        if (m <= 0 || !(mains_share > 0.0 || mains_retry > 0.0)) continue;
+        for (int k : {1, 3, 5}) {
+            const double hz = hzs[f] * k;
+            if (hz * sample_ms > 0.45 * 1000.0) break;
+            const double w = 2.0 * std::numbers::pi * hz * sample_ms / 1000.0;
+            for (int ph = 0; ph < 2; ++ph) {
+                for (int i = 0; i < m; ++i) {
+                    const double a = w * (i - m / 2);
+                    mf.basis.push_back(float(ph == 0 ? std::cos(a) : std::sin(a)));
+                }
+                ++mf.nb;
+            }
+        }
+        // Gram matrix and its inverse (Gauss-Jordan in double; well conditioned:
+        // the span holds more than a period of 50 Hz).
+        const int nb = mf.nb;
+        double g[36], inv[36];
+        for (int i = 0; i < nb; ++i)
+            for (int j = 0; j < nb; ++j) {
+                double sum = 0.0;
+                for (int t = 0; t < m; ++t) sum += double(mf.basis[size_t(i * m + t)]) * mf.basis[size_t(j * m + t)];
+                g[i * nb + j] = sum;
+                inv[i * nb + j] = i == j ? 1.0 : 0.0;
+            }
+        bool ok = true;
+        for (int c = 0; c < nb && ok; ++c) {
+            int piv = c;
+            for (int r = c + 1; r < nb; ++r)
+                if (std::fabs(g[r * nb + c]) > std::fabs(g[piv * nb + c])) piv = r;
+            if (!(std::fabs(g[piv * nb + c]) > 1e-9)) { ok = false; break; }
+            for (int j = 0; j < nb; ++j) {
+                std::swap(g[c * nb + j], g[piv * nb + j]);
+                std::swap(inv[c * nb + j], inv[piv * nb + j]);
+            }
+            const double d = 1.0 / g[c * nb + c];
+            for (int j = 0; j < nb; ++j) { g[c * nb + j] *= d; inv[c * nb + j] *= d; }
+            for (int r = 0; r < nb; ++r)
+                if (r != c) {
+                    const double fct = g[r * nb + c];
+                    for (int j = 0; j < nb; ++j) { g[r * nb + j] -= fct * g[c * nb + j]; inv[r * nb + j] -= fct * inv[c * nb + j]; }
+                }
+        }
+        if (!ok) { mf.nb = 0; mf.basis.clear(); continue; }
+        std::copy(inv, inv + nb * nb, mf.ginv);
+    }
+}
+
+// The lines are fitted by least squares (the Gram matrices are inverted once
+// in initMains, the frame span having a fixed length).
+LIRRA_HOT double TF0ACF::mainsShare(const float* span, int m, bool& fundamental, int& which) const
+{
+    fundamental = false;
+    double total = 0.0;
+    for (int t = 0; t < m; ++t) total += double(span[t]) * span[t];
+    if (!(total > 0.0)) return 0.0;
+    double best = 0.0;
+    for (int f = 0; f < 2; ++f) {
+        const MainsFit& mf = mains_fit[f];
+        if (mf.nb == 0) continue;
+        double b[6], a[6];
+        for (int i = 0; i < mf.nb; ++i) {
+            const float* bi = mf.basis.data() + size_t(i) * size_t(m);
+            float part[8] = {};
+            int t = 0;
+            double sum = 0.0;
+            for (; t + 7 < m; t += 8)
+                for (int l = 0; l < 8; ++l) part[l] += bi[t + l] * span[t + l];
+            for (; t < m; ++t) sum += double(bi[t]) * span[t];
+            b[i] = sum + double(((part[0] + part[1]) + (part[2] + part[3])) + ((part[4] + part[5]) + (part[6] + part[7])));
+        }
+        double expl = 0.0;
+        for (int i = 0; i < mf.nb; ++i) {
+            a[i] = 0.0;
+            for (int j = 0; j < mf.nb; ++j) a[i] += mf.ginv[i * mf.nb + j] * b[j];
+            expl += a[i] * b[i];
+        }
+        const double share = expl / total;
+        if (share > best) {
+            best = share;
+            which = f;
+            fundamental = a[0] * b[0] + a[1] * b[1] >= 0.05 * expl;
+        }
+    }
+    return std::min(best, 1.0);
+}
+
+LIRRA_HOT void TF0ACF::removeMains(float* span, int m, int which) const
+{
+    const MainsFit& mf = mains_fit[which];
+    double b[6], a[6];
+    for (int i = 0; i < mf.nb; ++i) {
+        const float* bi = mf.basis.data() + size_t(i) * size_t(m);
+        double sum = 0.0;
+        for (int t = 0; t < m; ++t) sum += double(bi[t]) * span[t];
+        b[i] = sum;
+    }
+    for (int i = 0; i < mf.nb; ++i) {
+        a[i] = 0.0;
+        for (int j = 0; j < mf.nb; ++j) a[i] += mf.ginv[i * mf.nb + j] * b[j];
+    }
+    for (int i = 0; i < mf.nb; ++i) {
+        const float ai = float(a[i]);
+        const float* bi = mf.basis.data() + size_t(i) * size_t(m);
+        for (int t = 0; t < m; ++t) span[t] -= ai * bi[t];
+    }
 }
 
 bool TF0ACF::frameAvailable(const SampleSource& src) const
@@ -187,6 +303,15 @@ bool TF0ACF::NoMoreEpochs(const SampleSource& src) const
 }
 
 namespace {
+
+// A frame analysed again without its mains lines: a first F0 from kCreakTop
+// to kSubharmonicTop Hz may be a subharmonic the lines made the picker take
+// (below it lies creak, which sits on the lines itself and must stay as it
+// is); the second analysis must clear the voicing threshold by kRetryMargin
+// (noise whose low band was taken for hum does not come out voiced).
+constexpr double kCreakTop = 58.0;
+constexpr double kSubharmonicTop = 90.0;
+constexpr double kRetryMargin = 0.1;
 
 // PickPeak with q given as a function of the lag: it is needed at the
 // chosen peak alone.
@@ -292,11 +417,24 @@ LIRRA_HOT F0Frame TF0ACF::analyseFrame(const SampleSource& src)
     fr.peak_rest = o;
     fr.zcr = zcr;
     bool voiced = Candidate(minpk, g, o, zcr);
+    // 4a. Mains hum: lines at 50 or 60 Hz that hold (nearly) the whole frame
+    // are no voice, however periodic (the tracker's floor of 40 Hz lets the
+    // mains period through as a pitch).
+    int mains_which = 0;
+    bool mains_fundamental = false;
+    if (voiced && (mains_share > 0.0 || mains_retry > 0.0)) {
+        bool fundamental = false;
+        fr.mains = mainsShare(x.data(), h + n, fundamental, mains_which);
+        fr.hum = mains_share > 0.0 && fr.mains >= mains_share && fundamental;
+        mains_fundamental = fundamental;
+        if (fr.hum) voiced = false;
+    }
     fr.candidate = voiced;
 
     int P = 0;
     double lag = 0.0;
-    if (voiced) {
+    // 5-11, on the frame as it stands in x.
+    const auto periodOf = [&](double threshold) {
         // 5. Pre-emphasis (kept in a separate buffer, so nothing needs undoing).
         float* ys = y.data() + h;
         for (int i = -h + 1; i < n; ++i) ys[i] = xs[i] - xs[i - 1];
@@ -418,8 +556,39 @@ LIRRA_HOT F0Frame TF0ACF::analyseFrame(const SampleSource& src)
                 // at the chosen peak alone.
                 const double* ek = q.data();
                 P = pickPeak(
-                    rho.data(), [ek, E0](int k) { return ek[k] > 0.0 ? std::sqrt(E0 / ek[k]) : 0.0; }, n1, n2, rpvr0,
+                    rho.data(), [ek, E0](int k) { return ek[k] > 0.0 ? std::sqrt(E0 / ek[k]) : 0.0; }, n1, n2, threshold,
                     lag, last_ppd);
+            }
+        }
+    };
+    if (voiced) {
+        periodOf(rpvr0);
+        // 11a. A voice in hum: where the frame holds mains lines, their
+        // fundamental among them, and comes out unvoiced (the lines, whitened
+        // by the predictor, drown the voice's periodicity, or cancel it at
+        // half the mains period) or at a low F0, the lines are taken out of
+        // the frame and it is analysed again; a first F0 gives way only to a
+        // multiple of itself.
+        const double f1 = P > 0 ? 1000.0 / (lag * sample_ms) : 0.0;
+        const bool low = P > 0 && f1 >= kCreakTop && f1 <= kSubharmonicTop;
+        if ((P == 0 || low) && mains_fundamental && mains_retry > 0.0 && fr.mains >= mains_retry) {
+            const int P1 = P;
+            const double lag1 = lag;
+            if (P1 > 0) xkeep.assign(x.begin(), x.begin() + (h + n));
+            removeMains(x.data(), h + n, mains_which);
+            periodOf(rpvr0 + kRetryMargin);
+            fr.mains_removed = true;
+            if (P1 > 0) {
+                // Only a multiple of the first F0 replaces it: the lines made the picker take a subharmonic.
+                const double ratio = lag1 / std::max(lag, 1e-9);
+                const double r = std::nearbyint(ratio);
+                if (!(P > 0 && r >= 2.0 && std::fabs(ratio - r) <= 0.03 * r)) {
+                    std::copy(xkeep.begin(), xkeep.end(), x.begin());
+                    periodOf(rpvr0);   // the first analysis again, for its residual (epochs)
+                    fr.mains_removed = false;
+                    P = P1;
+                    lag = lag1;
+                }
             }
         }
     }
@@ -592,7 +761,7 @@ bool TF0ACF::Candidate(double minpk, double g, double o, double zcr) const
 {
     double Z = 800.0;
     if (g > minpk) Z = std::min(2200.0, 800.0 + 1400.0 * (20.0 * std::log10(g / minpk)) / 20.0);
-    return fmin < zcr && zcr <= Z && g > minpk && g * 0.1 < o && o * 0.1 < g;
+    return std::max(fmin, zcr_min) < zcr && zcr <= Z && g > minpk && g * 0.1 < o && o * 0.1 < g;
 }
 
 bool TF0ACF::NextFrame(const SampleSource& src, F0Frame& fr, F0State& state)

@@ -9,14 +9,16 @@
 //   1. level: adaptive floor mndb follows the frame level within +-21 dB;
 //   2. candidate test: peak balance between the correlation segment and the
 //      rest, amplitude above the floor, zero-crossing rate (of the source
-//      smoothed below zc_lowpass_hz) within fmin..Z;
+//      smoothed below zc_lowpass_hz) within max(fmin, zcr_min)..Z, and not
+//      mains hum (the frame mostly in the lines of 50 or 60 Hz mains);
 //   3. pre-emphasis, covariance LPC over the first n2 samples (loaded
 //      diagonal, solved by Cholesky in double), bandwidth expansion, unit DC
 //      gain, residual of the restored frame;
 //   4. normalised correlation of the residual for lags n1..n2, peak picking
 //      that prefers the shortest period of comparable strength, voicing on
 //      rho*q >= rpvr0, parabolic refinement (on the source-rate signal when
-//      fine_source_rate is set);
+//      fine_source_rate is set); a frame holding mains lines that comes out
+//      unvoiced or at a low F0 is analysed again without them (mains_retry);
 //   5. step: pitch-synchronous on the residual epoch when voiced, a third of
 //      the free frame when unvoiced.
 //
@@ -65,6 +67,9 @@ struct F0Frame {
     double peak_rest = 0.0;  // peak of the rest of the frame
     double zcr = 0.0;        // zero-crossing rate, per second
     bool candidate = false;  // passed the candidate test
+    bool hum = false;        // the frame is mains hum (fails the candidate test whatever its peaks)
+    double mains = 0.0;      // share of the frame's energy in the mains lines
+    bool mains_removed = false;  // analysed again without them
     int vote = 0;            // polarity vote of a voiced frame (+1, -1; 0 = none)
     bool epoch_either = false; // both polarities give the same epoch
 };
@@ -98,6 +103,18 @@ public:
     // the period of a voiced frame is refined on the source-rate signal (not
     // the residual) around the chosen lag, which halves the fine error in noise.
     bool fine_source_rate = true;
+    // Mains hum: a frame whose energy lies for mains_share or more in the
+    // lines of 50 or 60 Hz mains (the frequency and its 3rd and 5th
+    // harmonics), its fundamental line holding at least a twentieth of that
+    // (the pre-filter weakens it), is hum, not voice (0 = no such test).
+    double mains_share = 0.8;
+    // A candidate frame whose mains lines hold mains_retry or more of its
+    // energy and that comes out unvoiced is analysed again with the lines
+    // taken out (0 = never).
+    double mains_retry = 0.02;
+    // Zero-crossing floor of a candidate, per second: rumble and pure hum
+    // cross zero less often than any voice seen through its formants.
+    double zcr_min = 150.0;
 
     // Prepares for a source of sample period source_ms (ms) and calibration
     // range (0 = unscaled); resets all per-source state.
@@ -190,6 +207,23 @@ private:
     std::vector<double> fnum;
     double refinePeriod(const SampleSource& src, int K, int L, double fallback_lag);
     std::vector<double> rho, q, phi, chol, acoef;
+    // Mains lines over the frame span (history and frame, h + n_ds samples):
+    // per mains frequency the cos/sin basis of its 1st, 3rd and 5th harmonics
+    // and the inverse of its Gram matrix.
+    struct MainsFit {
+        int nb = 0;                       // basis vectors (<= 6, harmonics below 0.45 fs)
+        std::vector<float> basis;         // nb rows of span samples
+        double ginv[36] = {};             // inverse Gram matrix
+    };
+    MainsFit mains_fit[2];
+    std::vector<float> xkeep;   // the frame before its mains lines were taken out
+    void initMains();
+    // Fits the lines of both mains frequencies to the frame span xs[-h..n);
+    // answers the larger share of the span's energy they explain and, in
+    // fundamental, whether that fit's fundamental line holds a twentieth of it.
+    double mainsShare(const float* span, int m, bool& fundamental, int& which) const;
+    // Takes the least-squares fit of mains frequency `which` out of the span.
+    void removeMains(float* span, int m, int which) const;
     // The smoothed source kept across frames (see smoothed()): source
     // samples [sm_first, sm_end) at smooth[0..).
     const float* smoothed(const SampleSource& src, long long from, int count);

@@ -234,7 +234,8 @@ bool TF0Lanes::judgedAlike(const Rec& r, double& mndb, int& polarity) const
     // candidate test and the epoch's polarity come out the same.
     double m = mndb;
     const double minpk = TF0ACF::FollowLevel(m, r.fr.energy, std::pow(10.0, m / 20.0));
-    if (f0_proto.Candidate(minpk, r.fr.peak_cor, r.fr.peak_rest, r.fr.zcr) != r.fr.candidate) return false;
+    if ((f0_proto.Candidate(minpk, r.fr.peak_cor, r.fr.peak_rest, r.fr.zcr) && !r.fr.hum) != r.fr.candidate)
+        return false;
     if (r.fr.vote != 0 && !r.fr.epoch_either && (polarity + r.fr.vote > 0) != (r.st.polarity + r.fr.vote > 0))
         return false;
     mndb = m;

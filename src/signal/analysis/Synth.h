@@ -81,6 +81,86 @@ inline void addNoise(std::vector<float>& x, long long from, long long to, double
     for (float& v : x) v = float(v + nd(gen));
 }
 
+// RMS of x[from..to).
+inline double rmsOf(const std::vector<float>& x, long long from, long long to)
+{
+    double e = 0.0;
+    for (long long i = from; i < to; ++i) e += double(x[size_t(i)]) * x[size_t(i)];
+    return std::sqrt(e / double(std::max<long long>(to - from, 1)));
+}
+
+// Adds n (any noise or hum) scaled to snr_db below the RMS of the voiced
+// part (samples from..to), over the whole signal.
+inline void addScaled(std::vector<float>& x, long long from, long long to, const std::vector<double>& n,
+                      double snr_db)
+{
+    double e = 0.0;
+    for (double v : n) e += v * v;
+    const double nrms = std::sqrt(e / double(std::max<size_t>(n.size(), 1)));
+    if (!(nrms > 0.0)) return;
+    const double g = rmsOf(x, from, to) * std::pow(10.0, -snr_db / 20.0) / nrms;
+    for (size_t i = 0; i < x.size() && i < n.size(); ++i) x[i] = float(x[i] + g * n[i]);
+}
+
+// Pink (1/f) noise: white noise through a sum of three first-order low-passes
+// (within about 0.5 dB of -3 dB per octave from 40 Hz to 10 kHz at 44.1 kHz).
+inline void addPinkNoise(std::vector<float>& x, long long from, long long to, double snr_db, unsigned seed = 1)
+{
+    std::mt19937 gen(seed);
+    std::normal_distribution<double> nd(0.0, 1.0);
+    std::vector<double> n(x.size());
+    double b0 = 0, b1 = 0, b2 = 0;
+    for (double& v : n) {
+        const double w = nd(gen);
+        b0 = 0.99765 * b0 + w * 0.0990460;
+        b1 = 0.96300 * b1 + w * 0.2965164;
+        b2 = 0.57000 * b2 + w * 1.0526913;
+        v = b0 + b1 + b2 + w * 0.1848;
+    }
+    addScaled(x, from, to, n, snr_db);
+}
+
+// Mains hum at hz (50 or 60) at sample rate fs: the fundamental alone, or with
+// the 3rd and 5th harmonics at -6 and -12 dB (a transformer's odd harmonics).
+inline void addHum(std::vector<float>& x, double fs, long long from, long long to, double snr_db, double hz,
+                   bool harmonics)
+{
+    std::vector<double> n(x.size());
+    for (size_t i = 0; i < n.size(); ++i) {
+        const double ph = 2.0 * std::numbers::pi * hz * double(i) / fs;
+        n[i] = std::sin(ph + 0.3);
+        if (harmonics) n[i] += 0.5 * std::sin(3.0 * ph + 1.1) + 0.25 * std::sin(5.0 * ph + 2.0);
+    }
+    addScaled(x, from, to, n, snr_db);
+}
+
+// Rumble: white noise through a fourth-order low-pass at 40 Hz (two
+// Butterworth sections), as traffic or a building's vibration.
+inline void addRumble(std::vector<float>& x, double fs, long long from, long long to, double snr_db,
+                      unsigned seed = 1)
+{
+    std::mt19937 gen(seed);
+    std::normal_distribution<double> nd(0.0, 1.0);
+    std::vector<double> n(x.size());
+    for (double& v : n) v = nd(gen);
+    const double K = std::tan(std::numbers::pi * 40.0 / fs);
+    for (double Q : {0.54119610, 1.3065630}) {
+        const double norm = 1.0 / (1.0 + K / Q + K * K);
+        const double a0 = K * K * norm, a1 = 2.0 * a0, a2 = a0;
+        const double b1 = 2.0 * (K * K - 1.0) * norm, b2 = (1.0 - K / Q + K * K) * norm;
+        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+        for (double& v : n) {
+            const double y = a0 * v + a1 * x1 + a2 * x2 - b1 * y1 - b2 * y2;
+            x2 = x1;
+            x1 = v;
+            y2 = y1;
+            y1 = y;
+            v = y;
+        }
+    }
+    addScaled(x, from, to, n, snr_db);
+}
+
 // Full-scale +-1 floats to 15-bit codes (as a wave image holds them).
 inline std::vector<std::int16_t> toCodes(const std::vector<float>& x)
 {

@@ -101,6 +101,8 @@ private slots:
     void lanesGiveTheOnePassTrack_data();
     void lanesGiveTheOnePassTrack();
     void noisyVoiceStaysVoicedAndAccurate();
+    void fieldNoise_data();
+    void fieldNoise();
     void ratesOutsideTheBuffersNeverOverrunOrLoop_data();
     void ratesOutsideTheBuffersNeverOverrunOrLoop();
     void voicingThresholdAndOctavePreference();
@@ -349,11 +351,13 @@ void TstSignalAnalysis::lanesGiveTheOnePassTrack_data()
     QTest::addColumn<int>("warm_up");   // source samples
     QTest::addColumn<int>("threads");
     QTest::addColumn<int>("extra");     // samples planned beyond the end (a recording that stops early)
-    QTest::newRow("2 lanes, 1.5 s warm-up") << 2 << 66150 << 2 << 0;
-    QTest::newRow("3 lanes, no warm-up") << 3 << 0 << 2 << 0;
-    QTest::newRow("5 lanes, 50 ms warm-up, 3 threads") << 5 << 2205 << 3 << 0;
-    QTest::newRow("7 lanes, 0.5 s warm-up, 1 thread") << 7 << 22050 << 1 << 0;
-    QTest::newRow("4 lanes, recording stops early") << 4 << 22050 << 2 << 150000;
+    QTest::addColumn<bool>("hum");      // 50 Hz hum at 0 dB over it all (frames judged hum by the lanes)
+    QTest::newRow("2 lanes, 1.5 s warm-up") << 2 << 66150 << 2 << 0 << false;
+    QTest::newRow("3 lanes, no warm-up") << 3 << 0 << 2 << 0 << false;
+    QTest::newRow("5 lanes, 50 ms warm-up, 3 threads") << 5 << 2205 << 3 << 0 << false;
+    QTest::newRow("7 lanes, 0.5 s warm-up, 1 thread") << 7 << 22050 << 1 << 0 << false;
+    QTest::newRow("4 lanes, recording stops early") << 4 << 22050 << 2 << 150000 << false;
+    QTest::newRow("5 lanes in mains hum") << 5 << 2205 << 2 << 0 << true;
 }
 
 void TstSignalAnalysis::lanesGiveTheOnePassTrack()
@@ -362,11 +366,13 @@ void TstSignalAnalysis::lanesGiveTheOnePassTrack()
     QFETCH(int, warm_up);
     QFETCH(int, threads);
     QFETCH(int, extra);
+    QFETCH(bool, hum);
     const double fs = 44100.0;
-    const auto x = glideSyllables(fs, 14);   // 6.7 s
+    auto x = glideSyllables(fs, 14);   // 6.7 s
+    if (hum) synth::addHum(x, fs, 0, (long long)x.size(), 0.0, 50.0, true);
     const SampleSource s = floats(x, fs);
     const auto ref = onePass(s, s.nsamp + extra);
-    QVERIFY(voicedShare(ref) > 0.4);
+    QVERIFY(voicedShare(ref) > (hum ? 0.2 : 0.4));
 
     TF0Lanes eng;
     eng.Init(s.sample_ms, s.range, s.nsamp + extra, lanes, 1, warm_up);
@@ -433,6 +439,59 @@ void TstSignalAnalysis::noisyVoiceStaysVoicedAndAccurate()
     int classicVoiced = 0;
     for (double t = 350; t <= 1250; t += 10) classicVoiced += hzAt(ct, classic.Get_sample_ms(), t) > 0;
     QVERIFY(classicVoiced < voiced / 2);
+}
+
+void TstSignalAnalysis::fieldNoise_data()
+{
+    // A steady voice between pauses of 0.3 s, with noise over the whole
+    // recording at an SNR against the voice. "voice": the share of its
+    // frames that must come out voiced within 5 % (0 = the voice is not judged;
+    // the pauses are unvoiced in every case).
+    QTest::addColumn<QString>("noise");
+    QTest::addColumn<double>("snr");
+    QTest::addColumn<double>("f0");
+    QTest::addColumn<double>("voice");
+    QTest::newRow("50 Hz hum, pause") << "hum50" << 0.0 << 110.0 << 0.0;
+    QTest::newRow("60 Hz hum, pause") << "hum60" << 0.0 << 110.0 << 0.0;
+    QTest::newRow("50 Hz hum with harmonics, pause") << "hum50h" << 0.0 << 210.0 << 0.0;
+    QTest::newRow("60 Hz hum with harmonics, pause") << "hum60h" << 0.0 << 210.0 << 0.0;
+    QTest::newRow("voice in 50 Hz hum with harmonics") << "hum50h" << 10.0 << 110.0 << 0.9;
+    QTest::newRow("voice in 60 Hz hum") << "hum60" << 10.0 << 110.0 << 0.9;
+    QTest::newRow("voice at twice the mains frequency") << "hum60" << 10.0 << 120.0 << 0.9;
+    QTest::newRow("rumble below 40 Hz") << "rumble" << 0.0 << 110.0 << 0.9;
+    QTest::newRow("child at 10 dB") << "white" << 10.0 << 330.0 << 0.9;
+    QTest::newRow("creak at 49 Hz") << "none" << 0.0 << 49.0 << 0.9;
+    QTest::newRow("creak at 50 Hz in white noise at 20 dB") << "white" << 20.0 << 50.0 << 0.9;
+}
+
+// Hum and rumble in a pause are no voice; a voice in them keeps its own F0;
+// creak at the mains period is still voice.
+void TstSignalAnalysis::fieldNoise()
+{
+    QFETCH(QString, noise);
+    QFETCH(double, snr);
+    QFETCH(double, f0);
+    QFETCH(double, voice);
+    const double fs = 44100.0, lead = 0.3, dur = 0.8;
+    auto x = synth::voice(fs, lead, dur, lead, [&](double) { return f0; }, synth::vowelA(f0 > 250 ? 1.3 : 1.0));
+    const long long a = (long long)(lead * fs), b = (long long)((lead + dur) * fs);
+    if (noise == "white") synth::addNoise(x, a, b, snr, 5);
+    if (noise.startsWith("hum"))
+        synth::addHum(x, fs, a, b, snr, noise.startsWith("hum50") ? 50.0 : 60.0, noise.endsWith('h'));
+    if (noise == "rumble") synth::addRumble(x, fs, a, b, snr, 5);
+    double tms = 0;
+    const auto tr = ComputeF0Track(floats(x, fs), tms);
+    QString pauseVoiced;
+    for (double t = 10; t < 1000 * (2 * lead + dur) - 10; t += 5) {
+        const bool inPause = t < 1000 * lead - 40 || t > 1000 * (lead + dur) + 40;
+        if (inPause && hzAt(tr, tms, t) > 0) pauseVoiced += QString(" %1 ms: %2 Hz").arg(t).arg(hzAt(tr, tms, t));
+    }
+    QVERIFY2(pauseVoiced.isEmpty(), qPrintable(pauseVoiced.left(300)));
+    if (voice <= 0) return;
+    int good = 0, total = 0;
+    for (double t = 1000 * lead + 50; t <= 1000 * (lead + dur) - 50; t += 5, ++total)
+        good += std::fabs(hzAt(tr, tms, t) - f0) <= 0.05 * f0;
+    QVERIFY2(good >= voice * total, qPrintable(QString("%1 of %2 frames at %3 Hz").arg(good).arg(total).arg(f0)));
 }
 
 void TstSignalAnalysis::ratesOutsideTheBuffersNeverOverrunOrLoop_data()
