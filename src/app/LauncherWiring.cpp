@@ -92,12 +92,13 @@ void wireLauncher(TForm_DSWMain& window, AppContext& ctx)
     };
     window.setAction(Launcher::RenameSite, [=] { deleteWindow(sites::TFormDeletYYD::Mode::Rename); });
     window.setAction(Launcher::DeleteSite, [=] { deleteWindow(sites::TFormDeletYYD::Mode::Delete); });
-    window.setAction(Launcher::DataManagement, [parent, &ctx] {
-        sites::TFormMore w(ctx, parent);
-        w.exec();
-    });
     auto kept = std::make_shared<KeptRecording>();
     auto verify = std::make_shared<KeptVerify>();
+    window.setAction(Launcher::DataManagement, [parent, &ctx, kept, verify] {
+        sites::TFormMore w(ctx, parent);
+        w.segmentCurrentSite = [parent, &ctx, kept, verify] { segmentCurrentSite(parent, ctx, kept, verify); };
+        w.exec();
+    });
     window.setAction(Launcher::Segment, [parent, &ctx, kept, verify] { segmentCurrentSite(parent, ctx, kept, verify); });
     ctx.core.addSwitchListener([]() -> Result<void> { return {}; }, [verify] { delete verify->window.data(); });
     window.setAction(Launcher::Verify, [parent, &ctx, kept, verify] {

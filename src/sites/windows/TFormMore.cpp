@@ -2,11 +2,14 @@
 
 #include "base/comm/Unit_Comm.h"
 #include "base/ui/TFormProgress.h"
+#include "phonology/SyllableTable.h"
 #include "sites/DatabaseCleanup.h"
 #include "sites/SiteConversion.h"
 #include "sites/WordListExport.h"
 #include "sites/windows/MovePair.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,6 +19,8 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace lirra::sites {
 
@@ -115,7 +120,6 @@ QWidget* TFormMore::buildExportPage()
     BtnDescription = new QPushButton(QStringLiteral("生成标准描写文章"), page);
     BtnSurveyTable = new QPushButton(QStringLiteral("生成调查字表"), page);
     BtnCancelExport = new QPushButton(QStringLiteral("取  消"), page);
-    BtnDescription->setEnabled(false);   // the documents come with the phonology tables
     BtnSurveyTable->setEnabled(false);
     for (QPushButton* b : {BtnExportExcel, BtnDescription, BtnSurveyTable, BtnCancelExport})
         row->addWidget(b);
@@ -128,6 +132,7 @@ QWidget* TFormMore::buildExportPage()
         exportPair_->reset(*names);
     connect(BtnEditExpPathButton, &QToolButton::clicked, this, [this] { BtnEditExpPathButtonClick(); });
     connect(BtnExportExcel, &QPushButton::clicked, this, [this] { BtnExportExcelClick(); });
+    connect(BtnDescription, &QPushButton::clicked, this, [this] { BtnDescriptionClick(); });
     connect(BtnCancelExport, &QPushButton::clicked, this, &QDialog::reject);
     return page;
 }
@@ -218,6 +223,65 @@ void TFormMore::BtnExportExcelClick()
     }
     ctx_.dialogs.information(this, export_text::kDone);
     accept();
+}
+
+void TFormMore::writeSiteDocuments(const SiteDocument& document)
+{
+    const QStringList names = exportPair_->chosen();
+    if (names.isEmpty()) {
+        ctx_.dialogs.information(this, QStringLiteral("右侧列表框没有要导出的语言点！"));
+        return;
+    }
+    const QString folder = ctx_.core.state().ProgramFolder;
+    app::TFormProgress progress(this);
+    progress.show();
+    QString last;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString& site = names.at(i);
+        progress.setText(document.progressText(site));
+        progress.setPercent(int(std::lround(double(i) / double(names.size()) * 100)));
+        progress.step();
+        if (!ctx_.core.data().tablePresent(phonology::syllableTableName(site))) {
+            progress.hide();
+            // Segmentation works on the current site only: another site must be made current first.
+            if (site != ctx_.core.state().CurrentSiteName)
+                ctx_.dialogs.information(this, notSegmentedMessage(site));
+            else if (ctx_.dialogs.question(this, QStringLiteral("该点还没切分声、韵、调，请先点击“检查、切分声韵调”, "
+                                                                "能生成音系描写文章。是否现在进行切分？"))
+                     && segmentCurrentSite)
+                segmentCurrentSite();
+            return;
+        }
+        const QString file = folder + document.fileName(site);
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        auto r = document.write(site, file, [&](int percent, const QString& text) {
+            progress.setText(text);
+            progress.setPercent(percent);
+            progress.step();
+        });
+        if (!r) {
+            progress.hide();
+            ctx_.dialogs.error(this, QString::fromStdString(r.error()));
+            return;
+        }
+        last = file;
+    }
+    progress.hide();
+    if (ctx_.dialogs.question(this, document.doneQuestion))
+        ctx_.shell.showInFileManager(last);
+    accept();
+}
+
+void TFormMore::BtnDescriptionClick()
+{
+    writeSiteDocuments({descriptionProgressText, descriptionFileName,
+                        [this](const QString& site, const QString& file, const DocumentProgress& progress) -> Result<void> {
+                            auto r = writeDescription(ctx_.core.data(), site, file, progress);
+                            if (!r)
+                                return fail(r.error());
+                            return {};
+                        },
+                        QStringLiteral("  生成 描写文章完毕！是否打开存放的文件夹？ ")});
 }
 
 void TFormMore::BtnCleanUpClick()

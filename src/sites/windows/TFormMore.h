@@ -5,9 +5,11 @@
 
 #include "base/ui/AppContext.h"
 #include "sites/OldDatabase.h"
+#include "sites/PhonologicalDescription.h"
 
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -65,8 +67,27 @@ public:
     MovePair& exportPair() { return *exportPair_; }
     MovePair& conversionPair() { return *conversionPair_; }
 
+    // "切分 声韵调" of the main window, handed in by the launcher: segments
+    // the current site (offered when a document's site is not segmented).
+    std::function<void()> segmentCurrentSite;
+
+    // A document written for each site of the export list.
+    struct SiteDocument {
+        QString (*progressText)(const QString& site);   // shown when the site's turn comes
+        QString (*fileName)(const QString& site);       // under the program folder
+        // Writes the site's document to the file; its error is shown and ends the run.
+        std::function<Result<void>(const QString& site, const QString& file, const DocumentProgress& progress)> write;
+        QString doneQuestion;                            // asked after the last site
+    };
+    // The run of a document button: every site of the export list in order,
+    // with the progress window; a site without syllable table stops it (the
+    // current site is offered to be segmented); at the end the folder may be
+    // opened with the last document selected, and the window closes.
+    void writeSiteDocuments(const SiteDocument& document);
+
     void BtnEditExpPathButtonClick();
     void BtnExportExcelClick();
+    void BtnDescriptionClick();   // "生成标准描写文章"
     void BtnCleanUpClick();
     // Opens a chosen old database (a test passes the file; the button asks for it).
     void openOldDatabase(const QString& file);

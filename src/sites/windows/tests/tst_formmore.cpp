@@ -2,11 +2,14 @@
 // cases), and each page driven through its buttons with scripted boxes.
 
 #include "base/ui/testing/ScriptedDialogs.h"
+#include "docx/DocxReader.h"
+#include "phonology/C_CheckCutSYD.h"
 #include "sites/SiteConversion.h"
 #include "sites/WordListExport.h"
 #include "sites/tests/SitesFixture.h"
 #include "sites/windows/MovePair.h"
 #include "sites/windows/TFormMore.h"
+#include "store/SqlText.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -35,7 +38,34 @@ struct Window : testing::SitesFixture {
     testing::ScriptedDialogs dialogs;
     testing::RecordingShell shell;
     app::AppContext ctx{*core, dialogs, shell};
+
+    // A site with two entries, segmented unless asked otherwise.
+    void site(const QString& name, bool segmented = true)
+    {
+        create(name);
+        for (const auto& [id, phrase, ph] : {std::tuple{1, QStringLiteral("八"), QStringLiteral("pa55")},
+                                             std::tuple{2, QStringLiteral("他"), QStringLiteral("tʰa33")}})
+            QVERIFY(core->data().exec(
+                QStringLiteral("INSERT INTO %1 (ID, RecNo, Phrase, PH) VALUES (?, ?, ?, ?)").arg(store::quoteIdent(name)),
+                {id, id, phrase, ph}));
+        if (segmented) {
+            phonology::CheckCutSYD cut(core->data(), name);
+            QVERIFY(cut.prepare());
+            QVERIFY(cut.segmentSite());
+        }
+    }
+    QString description(const QString& name) const { return home() + QStringLiteral("data/") + name + QStringLiteral("的音系描写.docx"); }
 };
+
+// Moves the names to the export list in the order given.
+void choose(TFormMore& w, const QStringList& names)
+{
+    for (const QString& n : names) {
+        const auto found = w.ListBoxYYD->findItems(n, Qt::MatchExactly);
+        w.ListBoxYYD->setCurrentItem(found.first());
+        w.SpeedBtnAddOne->click();
+    }
+}
 
 } // namespace
 
@@ -144,7 +174,7 @@ private slots:
         QCOMPARE(w.PageControl->currentWidget(), w.TabSheet4);
         QCOMPARE(w.PageControl->tabText(1), QStringLiteral("数据库垃圾清理"));
         QCOMPARE(w.PageControl->tabText(2), QStringLiteral("新-旧版数据库转换"));
-        QVERIFY(!w.BtnDescription->isEnabled());
+        QVERIFY(w.BtnDescription->isEnabled());
         QVERIFY(!w.BtnSurveyTable->isEnabled());
         QCOMPARE(items(w.ListBoxYYD), *f.core->siteNames(store::SiteOrder::Name));
     }
@@ -167,6 +197,65 @@ private slots:
         QCOMPARE(w.result(), int(QDialog::Accepted));
         QCOMPARE(QDir(out.path()).entryList(QDir::Files).size(), 2);
         QCOMPARE(f.core->state().CurrentSiteName, QStringLiteral("甲村"));
+    }
+
+    void describesTheChosenSitesInOrderAndCloses()
+    {
+        Window f;
+        f.site(QStringLiteral("乙村"));
+        f.site(QStringLiteral("甲村"));
+        TFormMore w(f.ctx);
+        w.BtnDescription->click();
+        QCOMPARE(f.dialogs.shown, (QList<QPair<QString, QString>>{{QStringLiteral("提示"), QStringLiteral("右侧列表框没有要导出的语言点！")}}));
+        choose(w, {QStringLiteral("甲村"), QStringLiteral("乙村")});
+        f.dialogs.answers << true;
+        w.BtnDescription->click();
+        QCOMPARE(f.dialogs.shown.last(),
+                 qMakePair(QStringLiteral("询问"), QStringLiteral("  生成 描写文章完毕！是否打开存放的文件夹？ ")));
+        QCOMPARE(f.shell.shownFiles, QStringList{f.description(QStringLiteral("乙村"))});   // the last one
+        QCOMPARE(w.result(), int(QDialog::Accepted));
+        for (const QString& site : {QStringLiteral("甲村"), QStringLiteral("乙村")}) {
+            auto doc = docx::readDocument(f.description(site));
+            QVERIFY(doc);
+            QCOMPARE(doc->paragraphs.first().text, site + QStringLiteral("的音系描写"));
+        }
+    }
+
+    void anUnsegmentedSiteStopsTheRun_data()
+    {
+        QTest::addColumn<bool>("current");   // the unsegmented site is the current one
+        QTest::addColumn<bool>("answer");    // to the segmentation question
+        QTest::newRow("current, segment now") << true << true;
+        QTest::newRow("current, cancel") << true << false;
+        QTest::newRow("another site") << false << false;
+    }
+
+    void anUnsegmentedSiteStopsTheRun()
+    {
+        QFETCH(bool, current);
+        QFETCH(bool, answer);
+        Window f;
+        f.site(QStringLiteral("甲村"));
+        f.site(QStringLiteral("乙村"), false);
+        f.site(QStringLiteral("丙村"));
+        QVERIFY(f.core->switchSite(current ? QStringLiteral("乙村") : QStringLiteral("丙村")));
+        TFormMore w(f.ctx);
+        int segmented = 0;
+        w.segmentCurrentSite = [&] { ++segmented; };
+        choose(w, {QStringLiteral("甲村"), QStringLiteral("乙村"), QStringLiteral("丙村")});
+        f.dialogs.answers << answer;
+        w.BtnDescription->click();
+        const QPair<QString, QString> told = current
+            ? qMakePair(QStringLiteral("询问"), QStringLiteral("该点还没切分声、韵、调，请先点击“检查、切分声韵调”, "
+                                                             "能生成音系描写文章。是否现在进行切分？"))
+            : qMakePair(QStringLiteral("提示"), QStringLiteral("乙村还没切分声、韵、调，请先把它设为当前语言点并切分。"));
+        QCOMPARE(f.dialogs.shown, (QList<QPair<QString, QString>>{told}));
+        QCOMPARE(segmented, current && answer ? 1 : 0);
+        // The run stopped there: the site before it has its document, the one after none.
+        QVERIFY(QFile::exists(f.description(QStringLiteral("甲村"))));
+        QVERIFY(!QFile::exists(f.description(QStringLiteral("丙村"))));
+        QVERIFY(f.shell.shownFiles.isEmpty());
+        QVERIFY(w.result() != int(QDialog::Accepted));
     }
 
     void convertsTheSitesOfAnotherDatabase()
