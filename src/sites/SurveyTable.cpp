@@ -241,13 +241,14 @@ Result<SurveyTableResult> writeSurveyTable(store::TDataModuleAllUse& data, const
     result.file = file;
     SurveyCells cells;
     int shown = -1;
+    const QString text = surveyTableProgressText(site);
     const size_t total = entries->size();
     for (size_t i = 0; i < total; ++i) {
         const Entry& e = (*entries)[i];
         if (progress) {
             const int percent = int(std::nearbyint(double(i) * 100.0 / double(total)));
             if (percent != shown)
-                progress(shown = percent, QString());
+                progress(shown = percent, text);
         }
         if (characterCount(e.item) >= 2) {
             result.unplaced << e.number + e.item + QStringLiteral("词汇无音韵地位");
@@ -289,7 +290,7 @@ Result<SurveyTableResult> writeSurveyTable(store::TDataModuleAllUse& data, const
     if (auto r = tx.commit(); !r)
         return fail(QString::fromStdString(r.error()));
     if (progress)
-        progress(100, QString());
+        progress(100, text);
     return result;
 }
 

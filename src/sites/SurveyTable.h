@@ -41,7 +41,7 @@ struct SurveyTableResult {
 };
 
 // Resolves the site and writes its survey table to `file`. Progress: the
-// percentage of the entries done (the text left empty). The error is the
+// percentage of the entries done, with surveyTableProgressText(). The error is the
 // message the user sees: an unknown site, notSegmentedMessage() for a site
 // without syllable table (nothing written, nothing stored),
 // "无法保存文件“FILE”。" (the old document and the stored values stay), or
