@@ -12,6 +12,7 @@
 #include "cli/CliOutput.h"
 #include "cli/CoreCommands.h"
 #include "cli/DataCommands.h"
+#include "cli/DocumentCommands.h"
 #include "cli/CorrectionCommands.h"
 #include "cli/InterchangeCommands.h"
 #include "cli/FormantCommands.h"
@@ -53,6 +54,7 @@ QString helpText()
         + cli::verificationCommandsHelp()
         + cli::correctionCommandsHelp()
         + cli::interchangeCommandsHelp()
+        + cli::documentCommandsHelp()
         + cli::surveyTableCommandsHelp()
         + QStringLiteral("  wav-info FILE                       rate, channels, bits, frames and seconds of a WAV file (JSON)\n"
                          "  wav-cut IN OUT --from-ms A --to-ms B\n"
@@ -142,6 +144,8 @@ int run(int argc, char** argv)
     if (auto rc = cli::dispatchCorrectionCommand(home, args))
         return *rc;
     if (auto rc = cli::dispatchInterchangeCommand(home, args))
+        return *rc;
+    if (auto rc = cli::dispatchDocumentCommand(home, args))
         return *rc;
     if (auto rc = cli::dispatchSurveyTableCommand(home, args))
         return *rc;
