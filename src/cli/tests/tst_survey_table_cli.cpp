@@ -1,6 +1,7 @@
 // lirra-cli survey-table: the JSON line of each site, the file names, the
-// refusals and their exit codes, a run that stops at the first failure, and a
-// write that fails part way (the old document and the stored values stay).
+// refusals and their exit codes, a run that stops at the first failure, a
+// write that fails part way (the old document and the stored values stay),
+// and LibreOffice laying out the document of a built-in-list site.
 
 #include "sites/tests/SitesFixture.h"
 
@@ -8,11 +9,15 @@
 #include "sites/SurveyTable.h"
 #include "store/SiteRegister.h"
 #include "store/SqlText.h"
+#include "store/Transaction.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QStandardPaths>
 #include <QtTest>
 
 #include <csignal>
@@ -198,6 +203,60 @@ private slots:
         reopen(f);
         QVERIFY(contentOf(file).size() > 60 * 1024);
         QCOMPARE(midIni(f, QStringLiteral("甲村"), 1), QStringLiteral("影"));
+    }
+
+    // The whole character list, transcribed and segmented, written by the
+    // command; LibreOffice opens the document and lays out every table.
+    void libreOfficeLaysOutABuiltinListSite()
+    {
+        const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+        if (soffice.isEmpty()) {
+            if (qEnvironmentVariable("CI") == QLatin1String("true"))
+                QFAIL("soffice is missing (scripts/deps installs LibreOffice for the tests)");
+            QSKIP("soffice is not installed");
+        }
+        SitesFixture f;
+        const QString site = QStringLiteral("广州");
+        f.create(site);
+        f.core.reset();
+        const Run imported = cli(f.home(), {QStringLiteral("import"), site, QStringLiteral("--builtin"), QStringLiteral("survey")});
+        QVERIFY2(imported.code == 0, qPrintable(imported.err));
+        reopen(f);
+        const QStringList ini = {"", "p", "pʰ", "m", "t", "tʰ", "n", "l", "ts", "tsʰ", "s", "k", "kʰ", "ŋ", "h"};
+        const QStringList fin = {"a", "i", "u", "ɔ", "ai", "au", "an", "aŋ", "ɐm", "ɪk"};
+        const QStringList tone = {"55", "33", "21", "35", "13", "22"};
+        auto ids = f.core->data().query(QStringLiteral("SELECT ID FROM %1").arg(store::quoteIdent(site)));
+        QVERIFY(ids);
+        QList<int> all;
+        while (ids->next())
+            all << ids->value(0).toInt();
+        store::Transaction tx(f.core->data().database());
+        for (int id : all)
+            QVERIFY(f.core->data().exec(QStringLiteral("UPDATE %1 SET PH = ? WHERE ID = ?").arg(store::quoteIdent(site)),
+                                        {ini.at(id % ini.size()) + fin.at(id / 3 % fin.size()) + tone.at(id / 7 % tone.size()), id}));
+        QVERIFY(tx.commit());
+        phonology::CheckCutSYD cut(f.core->data(), site);
+        QVERIFY(cut.prepare());
+        QVERIFY(cut.segmentSite());
+        f.core.reset();
+
+        const Run r = cli(f.home(), {QStringLiteral("survey-table"), site});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY(json(r.lines.at(0)).value(QStringLiteral("placed")).toInt() > 4000);
+        QTemporaryDir profile, out;
+        QProcess p;
+        p.start(soffice, {QStringLiteral("-env:UserInstallation=file://") + profile.path(), QStringLiteral("--headless"),
+                          QStringLiteral("--convert-to"), QStringLiteral("pdf"), QStringLiteral("--outdir"), out.path(),
+                          f.home() + sites::surveyTableFileName(site)});
+        QVERIFY(p.waitForFinished(300000));
+        QCOMPARE(p.exitCode(), 0);
+        QFile pdf(QDir(out.path()).filePath(QStringLiteral("广州的 调查对照字表.pdf")));
+        QVERIFY2(pdf.open(QIODevice::ReadOnly), qPrintable(QString::fromUtf8(p.readAllStandardError())));
+        const QByteArray bytes = pdf.readAll();
+        QVERIFY(bytes.startsWith("%PDF"));
+        // The particulars, each of the 80 tables on pages of its own, the notes.
+        const qsizetype pages = QString::fromLatin1(bytes).count(QRegularExpression(QStringLiteral("/Type\\s*/Page\\b(?!s)")));
+        QVERIFY2(pages >= 82, qPrintable(QString::number(pages)));
     }
 };
 
