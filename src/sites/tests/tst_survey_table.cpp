@@ -10,6 +10,7 @@
 #include "refdata/RhymeGroups.h"
 #include "sites/SurveyPlacement.h"
 #include "sites/SurveyTable.h"
+#include "store/SiteRegister.h"
 #include "store/SqlText.h"
 
 #include <QtTest>
@@ -150,6 +151,10 @@ private slots:
         addEntry(f, kSite, 12, QStringLiteral("x"), QStringLiteral("ka55"));
         // Partly filled: looked up and all six stored.
         addEntry(f, kSite, 13, QStringLiteral("雞"), QStringLiteral("kai55"), {"見", "", "", "", "", ""});
+        // Text XML must escape or cannot hold: the document still parses.
+        addEntry(f, kSite, 14, QStringLiteral("餓"), QStringLiteral("ŋɔ&<\"'>33"));
+        const QString hostile = QStringLiteral("\"甲\" <村> & 'x'") + QChar(0x01) + QStringLiteral("𠀀");
+        QVERIFY(store::SiteRegister(f.core->data()).update(kSite, {{QStringLiteral("Notes"), hostile}}));
         segment(f, kSite);
 
         const QString file = f.home() + surveyTableFileName(kSite);
@@ -157,7 +162,7 @@ private slots:
         QList<int> progress;
         auto r = writeSurveyTable(f.core->data(), kSite, file, [&](int p, const QString&) { progress << p; });
         QVERIFY2(r, r ? "" : r.error().c_str());
-        QCOMPARE(r->placed, 6);
+        QCOMPARE(r->placed, 7);
         QCOMPARE(r->unplaced, (QStringList{QStringLiteral("9東西词汇无音韵地位"),
                                            QStringLiteral("11俟：俟母開口三等之韵上声"),
                                            QStringLiteral("12x：该字未找到音韵地位")}));
@@ -168,6 +173,8 @@ private slots:
         QCOMPARE(doc->tables.size(), 81);
         QCOMPARE(doc->tables.at(0).rows.at(0), (QStringList{QStringLiteral("语言点"), kSite}));
         QCOMPARE(doc->tables.at(0).rows.at(1), (QStringList{QStringLiteral("发音人"), QStringLiteral("张三")}));
+        QCOMPARE(doc->tables.at(0).rows.last(),
+                 (QStringList{QStringLiteral("备注"), QStringLiteral("\"甲\" <村> & 'x'𠀀")}));   // the control character dropped
         auto cell = [&](int t, int row, int col) { return doc->tables.at(t - 1).rows.at(row - 1).at(col - 1); };
         for (int t = 2; t <= 81; ++t) {
             QCOMPARE(doc->tables.at(t - 1).rows.size(), 39);
@@ -178,6 +185,7 @@ private slots:
         QCOMPARE(cell(62, 36, 2), QStringLiteral("4行haŋ31"));
         QCOMPARE(cell(11, 37, 2), QStringLiteral("10𢰇ai55"));
         QCOMPARE(cell(13, 31, 4), QStringLiteral("13雞kai55"));   // 四開齊平, slot 3 of table 12
+        QCOMPARE(cell(2, 34, 4), QStringLiteral("14餓ŋɔ&<\"'>33"));
         QCOMPARE(cell(2, 1, 1), QStringLiteral("01"));
         QCOMPARE(cell(2, 2, 2), QStringLiteral("開一歌"));
         QCOMPARE(cell(2, 3, 2), QStringLiteral("平"));
