@@ -6,6 +6,8 @@
 #include "sites/SurveyTable.h"
 #include "store/SiteRegister.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 
 namespace lirra::cli {
@@ -49,6 +51,8 @@ int cmdSurveyTable(const QString& home, const QStringList& args)
         if (!site)
             return error(QString::fromStdString(site.error()));
         const QString target = haveFile ? file : home + sites::surveyTableFileName(*site);
+        if (!haveFile)
+            QDir().mkpath(QFileInfo(target).absolutePath());   // data/ may have been removed
         auto r = sites::writeSurveyTable(core->data(), *site, target);
         if (!r)
             return error(QString::fromStdString(r.error()));

@@ -13,6 +13,7 @@
 
 #include <QSqlQuery>
 
+#include <cmath>
 #include <vector>
 
 namespace lirra::sites {
