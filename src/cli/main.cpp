@@ -24,6 +24,7 @@
 #include "cli/ShippedData.h"
 #include "cli/SignalCommands.h"
 #include "cli/SitesCommands.h"
+#include "cli/SurveyTableCommands.h"
 #include "cli/VerificationCommands.h"
 #include "common/Version.h"
 
@@ -54,6 +55,7 @@ QString helpText()
         + cli::correctionCommandsHelp()
         + cli::interchangeCommandsHelp()
         + cli::documentCommandsHelp()
+        + cli::surveyTableCommandsHelp()
         + QStringLiteral("  wav-info FILE                       rate, channels, bits, frames and seconds of a WAV file (JSON)\n"
                          "  wav-cut IN OUT --from-ms A --to-ms B\n"
                          "                                      save the part between A and B ms as 16-bit PCM\n"
@@ -144,6 +146,8 @@ int run(int argc, char** argv)
     if (auto rc = cli::dispatchInterchangeCommand(home, args))
         return *rc;
     if (auto rc = cli::dispatchDocumentCommand(home, args))
+        return *rc;
+    if (auto rc = cli::dispatchSurveyTableCommand(home, args))
         return *rc;
     if (auto rc = cli::dispatchRefdataCommand(args))
         return *rc;

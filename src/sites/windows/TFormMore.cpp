@@ -5,6 +5,7 @@
 #include "phonology/SyllableTable.h"
 #include "sites/DatabaseCleanup.h"
 #include "sites/SiteConversion.h"
+#include "sites/SurveyTable.h"
 #include "sites/WordListExport.h"
 #include "sites/windows/MovePair.h"
 
@@ -120,7 +121,6 @@ QWidget* TFormMore::buildExportPage()
     BtnDescription = new QPushButton(QStringLiteral("生成标准描写文章"), page);
     BtnSurveyTable = new QPushButton(QStringLiteral("生成调查字表"), page);
     BtnCancelExport = new QPushButton(QStringLiteral("取  消"), page);
-    BtnSurveyTable->setEnabled(false);
     for (QPushButton* b : {BtnExportExcel, BtnDescription, BtnSurveyTable, BtnCancelExport})
         row->addWidget(b);
     layout->addLayout(row);
@@ -133,6 +133,7 @@ QWidget* TFormMore::buildExportPage()
     connect(BtnEditExpPathButton, &QToolButton::clicked, this, [this] { BtnEditExpPathButtonClick(); });
     connect(BtnExportExcel, &QPushButton::clicked, this, [this] { BtnExportExcelClick(); });
     connect(BtnDescription, &QPushButton::clicked, this, [this] { BtnDescriptionClick(); });
+    connect(BtnSurveyTable, &QPushButton::clicked, this, [this] { BtnSurveyTableClick(); });
     connect(BtnCancelExport, &QPushButton::clicked, this, &QDialog::reject);
     return page;
 }
@@ -282,6 +283,18 @@ void TFormMore::BtnDescriptionClick()
                             return {};
                         },
                         QStringLiteral("  生成 描写文章完毕！是否打开存放的文件夹？ ")});
+}
+
+void TFormMore::BtnSurveyTableClick()
+{
+    writeSiteDocuments({surveyTableProgressText, surveyTableFileName,
+                        [this](const QString& site, const QString& file, const DocumentProgress& progress) -> Result<void> {
+                            auto r = writeSurveyTable(ctx_.core.data(), site, file, progress);
+                            if (!r)
+                                return fail(r.error());
+                            return {};
+                        },
+                        QStringLiteral("  生成 调查字表完毕！是否打开存放的文件夹？ ")});
 }
 
 void TFormMore::BtnCleanUpClick()

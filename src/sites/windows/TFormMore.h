@@ -88,6 +88,7 @@ public:
     void BtnEditExpPathButtonClick();
     void BtnExportExcelClick();
     void BtnDescriptionClick();   // "生成标准描写文章"
+    void BtnSurveyTableClick();   // "生成调查字表"
     void BtnCleanUpClick();
     // Opens a chosen old database (a test passes the file; the button asks for it).
     void openOldDatabase(const QString& file);

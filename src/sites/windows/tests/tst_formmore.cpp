@@ -175,7 +175,7 @@ private slots:
         QCOMPARE(w.PageControl->tabText(1), QStringLiteral("数据库垃圾清理"));
         QCOMPARE(w.PageControl->tabText(2), QStringLiteral("新-旧版数据库转换"));
         QVERIFY(w.BtnDescription->isEnabled());
-        QVERIFY(!w.BtnSurveyTable->isEnabled());
+        QVERIFY(w.BtnSurveyTable->isEnabled());
         QCOMPARE(items(w.ListBoxYYD), *f.core->siteNames(store::SiteOrder::Name));
     }
 
@@ -219,6 +219,38 @@ private slots:
             QVERIFY(doc);
             QCOMPARE(doc->paragraphs.first().text, site + QStringLiteral("的音系描写"));
         }
+    }
+
+    void fillsTheSurveyTablesOfTheChosenSitesAndCloses()
+    {
+        Window f;
+        f.site(QStringLiteral("乙村"));
+        f.site(QStringLiteral("甲村"));
+        f.site(QStringLiteral("丙村"), false);
+        TFormMore w(f.ctx);
+        choose(w, {QStringLiteral("甲村"), QStringLiteral("乙村")});
+        f.dialogs.answers << true;
+        w.BtnSurveyTable->click();
+        QCOMPARE(f.dialogs.shown, (QList<QPair<QString, QString>>{
+                                      {QStringLiteral("询问"), QStringLiteral("  生成 调查字表完毕！是否打开存放的文件夹？ ")}}));
+        auto file = [&](const QString& site) { return f.home() + QStringLiteral("data/") + site + QStringLiteral("的 调查对照字表.docx"); };
+        QCOMPARE(f.shell.shownFiles, QStringList{file(QStringLiteral("乙村"))});
+        QCOMPARE(w.result(), int(QDialog::Accepted));
+        for (const QString& site : {QStringLiteral("甲村"), QStringLiteral("乙村")}) {
+            auto doc = docx::readDocument(file(site));
+            QVERIFY(doc);
+            QCOMPARE(doc->tables.at(0).rows.at(0).at(1), site);
+            QCOMPARE(doc->tables.at(42).rows.at(3).at(4), QStringLiteral("1八pa55"));   // 幫 二開黠入
+        }
+
+        // An unsegmented site that is not the current one stops the run with a word.
+        QVERIFY(f.core->switchSite(QStringLiteral("甲村")));
+        TFormMore again(f.ctx);
+        choose(again, {QStringLiteral("丙村")});
+        again.BtnSurveyTable->click();
+        QCOMPARE(f.dialogs.shown.last(),
+                 qMakePair(QStringLiteral("提示"), QStringLiteral("丙村还没切分声、韵、调，请先把它设为当前语言点并切分。")));
+        QVERIFY(!QFile::exists(file(QStringLiteral("丙村"))));
     }
 
     void anUnsegmentedSiteStopsTheRun_data()
