@@ -14,9 +14,11 @@
 #include "sites/tests/SitesFixture.h"
 #include "store/SqlText.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -124,6 +126,40 @@ private slots:
         single->BtnSimpleSearch->click();
         QCOMPARE(s.dialogs.shown.last(), (QPair<QString, QString>(QStringLiteral("提示"), kMsgChooseSite)));
         QCOMPARE(single->Model()->rowCount(), 0);
+    }
+
+    // The list opens over the box: the release of the click that opened it
+    // lands on an item and must not check it. A click on an item checks it
+    // and keeps the list open; Space checks the current item.
+    void checkListTakesClicksAndKeys()
+    {
+        Sites s;
+        auto w = s.window(TFormSearch::SiteMode::Multi);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        CheckComboBox* box = w->CheckComBoxSelYYD;
+        box->showPopup();
+        QAbstractItemView* list = box->view();
+        QTRY_VERIFY(list->isVisible());
+        auto at = [list](int row) { return list->visualRect(list->model()->index(row, 0)).center(); };
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at(0));
+        QVERIFY(box->checkedItems().isEmpty());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at(1));
+        QVERIFY(list->isVisible());
+        // A double click on an item, as the window system delivers it: two toggles.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at(2));
+        QMouseEvent dbl(QEvent::MouseButtonDblClick, at(2), list->viewport()->mapToGlobal(at(2)), Qt::LeftButton,
+                        Qt::LeftButton, {});
+        QCoreApplication::sendEvent(list->viewport(), &dbl);
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at(2));
+        QVERIFY(list->isVisible());
+        QCOMPARE(box->checkedItems(), QStringList{QStringLiteral("乙")});
+        list->setCurrentIndex(list->model()->index(0, 0));
+        QTest::keyClick(list, Qt::Key_Space);
+        QCOMPARE(box->checkedItems(), (QStringList{QStringLiteral("甲"), QStringLiteral("乙")}));
+        QTest::keyClick(list, Qt::Key_Escape);
+        QTRY_VERIFY(!list->isVisible());
+        QCOMPARE(box->displayText(), QStringLiteral("甲，乙"));
     }
 
     void searchesShowTheirColumnsAndRefusalsKeepTheGrid()
