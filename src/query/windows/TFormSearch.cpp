@@ -286,6 +286,10 @@ void TFormSearch::runSearch(bool advanced)
         return;
     }
     stopPlayback();
+    firstRowPerSite_.clear();
+    for (const SearchRow& r : found->rows)
+        if (!firstRowPerSite_.contains(r.site))
+            firstRowPerSite_.insert(r.site, r);
     DBGridSearch->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     model_->setRows(std::move(found->rows));
     for (int c = SearchResultModel::ColIni; c <= SearchResultModel::ColSyllable; ++c)

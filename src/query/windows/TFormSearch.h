@@ -16,6 +16,7 @@
 #include "signal/audio/PlayMCh.h"
 
 #include <QDialog>
+#include <QHash>
 
 #include <functional>
 
@@ -94,6 +95,9 @@ public:
     void playLoaded();
     // Shows the rows whose column holds `value`; column -1 shows all.
     void setColumnFilter(int column, const QString& value);
+    // The first row of each site in the last search's result order (empty
+    // before a search and after one that found nothing): the map's atlas.
+    const QHash<QString, SearchRow>& firstRowPerSite() const { return firstRowPerSite_; }
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -112,6 +116,7 @@ private:
     SiteMode mode_;
     SearchResultModel* model_ = nullptr;
     bool audioAttached_ = false;
+    QHash<QString, SearchRow> firstRowPerSite_;
 };
 
 } // namespace lirra::query

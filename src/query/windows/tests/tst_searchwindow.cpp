@@ -5,6 +5,9 @@
 #include "query/windows/CheckComboBox.h"
 #include "query/windows/SearchResultModel.h"
 #include "query/windows/TFormSearch.h"
+#include "query/windows/TFormGDImg.h"
+#include "query/SiteMap.h"
+#include "store/SiteMapPoints.h"
 
 #include "base/comm/RecordingPaths.h"
 #include "base/ui/testing/ScriptedDialogs.h"
@@ -242,6 +245,34 @@ private slots:
         w->setCurrentRow(1);
         QVERIFY(!w->WavePlot1->Playing());
         QCOMPARE(w->WavePlot1->FileName(), cut);
+    }
+
+    // After a search, each placed site on the map shows the first
+    // transcription found in it; a click on it plays that entry.
+    void mapAtlasShowsTheFirstFoundAndPlaysIt()
+    {
+        Sites s;
+        writeTone(*comm::MakeRecName(s.home(), QStringLiteral("甲"), QStringLiteral("天"), 1));
+        store::SiteMapPoints points(s.core->data());
+        QVERIFY(points.place(QStringLiteral("甲"), 113.3, 23.1));
+        QVERIFY(points.place(QStringLiteral("丙"), 116.6, 23.7));
+        auto w = s.window(TFormSearch::SiteMode::Multi);
+        w->EditPt->setText(QStringLiteral("33"));
+        w->BtnAdvancedSearch->click();   // 甲 a33 and 乙's none; 丙 is not segmented
+        const auto first = w->firstRowPerSite();
+        QCOMPARE(first.keys(), QList<QString>{QStringLiteral("甲")});
+
+        TFormGDImg map(s.ctx);
+        map.audioSource = [&s] { return sig::PlayServices{&s.fake, &s.clock, nullptr, nullptr}; };
+        map.resize(kMapWidth, kMapHeight);
+        map.setAtlas(first);
+        QCOMPARE(map.markerText(QStringLiteral("甲")), QStringLiteral("甲  a33"));
+        QCOMPARE(map.markerText(QStringLiteral("丙")), QStringLiteral("丙"));
+        QTest::mouseClick(&map, Qt::LeftButton, {}, map.markerPos(map.points()[0]));
+        QCOMPARE(s.fake.playbackCount(), 1);
+        QTest::mouseClick(&map, Qt::LeftButton, {}, map.markerPos(map.points()[1]));
+        QCOMPARE(s.fake.playbackCount(), 1);   // nothing found there: chosen, not played
+        QCOMPARE(map.ComboxSelYYD->currentText(), QStringLiteral("丙"));
     }
 
     void titleSortAndFilterKeepThePaneOnTheRowInFocus()
