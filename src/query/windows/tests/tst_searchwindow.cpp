@@ -172,13 +172,14 @@ private slots:
         const QList<bool> simpleHidden{false, false, false, false, false, false, true, true, true, true};
         QCOMPARE(hiddenColumns(*w), simpleHidden);
 
+        // Enter in a field runs its page's search.
         w->Edit1Phrase->setText(QStringLiteral("阿"));
-        w->BtnSimpleSearch->click();
+        QTest::keyClick(w->Edit1Phrase, Qt::Key_Return);
         QCOMPARE(w->Model()->rowCount(), 3);
         QCOMPARE(hiddenColumns(*w), simpleHidden);
 
         w->EditPt->setText(QStringLiteral("55"));
-        w->BtnAdvancedSearch->click();
+        QTest::keyClick(w->EditPt, Qt::Key_Enter);
         // 哈哈哈 in one site: ha55 with and without the blank that followed it.
         QCOMPARE(w->Model()->rowCount(), 2);
         QCOMPARE(hiddenColumns(*w), QList<bool>(SearchResultModel::ColumnCount, false));
