@@ -6,11 +6,12 @@
 // syllables each, about 1.25 million syllables in all) is generated and
 // segmented by the program's own segmentation, in a temporary folder or in
 // FILE (kept, and reused when it exists). Each search runs once to warm the
-// page cache, then R times (default 5); the median is printed. For
+// page cache, then R times (default 5); the median and the fastest run are printed. For
 // comparison the same searches run as one UNION statement with bound values
 // (as a union of the per-site selects would), and the fuzzy one with LIKE.
-// --mmap MB sets the connection's memory-mapped size (the program's own
-// connection maps up to 1 GB).
+// --mmap MB sets the connection's memory-mapped size and --cache MB its page
+// cache (the program's connection maps nothing and keeps SQLite's default
+// cache of 2 MB).
 
 #include "bench/BenchArgs.h"
 #include "phonology/C_CheckCutSYD.h"
@@ -119,6 +120,8 @@ bool buildDatabase(const QString& file, int sites, int entries)
 // Process CPU time of the last medianMs() call's median run: on a shared
 // machine it tells the work from the waiting for a core.
 double g_cpuMs = 0;
+// The fastest run's wall and CPU time.
+double g_bestMs = 0, g_bestCpuMs = 0;
 
 double cpuNowMs()
 {
@@ -140,6 +143,8 @@ double medianMs(int runs, const std::function<void()>& f)
     }
     std::sort(t.begin(), t.end());
     g_cpuMs = t[t.size() / 2].second;
+    g_bestMs = t.front().first;
+    g_bestCpuMs = t.front().second;
     return t[t.size() / 2].first;
 }
 
@@ -198,6 +203,8 @@ int main(int argc, char** argv)
         return 1;
     if (const int mb = argValue(args, QStringLiteral("--mmap"), 0); mb > 0)
         (void)dm.exec(QStringLiteral("PRAGMA mmap_size=%1").arg(qint64(mb) << 20));
+    if (const int mb = argValue(args, QStringLiteral("--cache"), 0); mb > 0)
+        (void)dm.exec(QStringLiteral("PRAGMA cache_size=-%1").arg(qint64(mb) << 10));
     const QStringList all = *store::SiteRegister(dm).names();
     const int syllables = [&] {
         int n = 0;
@@ -238,11 +245,11 @@ int main(int argc, char** argv)
             auto r = query::search(dm, c.request);
             rows = r ? int(r->rows.size()) : -1;
         });
-        const double cpuMs = g_cpuMs;
+        const double cpuMs = g_cpuMs, bestMs = g_bestMs, bestCpuMs = g_bestCpuMs;
         int unionRows = 0;
         const double unionMs = medianMs(runs, [&] { unionRows = unionSearch(dm, all, c.request.advanced, c.unionWhere, c.unionValues); });
-        std::printf("%-32s %8.1f ms (CPU %6.1f)  %6d rows  (goal %.0f ms)   one UNION: %8.1f ms (CPU %6.1f), %d rows\n",
-                    c.name, ms, cpuMs, rows, c.goalMs, unionMs, g_cpuMs, unionRows);
+        std::printf("%-32s %8.1f ms (CPU %6.1f), best %6.1f (CPU %6.1f)  %6d rows  (goal %.0f ms)   one UNION: %8.1f ms (CPU %6.1f), %d rows\n",
+                    c.name, ms, cpuMs, bestMs, bestCpuMs, rows, c.goalMs, unionMs, g_cpuMs, unionRows);
     }
     {
         int rows = 0;
@@ -259,6 +266,7 @@ int main(int argc, char** argv)
         query::SearchResultModel model;
         QTableView view;
         view.setModel(&model);
+        view.verticalHeader()->hide();   // as the search window's grid
         view.resize(800, 600);
         view.show();
         int rows = 0;
@@ -269,7 +277,8 @@ int main(int argc, char** argv)
                 model.setRows(std::move(found->rows));
             (void)view.grab();
         });
-        std::printf("%-32s %8.1f ms (CPU %6.1f)  %6d rows  (goal 350 ms)\n", "fuzzy 读音 iau into the grid", ms, g_cpuMs, rows);
+        std::printf("%-32s %8.1f ms (CPU %6.1f), best %6.1f (CPU %6.1f)  %6d rows  (goal 350 ms)\n",
+                    "fuzzy 读音 iau into the grid", ms, g_cpuMs, g_bestMs, g_bestCpuMs, rows);
     }
 
     // The map at the window's own size: drawn afresh, and as the window paints it (kept per size).
@@ -280,14 +289,14 @@ int main(int argc, char** argv)
             QPainter p(&target);
             query::SampleMap::paint(p, size);
         });
-        const double drawCpuMs = g_cpuMs;
+        const double drawCpuMs = g_cpuMs, drawBestMs = g_bestMs;
         query::SampleMap kept;
         const double blitMs = medianMs(runs * 4, [&] {
             QPainter p(&target);
             p.drawImage(0, 0, kept.image(size));
         });
-        std::printf("%-32s %8.2f ms (CPU %5.2f) drawn afresh (goal 5 ms), %.2f ms as painted (kept image)\n",
-                    "map 1278x774", drawMs, drawCpuMs, blitMs);
+        std::printf("%-32s %8.2f ms (CPU %5.2f, best %5.2f) drawn afresh (goal 5 ms), %.2f ms as painted (kept image)\n",
+                    "map 1278x774", drawMs, drawCpuMs, drawBestMs, blitMs);
     }
     return 0;
 }

@@ -1,12 +1,12 @@
 #include "query/Search.h"
 
 #include "store/SiteRegister.h"
+#include "store/SqlRows.h"
 #include "store/SqlText.h"
 #include "store/Transaction.h"
 #include "store/Unit_DataModelAllUse.h"
 
 #include <QSet>
-#include <QSqlQuery>
 
 #include <algorithm>
 #include <array>
@@ -20,18 +20,20 @@ struct FieldInfo {
     const char* name;         // as the command line spells it
     const char* wordColumn;   // column of the word table; nullptr for advanced fields
     const char* syColumn;     // column of the syllable table
+    bool wordIndexed;         // the word table has an index on the column
+    bool syIndexed;           // the syllable table has one
 };
 
 constexpr std::array<FieldInfo, 9> kFields = {{
-    {SearchField::ID, "ID", "ID", "ID"},
-    {SearchField::Phrase, "Phrase", "Phrase", "phrase"},
-    {SearchField::Notes, "Notes", "Notes", "Notes"},
-    {SearchField::PH, "PH", "PH", "ph"},
-    {SearchField::BeiZhu, "BeiZhu", "BeiZhu", "beizhu"},
-    {SearchField::Ini, "Ini", nullptr, "ini"},
-    {SearchField::Fn, "Fn", nullptr, "fn"},
-    {SearchField::Pt, "Pt", nullptr, "pt"},
-    {SearchField::Syllable, "Syllable", nullptr, "syllable"},
+    {SearchField::ID, "ID", "ID", "ID", true, true},
+    {SearchField::Phrase, "Phrase", "Phrase", "phrase", true, false},
+    {SearchField::Notes, "Notes", "Notes", "Notes", false, false},
+    {SearchField::PH, "PH", "PH", "ph", true, true},
+    {SearchField::BeiZhu, "BeiZhu", "BeiZhu", "beizhu", false, false},
+    {SearchField::Ini, "Ini", nullptr, "ini", false, true},
+    {SearchField::Fn, "Fn", nullptr, "fn", false, true},
+    {SearchField::Pt, "Pt", nullptr, "pt", false, true},
+    {SearchField::Syllable, "Syllable", nullptr, "syllable", false, true},
 }};
 
 const FieldInfo& info(SearchField f)
@@ -39,37 +41,75 @@ const FieldInfo& info(SearchField f)
     return kFields[static_cast<size_t>(f)];
 }
 
-// The WHERE text and its bound values for one site's statement; the same for every site.
-struct Where {
-    QString text;
-    QVariantList values;
-};
-
-Where buildWhere(const QList<SearchCondition>& conditions, bool advanced)
-{
-    QStringList parts;
-    Where w;
-    for (const SearchCondition& c : conditions) {
-        if (c.value.isEmpty())
-            continue;
-        const QString col = QLatin1String(advanced ? info(c.field).syColumn : info(c.field).wordColumn);
-        if (c.mode == MatchMode::Fuzzy) {
-            // instr, not LIKE: LIKE folds ASCII case (IPA B is not b) and reads % and _ as wildcards.
-            parts << QStringLiteral("instr(%1, ?) > 0").arg(col);
-            w.values << c.value;
-        } else if (c.field == SearchField::Pt || c.field == SearchField::Syllable) {
-            // A syllable before another keeps its separating blank.
-            parts << QStringLiteral("%1 IN (?, ?, ?)").arg(col);
-            w.values << c.value << c.value + QLatin1Char(' ') << c.value + QChar(0x3000);
-        } else {
-            // ID is bound as typed: the column's integer affinity converts "12".
-            parts << QStringLiteral("%1 = ?").arg(col);
-            w.values << c.value;
+// The WHERE text and its bound values for one site's statement.
+//
+// Two or more exact conditions on indexed columns (声母 tsʰ and 声调 214)
+// are met by intersecting the row numbers each index gives, read from the
+// indexes alone; only the rows in all of them are then read from the table.
+// Using one index and testing the other condition row by row reads a table
+// page for every row of the first (every tsʰ syllable), most of which fail
+// the second.
+class Where {
+public:
+    Where(const QList<SearchCondition>& conditions, bool advanced)
+    {
+        for (const SearchCondition& c : conditions) {
+            if (c.value.isEmpty())
+                continue;
+            const FieldInfo& f = info(c.field);
+            const QString col = QLatin1String(advanced ? f.syColumn : f.wordColumn);
+            Part p;
+            if (c.mode == MatchMode::Fuzzy) {
+                // instr, not LIKE: LIKE folds ASCII case (IPA B is not b) and reads % and _ as wildcards.
+                p.text = QStringLiteral("instr(%1, ?) > 0").arg(col);
+                p.values << c.value;
+            } else if (c.field == SearchField::Pt || c.field == SearchField::Syllable) {
+                // A syllable before another keeps its separating blank.
+                p.text = QStringLiteral("%1 IN (?, ?, ?)").arg(col);
+                p.values << c.value << c.value + QLatin1Char(' ') << c.value + QChar(0x3000);
+                p.indexed = f.syIndexed;
+            } else {
+                // ID is bound as typed: the column's integer affinity converts "12".
+                p.text = QStringLiteral("%1 = ?").arg(col);
+                p.values << c.value;
+                p.indexed = advanced ? f.syIndexed : f.wordIndexed;
+            }
+            (p.indexed ? indexed_ : rest_).append(p);
         }
+        if (indexed_.size() < 2) {
+            rest_ = indexed_ + rest_;
+            indexed_.clear();
+        }
+        for (const Part& p : indexed_ + rest_)
+            values_ += p.values;
     }
-    w.text = parts.join(QStringLiteral(" AND "));
-    return w;
-}
+
+    bool isEmpty() const { return indexed_.isEmpty() && rest_.isEmpty(); }
+    // The conditions on `table` (a quoted name), in the order of values().
+    QString text(const QString& table) const
+    {
+        QStringList parts;
+        if (!indexed_.isEmpty()) {
+            QStringList sets;
+            for (const Part& p : indexed_)
+                sets << QStringLiteral("SELECT rowid FROM %1 WHERE %2").arg(table, p.text);
+            parts << QStringLiteral("rowid IN (%1)").arg(sets.join(QStringLiteral(" INTERSECT ")));
+        }
+        for (const Part& p : rest_)
+            parts << p.text;
+        return parts.join(QStringLiteral(" AND "));
+    }
+    const QVariantList& values() const { return values_; }
+
+private:
+    struct Part {
+        QString text;
+        QVariantList values;
+        bool indexed = false;
+    };
+    QList<Part> indexed_, rest_;
+    QVariantList values_;
+};
 
 // How SQLite orders the ID column: NULL, then numbers, then text.
 struct IdKey {
@@ -155,12 +195,6 @@ private:
     QSet<QString> keys_;
 };
 
-// Readers of nullable text columns: NULL shows as "".
-QString text(const QSqlQuery& q, int i)
-{
-    return q.value(i).toString();
-}
-
 } // namespace
 
 bool isSearchNotice(const std::string& message)
@@ -210,8 +244,8 @@ Result<SearchResult> search(store::TDataModuleAllUse& data, const SearchRequest&
         sites = *all;
     }
 
-    const Where where = buildWhere(request.conditions, result.advanced);
-    if (where.text.isEmpty())
+    const Where where(request.conditions, result.advanced);
+    if (where.isEmpty())
         return fail(kMsgNoCondition.toStdString());
 
     if (result.advanced) {
@@ -237,35 +271,38 @@ Result<SearchResult> search(store::TDataModuleAllUse& data, const SearchRequest&
     if (!readAll.started())
         return fail(readAll.error().toStdString());
     const bool dedup = sites.size() > 1;
+    store::SqlRows rows(data.database());
     for (const QString& site : sites) {
+        const QString table = store::quoteIdent(result.advanced ? QStringLiteral("sy") + site : site);
         const QString sql = result.advanced
             ? QStringLiteral("SELECT ID, phrase, Notes, ph, beizhu, ini, fn, pt, syllable FROM %1 WHERE %2 "
                              "ORDER BY +ID, syRecNo")
-                  .arg(store::quoteIdent(QStringLiteral("sy") + site), where.text)
+                  .arg(table, where.text(table))
             : QStringLiteral("SELECT ID, Phrase, Notes, PH, BeiZhu FROM %1 WHERE %2 ORDER BY +ID, rowid")
-                  .arg(store::quoteIdent(site), where.text);
-        auto q = data.query(sql, where.values);
-        if (!q)
-            return fail(q.error());
+                  .arg(table, where.text(table));
+        if (auto r = rows.run(sql, where.values()); !r)
+            return fail(r.error());
         SiteDedup dedupSite(result.rows);
-        while (q->next()) {
+        while (rows.next()) {
             SearchRow r;
-            r.id = q->value(0);
-            r.phrase = text(*q, 1);
-            r.notes = text(*q, 2);
-            r.ph = text(*q, 3);
-            r.beizhu = text(*q, 4);
+            r.id = rows.value(0);
+            r.phrase = rows.text(1);
+            r.notes = rows.text(2);
+            r.ph = rows.text(3);
+            r.beizhu = rows.text(4);
             if (result.advanced) {
-                r.ini = text(*q, 5);
-                r.fn = text(*q, 6);
-                r.pt = text(*q, 7);
-                r.syllable = text(*q, 8);
+                r.ini = rows.text(5);
+                r.fn = rows.text(6);
+                r.pt = rows.text(7);
+                r.syllable = rows.text(8);
             }
             r.site = site;
             if (dedup && dedupSite.repeats(r))
                 continue;
             result.rows.append(std::move(r));
         }
+        if (!rows.lastError().isEmpty())
+            return fail(rows.lastError().toStdString());
     }
     readAll.rollback();
 

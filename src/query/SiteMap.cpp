@@ -26,6 +26,14 @@ QPointF mapPixel(QPointF lonLat)
     return {(x / xSpan + 0.5) * kMapWidth, (kNorth - lonLat.y()) / latSpan * kMapHeight};
 }
 
+QPointF mapLonLat(QPointF pixel)
+{
+    const double latSpan = kNorth - kSouth;
+    const double xSpan = latSpan * kMapWidth / kMapHeight;
+    const double x = (pixel.x() / kMapWidth - 0.5) * xSpan;
+    return {kCentreLon + x / xScale(), kNorth - pixel.y() / kMapHeight * latSpan};
+}
+
 QRectF hotspotRect()
 {
     return QRectF(mapPixel({kHotspotWest, kHotspotNorth}), mapPixel({kHotspotEast, kHotspotSouth}));

@@ -26,6 +26,8 @@ inline const QString kHotspotTip = QStringLiteral("语言点：韶关市浈江�
 
 // Image pixel of a point given as (longitude, latitude) in degrees.
 QPointF mapPixel(QPointF lonLat);
+// The (longitude, latitude) of an image pixel: the inverse of mapPixel().
+QPointF mapLonLat(QPointF pixel);
 // The hint's area in image pixels.
 QRectF hotspotRect();
 

@@ -1,5 +1,6 @@
 #include "store/SiteRegister.h"
 
+#include "store/SiteMapPoints.h"
 #include "store/SqlText.h"
 
 namespace lirra::store {
@@ -43,6 +44,7 @@ const QStringList& systemTableNames()
         QStringLiteral("YinXiZi"),     QStringLiteral("FangYanDCZB"), QStringLiteral("CiHuiBiao"),
         QStringLiteral("CurIniTb"),    QStringLiteral("CurFnTb"),     QStringLiteral("RenameJournal"),
         QStringLiteral("UndoJournal"), QStringLiteral("UndoRows"),
+        QStringLiteral("SiteMapPoint"),
     };
     return names;
 }
@@ -138,6 +140,9 @@ Result<void> SiteRegister::add(int id, const QString& name, const RegisterFields
     QStringList marks;
     for (qsizetype i = 0; i < values.size(); ++i)
         marks << QStringLiteral("?");
+    // A number freed by a deleted site starts without its map point.
+    if (auto r = SiteMapPoints(data_).forget(id); !r)
+        return r;
     return data_.exec(QStringLiteral("INSERT INTO yuyandian (%1) VALUES (%2)")
                           .arg(columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
                       values);
@@ -174,6 +179,15 @@ Result<bool> SiteRegister::remove(const QString& site)
         return fail(present.error());
     if (present->toInt() == 0)
         return false;
+    auto ids = data_.query(QStringLiteral("SELECT ID FROM yuyandian WHERE YYDName = ? COLLATE NOCASE"), {site});
+    if (!ids)
+        return fail(ids.error());
+    QList<int> numbers;
+    while (ids->next())
+        numbers << ids->value(0).toInt();
+    for (int id : numbers)
+        if (auto r = SiteMapPoints(data_).forget(id); !r)
+            return fail(r.error());
     if (auto r = data_.exec(QStringLiteral("DELETE FROM yuyandian WHERE YYDName = ? COLLATE NOCASE"), {site}); !r)
         return fail(r.error());
     return true;

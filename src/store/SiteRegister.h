@@ -64,12 +64,13 @@ public:
     // A register whose columns use the first release's short names (YYD…).
     bool isFirstRelease() const;
 
+    // Registers a site; a map point left under its number is dropped.
     Result<void> add(int id, const QString& name, const RegisterFields& fields);
     // Every column of the site's row, by name; nothing when it is not registered.
     Result<std::optional<QSqlRecord>> row(const QString& site);
     // Writes the given fields of the site's row; the name never changes here.
     Result<void> update(const QString& site, const RegisterFields& fields);
-    // Removes the site's row; answers false when no row had the name.
+    // Removes the site's row and its map point; answers false when no row had the name.
     Result<bool> remove(const QString& site);
     Result<void> rename(const QString& from, const QString& to);
     // Every row with every column, in table order (the command line lists them).

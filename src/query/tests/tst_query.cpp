@@ -150,6 +150,13 @@ private slots:
         QTest::newRow("conditions join with and")
             << req({cond(SearchField::Phrase, E, u(u"阿")), cond(SearchField::Notes, F, u(u"哥"))})
             << QStringList{kGZ + u(u"#1#a33")};
+        QTest::newRow("two indexed conditions with an unindexed one")
+            << req({cond(SearchField::ID, E, QStringLiteral("1")), cond(SearchField::PH, E, QStringLiteral("a33")),
+                    cond(SearchField::Notes, F, u(u"哥"))})
+            << QStringList{kGZ + u(u"#1#a33")};
+        QTest::newRow("two indexed conditions keep one site's duplicates")
+            << req({cond(SearchField::ID, E, QStringLiteral("1")), cond(SearchField::Phrase, E, u(u"阿"))}, {kGZ}, true)
+            << QStringList{kGZ + u(u"#1#a33"), kGZ + u(u"#1#a33")};
         QTest::newRow("an empty field adds no condition")
             << req({cond(SearchField::Phrase, E, QString()), cond(SearchField::PH, E, QStringLiteral("a44"))})
             << QStringList{kMX + u(u"#1#a44")};
@@ -178,6 +185,10 @@ private slots:
             << req({cond(SearchField::Syllable, E, QStringLiteral("ha55"))})
             << QStringList{kMX + u(u"#2#ha55 #55 "), kMX + u(u"#2#ha55#55"), kGZ + u(u"#2#ha55 #55 "),
                            kGZ + u(u"#2#ha55#55")};
+        QTest::newRow("initial, final, tone and syllable together")
+            << req({cond(SearchField::Ini, E, u(u"t\u02B0")), cond(SearchField::Fn, E, QStringLiteral("a")),
+                    cond(SearchField::Pt, E, QStringLiteral("33")), cond(SearchField::Syllable, E, u(u"t\u02B0a33"))})
+            << QStringList{kGZ + u(u"#3#t\u02B0a33#33")};
         QTest::newRow("exact tone is not a prefix")
             << req({cond(SearchField::Pt, E, QStringLiteral("5"))}) << QStringList{};
         QTest::newRow("fuzzy tone")

@@ -6,6 +6,8 @@
 #include <QStandardItemModel>
 #include <QStylePainter>
 
+#include <utility>
+
 namespace lirra::query {
 
 CheckComboBox::CheckComboBox(QWidget* parent) : QComboBox(parent), model_(new QStandardItemModel(this))
@@ -68,16 +70,35 @@ void CheckComboBox::paintEvent(QPaintEvent*)
     p.drawControl(QStyle::CE_ComboBoxLabel, opt);
 }
 
+void CheckComboBox::showPopup()
+{
+    pressedInList_ = false;
+    QComboBox::showPopup();
+}
+
 bool CheckComboBox::eventFilter(QObject* watched, QEvent* event)
 {
-    // A click toggles the item and keeps the list open for the next one.
-    if (watched == view()->viewport() && event->type() == QEvent::MouseButtonRelease) {
+    if (watched != view()->viewport())
+        return QComboBox::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        pressedInList_ = true;
+        return true;
+    case QEvent::MouseButtonRelease: {
+        // A click toggles the item and keeps the list open for the next one.
+        // The list opens over the box, so the release of the press that
+        // opened it lands on an item: that one is no click on the item.
+        if (!std::exchange(pressedInList_, false))
+            return true;
         const QModelIndex at = view()->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
         if (QStandardItem* item = model_->itemFromIndex(at))
             item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
         return true;
     }
-    return QComboBox::eventFilter(watched, event);
+    default:
+        return QComboBox::eventFilter(watched, event);
+    }
 }
 
 } // namespace lirra::query

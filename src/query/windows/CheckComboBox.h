@@ -2,7 +2,8 @@
 // A drop-down list whose items are check boxes: the multi-site choice of the
 // search window. Clicking an item checks or unchecks it and keeps the list
 // open; the closed box shows the checked items, or a text of its own while
-// none is checked.
+// none is checked. The keyboard works too: Space toggles the current item,
+// Enter or Escape closes the list.
 
 #include <QComboBox>
 #include <QStringList>
@@ -26,6 +27,8 @@ public:
     // What the closed box shows.
     QString displayText() const;
 
+    void showPopup() override;
+
 signals:
     void checkedChanged();
 
@@ -36,6 +39,9 @@ protected:
 private:
     QStandardItemModel* model_ = nullptr;
     QString emptyText_;
+    // A button went down on the open list: only the release of such a press
+    // toggles an item (not the release of the click that opened the list).
+    bool pressedInList_ = false;
 };
 
 } // namespace lirra::query

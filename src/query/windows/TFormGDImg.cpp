@@ -3,8 +3,14 @@
 #include "base/ui/Fonts.h"
 #include "query/SiteMap.h"
 #include "query/windows/TFormSearch.h"
+#include "base/comm/RecordingPaths.h"
+#include "base/comm/Unit_Comm.h"
+#include "signal/widgets/WavePlot.h"
 
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QFontMetrics>
+#include <QMenu>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHelpEvent>
@@ -21,6 +27,10 @@ namespace lirra::query {
 namespace {
 
 const QString kSampleNote = QStringLiteral("当前地图为示例。如需更换自己的地图，请双击图片。");
+const QString kPlaceHere = QStringLiteral("把语言点放在这里");
+const QString kChooseSiteToPlace = QStringLiteral("请先在“单点浏览：”中选择一个语言点，再把它放到地图上。");
+constexpr int kMarkerRadius = 5;
+constexpr int kWaitMs = 3000;   // longest wait for the player to stop
 
 } // namespace
 
@@ -79,6 +89,126 @@ TFormGDImg::TFormGDImg(app::AppContext& context, QWidget* parent) : QDialog(pare
     connect(BtnSingleSearch, &QPushButton::clicked, this, [this] { openSearch(false); });
     connect(BtnMultiSearch, &QPushButton::clicked, this, [this] { openSearch(true); });
     connect(BtnOK, &QPushButton::clicked, this, &TFormGDImg::BtnOKClick);
+    loadPoints();
+}
+
+TFormGDImg::~TFormGDImg()
+{
+    if (player_)
+        player_->PlayStopAndWait(kWaitMs);
+}
+
+void TFormGDImg::loadPoints()
+{
+    auto all = store::SiteMapPoints(ctx_.core.data()).all();
+    points_ = all ? *all : QList<store::SiteMapPoint>();
+    update();
+}
+
+void TFormGDImg::placeChosenSiteAt(QPoint pos)
+{
+    if (showsUserPicture() || width() <= 0 || height() <= 0)
+        return;
+    const QString site = ComboxSelYYD->currentText();
+    if (comm::IsBlankText(site)) {
+        ctx_.dialogs.information(this, kChooseSiteToPlace);
+        return;
+    }
+    const QPointF lonLat = mapLonLat(QPointF(pos.x() * double(kMapWidth) / width(), pos.y() * double(kMapHeight) / height()));
+    if (auto r = store::SiteMapPoints(ctx_.core.data()).place(site, lonLat.x(), lonLat.y()); !r) {
+        ctx_.dialogs.error(this, QString::fromStdString(r.error()));
+        return;
+    }
+    loadPoints();
+}
+
+QPoint TFormGDImg::markerPos(const store::SiteMapPoint& p) const
+{
+    const QPointF at = mapPixel({p.lon, p.lat});
+    return QPoint(qRound(at.x() * width() / kMapWidth), qRound(at.y() * height() / kMapHeight));
+}
+
+QRect TFormGDImg::labelRect(const store::SiteMapPoint& p) const
+{
+    const QFontMetrics fm(app::ipaFont(11));
+    const QPoint at = markerPos(p);
+    const QRect text = fm.boundingRect(markerText(p.site));
+    return QRect(at.x() + kMarkerRadius + 3, at.y() - fm.height() / 2, text.width() + 8, fm.height());
+}
+
+QString TFormGDImg::markerText(const QString& site) const
+{
+    const auto found = atlas_.constFind(site);
+    return found == atlas_.cend() ? site : site + QStringLiteral("  ") + found->ph;
+}
+
+QString TFormGDImg::siteAt(QPoint pos) const
+{
+    if (showsUserPicture())
+        return {};
+    // The last drawn lies on top.
+    for (auto p = points_.crbegin(); p != points_.crend(); ++p) {
+        const QPoint d = pos - markerPos(*p);
+        if (d.manhattanLength() <= kMarkerRadius * 2 || labelRect(*p).contains(pos))
+            return p->site;
+    }
+    return {};
+}
+
+void TFormGDImg::setAtlas(const QHash<QString, SearchRow>& rows)
+{
+    atlas_ = rows;
+    update();
+}
+
+bool TFormGDImg::playAtlas(const QString& site)
+{
+    const auto found = atlas_.constFind(site);
+    if (found == atlas_.cend())
+        return false;
+    bool ok = false;
+    const qint64 id = found->id.toLongLong(&ok);
+    if (!ok)
+        return false;
+    const QString path = comm::findRecording(ctx_.core.state().ProgramFolder, found->site, found->notes, id,
+                                             comm::RecordingReader::FirstTwo);
+    if (path.isEmpty())
+        return false;
+    if (!player_) {
+        player_ = new sig::TWavePlot(this);
+        player_->hide();
+        if (audioSource)
+            player_->SetAudio(audioSource());
+    }
+    player_->PlayStopAndWait(kWaitMs);
+    if (!player_->SetFileName(path)) {
+        ctx_.dialogs.warning(this, player_->LastError());
+        return false;
+    }
+    player_->SetNChan(1);
+    if (auto r = player_->PlayWave(false); !r) {
+        ctx_.dialogs.warning(this, QString::fromStdString(r.error()));
+        return false;
+    }
+    return true;
+}
+
+void TFormGDImg::drawMarkers(QPainter& p) const
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setFont(app::ipaFont(11));
+    for (const store::SiteMapPoint& point : points_) {
+        const QPoint at = markerPos(point);
+        p.setPen(QPen(Qt::white, 1.5));
+        p.setBrush(QColor(0x1f, 0x4e, 0xa8));
+        p.drawEllipse(at, kMarkerRadius, kMarkerRadius);
+        const QRect label = labelRect(point);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 255, 255, 200));
+        p.drawRoundedRect(label, 3, 3);
+        p.setPen(QColor(0x1f, 0x4e, 0xa8));
+        p.drawText(label, Qt::AlignCenter, markerText(point.site));
+    }
 }
 
 void TFormGDImg::openSearch(bool multiSite)
@@ -86,6 +216,7 @@ void TFormGDImg::openSearch(bool multiSite)
     TFormSearch search(ctx_, multiSite ? TFormSearch::SiteMode::Multi : TFormSearch::SiteMode::Single, this);
     search.audioSource = audioSource;
     search.exec();
+    setAtlas(search.firstRowPerSite());
 }
 
 void TFormGDImg::refillSites()
@@ -145,21 +276,44 @@ void TFormGDImg::paintEvent(QPaintEvent*)
     QPainter p(this);
     if (showsUserPicture())
         p.drawImage(rect(), userPicture_);
-    else
+    else {
         p.drawImage(0, 0, map_.image(size()));
+        drawMarkers(p);
+    }
 }
 
 void TFormGDImg::mousePressEvent(QMouseEvent* e)
 {
-    if (e->button() == Qt::LeftButton)
-        LabelYYD->setText(QStringLiteral("当前显示：无"));
+    if (e->button() == Qt::LeftButton) {
+        const QString site = siteAt(e->position().toPoint());
+        if (site.isEmpty()) {
+            LabelYYD->setText(QStringLiteral("当前显示：无"));
+        } else {
+            // A placed site is chosen for "确 定", and its found entry plays.
+            refillSites();
+            ComboxSelYYD->setCurrentIndex(ComboxSelYYD->findText(site));
+            LabelYYD->setText(QStringLiteral("当前显示：") + site);
+            playAtlas(site);
+        }
+    }
     QDialog::mousePressEvent(e);
 }
 
 void TFormGDImg::mouseDoubleClickEvent(QMouseEvent* e)
 {
-    if (e->button() == Qt::LeftButton)
+    // A double-click on a placed site is two clicks on it, not a request for a picture.
+    if (e->button() == Qt::LeftButton && siteAt(e->position().toPoint()).isEmpty())
         changePicture();
+}
+
+void TFormGDImg::contextMenuEvent(QContextMenuEvent* e)
+{
+    if (showsUserPicture())
+        return;
+    QMenu menu(this);
+    const QPoint at = e->pos();
+    menu.addAction(kPlaceHere, this, [this, at] { placeChosenSiteAt(at); });
+    menu.exec(e->globalPos());
 }
 
 bool TFormGDImg::event(QEvent* e)

@@ -223,6 +223,11 @@ void TFormSearch::buildLayout()
     }
     connect(BtnSimpleSearch, &QPushButton::clicked, this, &TFormSearch::BtnSimpleSearchClick);
     connect(BtnAdvancedSearch, &QPushButton::clicked, this, &TFormSearch::BtnAdvancedSearchClick);
+    // Enter in a field searches its page (the buttons are no default buttons: Enter on the grid plays).
+    for (QLineEdit* e : {Edit1ID, Edit1Phrase, Edit1Notes, Edit1PH, Edit1Beizhu})
+        connect(e, &QLineEdit::returnPressed, this, &TFormSearch::BtnSimpleSearchClick);
+    for (QLineEdit* e : {EditID, EditPhrase, EditNotes, EditPH, EditBeizhu, EditIni, EditFn, EditPt, EditSyllable})
+        connect(e, &QLineEdit::returnPressed, this, &TFormSearch::BtnAdvancedSearchClick);
     connect(DBGridSearch->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { connectToFile(); });
     connect(DBGridSearch, &QTableView::doubleClicked, this, [this] { playLoaded(); });
     connect(DBGridSearch->horizontalHeader(), &QHeaderView::customContextMenuRequested, this,
@@ -287,6 +292,10 @@ void TFormSearch::runSearch(bool advanced)
         return;
     }
     stopPlayback();
+    firstRowPerSite_.clear();
+    for (const SearchRow& r : found->rows)
+        if (!firstRowPerSite_.contains(r.site))
+            firstRowPerSite_.insert(r.site, r);
     DBGridSearch->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     model_->setRows(std::move(found->rows));
     for (int c = SearchResultModel::ColIni; c <= SearchResultModel::ColSyllable; ++c)

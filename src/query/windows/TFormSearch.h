@@ -17,6 +17,7 @@
 #include "signal/widgets/EntryPlayer.h"
 
 #include <QDialog>
+#include <QHash>
 
 #include <functional>
 
@@ -95,6 +96,9 @@ public:
     void playLoaded();
     // Shows the rows whose column holds `value`; column -1 shows all.
     void setColumnFilter(int column, const QString& value);
+    // The first row of each site in the last search's result order (empty
+    // before a search and after one that found nothing): the map's atlas.
+    const QHash<QString, SearchRow>& firstRowPerSite() const { return firstRowPerSite_; }
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -113,6 +117,7 @@ private:
     SiteMode mode_;
     SearchResultModel* model_ = nullptr;
     sig::EntryPlayer player_;
+    QHash<QString, SearchRow> firstRowPerSite_;
 };
 
 } // namespace lirra::query

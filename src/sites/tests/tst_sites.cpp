@@ -8,6 +8,7 @@
 #include "sites/AddEntry.h"
 #include "sites/GisAreas.h"
 #include "sites/SiteNames.h"
+#include "store/SiteMapPoints.h"
 #include "store/SqlText.h"
 
 #include <QDir>
@@ -138,6 +139,46 @@ private slots:
         QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM yuyandian")), 1);
         QVERIFY(QFileInfo(f.home() + QStringLiteral("data/old")).isDir());
         QVERIFY(f.core->data().createWordTable(QStringLiteral("old")));   // its index names are free again
+    }
+
+    // A map point belongs to the site's number: it follows a rename, goes with
+    // a delete, and a new site given the freed number starts without one.
+    void mapPointsFollowTheSite()
+    {
+        SitesFixture f;
+        for (const char* name : {"甲", "乙", "丙"})
+            f.create(QString::fromUtf8(name));
+        QVERIFY(f.core->switchSite(QStringLiteral("甲")));
+        store::SiteMapPoints points(f.core->data());
+        QVERIFY(points.all()->isEmpty());   // no table yet
+        QVERIFY(points.place(QStringLiteral("丙"), 116.1, 24.3));
+        QVERIFY(points.place(QStringLiteral("乙"), 113.0, 23.0));
+        QVERIFY(points.place(QStringLiteral("乙"), 113.6, 24.8));   // moved
+        QCOMPARE(QString::fromStdString(points.place(QStringLiteral("丁"), 113, 23).error()),
+                 store::unknownSiteMessage(QStringLiteral("丁")));
+        QVERIFY(!points.place(QStringLiteral("乙"), 200, 23));
+        auto sites = [&] {
+            QStringList out;
+            for (const store::SiteMapPoint& p : *points.all())
+                out << QStringLiteral("%1 %2 %3").arg(p.site).arg(p.lon).arg(p.lat);
+            return out;
+        };
+        QCOMPARE(sites(), (QStringList{QStringLiteral("乙 113.6 24.8"), QStringLiteral("丙 116.1 24.3")}));
+
+        QVERIFY(renameSite(*f.core, QStringLiteral("乙"), QStringLiteral("戊")));
+        QCOMPARE(sites(), (QStringList{QStringLiteral("戊 113.6 24.8"), QStringLiteral("丙 116.1 24.3")}));
+        // 丙 holds the highest number; a row an older release deleted leaves its
+        // point behind, and the next new site is given that number.
+        const int number = *store::SiteRegister(f.core->data()).siteId(QStringLiteral("丙"));
+        QVERIFY(f.core->data().exec(QStringLiteral("DELETE FROM yuyandian WHERE ID = ?"), {number}));
+        f.create(QStringLiteral("己"));
+        QCOMPARE(*store::SiteRegister(f.core->data()).siteId(QStringLiteral("己")), number);
+        QCOMPARE(sites(), QStringList{QStringLiteral("戊 113.6 24.8")});
+
+        QVERIFY(deleteSite(*f.core, QStringLiteral("戊")));
+        QVERIFY(sites().isEmpty());
+        QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM SiteMapPoint")), 0);
+        QVERIFY(store::isSystemTableName(QStringLiteral("sitemappoint")));
     }
 
     void renameMovesTablesIndexesAndRecordings()

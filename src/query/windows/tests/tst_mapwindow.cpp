@@ -59,6 +59,42 @@ private slots:
         QCOMPARE(w.ComboxSelYYD->currentText(), QStringLiteral("乙"));
     }
 
+    // The right-click's "把语言点放在这里" stores the chosen site where the
+    // mouse was; its marker follows the stretched map, and a click on it
+    // chooses the site for "确 定".
+    void placedSitesShowAndAreChosenByAClick()
+    {
+        MapBench b;
+        TFormGDImg w(b.ctx);
+        w.resize(kMapWidth, kMapHeight);
+        const QPoint at(600, 300);
+        w.placeChosenSiteAt(at);   // nothing chosen yet
+        QCOMPARE(b.dialogs.shown.size(), 1);
+        QCOMPARE(b.dialogs.shown.last().first, QStringLiteral("提示"));
+        QVERIFY(w.points().isEmpty());
+
+        w.refillSites();
+        w.ComboxSelYYD->setCurrentIndex(1);
+        w.placeChosenSiteAt(at);
+        QCOMPARE(w.points().size(), 1);
+        QCOMPARE(w.points()[0].site, QStringLiteral("乙"));
+        QVERIFY((w.markerPos(w.points()[0]) - at).manhattanLength() <= 1);
+        // Stored: a window opened later shows it too.
+        TFormGDImg later(b.ctx);
+        QCOMPARE(later.points().size(), 1);
+
+        w.resize(kMapWidth / 2, kMapHeight / 2);
+        const QPoint half = w.markerPos(w.points()[0]);
+        QVERIFY((half - at / 2).manhattanLength() <= 1);
+        w.ComboxSelYYD->setCurrentIndex(0);
+        QTest::mouseClick(&w, Qt::LeftButton, {}, half);
+        QCOMPARE(w.ComboxSelYYD->currentText(), QStringLiteral("乙"));
+        QCOMPARE(w.LabelYYD->text(), QStringLiteral("当前显示：乙"));
+        QTest::mouseClick(&w, Qt::LeftButton, {}, QPoint(20, w.height() - 20));
+        QCOMPARE(w.LabelYYD->text(), QStringLiteral("当前显示：无"));
+        QCOMPARE(w.ComboxSelYYD->currentText(), QStringLiteral("乙"));
+    }
+
     void blankChoiceIsRefused()
     {
         MapBench b;

@@ -5,6 +5,9 @@
 #include "query/windows/CheckComboBox.h"
 #include "query/windows/SearchResultModel.h"
 #include "query/windows/TFormSearch.h"
+#include "query/windows/TFormGDImg.h"
+#include "query/SiteMap.h"
+#include "store/SiteMapPoints.h"
 
 #include "base/comm/RecordingPaths.h"
 #include "base/ui/testing/ScriptedDialogs.h"
@@ -14,9 +17,11 @@
 #include "sites/tests/SitesFixture.h"
 #include "store/SqlText.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -126,6 +131,40 @@ private slots:
         QCOMPARE(single->Model()->rowCount(), 0);
     }
 
+    // The list opens over the box: the release of the click that opened it
+    // lands on an item and must not check it. A click on an item checks it
+    // and keeps the list open; Space checks the current item.
+    void checkListTakesClicksAndKeys()
+    {
+        Sites s;
+        auto w = s.window(TFormSearch::SiteMode::Multi);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        CheckComboBox* box = w->CheckComBoxSelYYD;
+        box->showPopup();
+        QAbstractItemView* list = box->view();
+        QTRY_VERIFY(list->isVisible());
+        auto at = [list](int row) { return list->visualRect(list->model()->index(row, 0)).center(); };
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at(0));
+        QVERIFY(box->checkedItems().isEmpty());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at(1));
+        QVERIFY(list->isVisible());
+        // A double click on an item, as the window system delivers it: two toggles.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at(2));
+        QMouseEvent dbl(QEvent::MouseButtonDblClick, at(2), list->viewport()->mapToGlobal(at(2)), Qt::LeftButton,
+                        Qt::LeftButton, {});
+        QCoreApplication::sendEvent(list->viewport(), &dbl);
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at(2));
+        QVERIFY(list->isVisible());
+        QCOMPARE(box->checkedItems(), QStringList{QStringLiteral("乙")});
+        list->setCurrentIndex(list->model()->index(0, 0));
+        QTest::keyClick(list, Qt::Key_Space);
+        QCOMPARE(box->checkedItems(), (QStringList{QStringLiteral("甲"), QStringLiteral("乙")}));
+        QTest::keyClick(list, Qt::Key_Escape);
+        QTRY_VERIFY(!list->isVisible());
+        QCOMPARE(box->displayText(), QStringLiteral("甲，乙"));
+    }
+
     void searchesShowTheirColumnsAndRefusalsKeepTheGrid()
     {
         Sites s;
@@ -133,13 +172,14 @@ private slots:
         const QList<bool> simpleHidden{false, false, false, false, false, false, true, true, true, true};
         QCOMPARE(hiddenColumns(*w), simpleHidden);
 
+        // Enter in a field runs its page's search.
         w->Edit1Phrase->setText(QStringLiteral("阿"));
-        w->BtnSimpleSearch->click();
+        QTest::keyClick(w->Edit1Phrase, Qt::Key_Return);
         QCOMPARE(w->Model()->rowCount(), 3);
         QCOMPARE(hiddenColumns(*w), simpleHidden);
 
         w->EditPt->setText(QStringLiteral("55"));
-        w->BtnAdvancedSearch->click();
+        QTest::keyClick(w->EditPt, Qt::Key_Enter);
         // 哈哈哈 in one site: ha55 with and without the blank that followed it.
         QCOMPARE(w->Model()->rowCount(), 2);
         QCOMPARE(hiddenColumns(*w), QList<bool>(SearchResultModel::ColumnCount, false));
@@ -206,6 +246,34 @@ private slots:
         w->setCurrentRow(1);
         QVERIFY(!w->WavePlot1->Playing());
         QCOMPARE(w->WavePlot1->FileName(), cut);
+    }
+
+    // After a search, each placed site on the map shows the first
+    // transcription found in it; a click on it plays that entry.
+    void mapAtlasShowsTheFirstFoundAndPlaysIt()
+    {
+        Sites s;
+        writeTone(*comm::MakeRecName(s.home(), QStringLiteral("甲"), QStringLiteral("天"), 1));
+        store::SiteMapPoints points(s.core->data());
+        QVERIFY(points.place(QStringLiteral("甲"), 113.3, 23.1));
+        QVERIFY(points.place(QStringLiteral("丙"), 116.6, 23.7));
+        auto w = s.window(TFormSearch::SiteMode::Multi);
+        w->EditPt->setText(QStringLiteral("33"));
+        w->BtnAdvancedSearch->click();   // 甲 a33 and 乙's none; 丙 is not segmented
+        const auto first = w->firstRowPerSite();
+        QCOMPARE(first.keys(), QList<QString>{QStringLiteral("甲")});
+
+        TFormGDImg map(s.ctx);
+        map.audioSource = [&s] { return sig::PlayServices{&s.fake, &s.clock, nullptr, nullptr}; };
+        map.resize(kMapWidth, kMapHeight);
+        map.setAtlas(first);
+        QCOMPARE(map.markerText(QStringLiteral("甲")), QStringLiteral("甲  a33"));
+        QCOMPARE(map.markerText(QStringLiteral("丙")), QStringLiteral("丙"));
+        QTest::mouseClick(&map, Qt::LeftButton, {}, map.markerPos(map.points()[0]));
+        QCOMPARE(s.fake.playbackCount(), 1);
+        QTest::mouseClick(&map, Qt::LeftButton, {}, map.markerPos(map.points()[1]));
+        QCOMPARE(s.fake.playbackCount(), 1);   // nothing found there: chosen, not played
+        QCOMPARE(map.ComboxSelYYD->currentText(), QStringLiteral("丙"));
     }
 
     void titleSortAndFilterKeepThePaneOnTheRowInFocus()
