@@ -14,6 +14,7 @@
 #include "cli/DataCommands.h"
 #include "cli/CorrectionCommands.h"
 #include "cli/InterchangeCommands.h"
+#include "cli/ToneCommands.h"
 #include "cli/FormantCommands.h"
 #include "cli/PhonologyCommands.h"
 #include "cli/PlotCommands.h"
@@ -34,6 +35,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <unistd.h>
@@ -52,6 +54,7 @@ QString helpText()
         + cli::verificationCommandsHelp()
         + cli::correctionCommandsHelp()
         + cli::interchangeCommandsHelp()
+        + cli::toneCommandsHelp()
         + QStringLiteral("  wav-info FILE                       rate, channels, bits, frames and seconds of a WAV file (JSON)\n"
                          "  wav-cut IN OUT --from-ms A --to-ms B\n"
                          "                                      save the part between A and B ms as 16-bit PCM\n"
@@ -101,7 +104,8 @@ namespace {
 
 int run(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // `tones --plot` draws text, which needs a GUI application's font database (offscreen).
+    const std::unique_ptr<QCoreApplication> application = cli::makeApplication(argc, argv);
 #ifdef LIRRA_CRASH_POINTS
     cli::installCrashPointsFromEnvironment();   // the crash-test build only
 #endif
@@ -140,6 +144,8 @@ int run(int argc, char** argv)
     if (auto rc = cli::dispatchCorrectionCommand(home, args))
         return *rc;
     if (auto rc = cli::dispatchInterchangeCommand(home, args))
+        return *rc;
+    if (auto rc = cli::dispatchToneCommand(home, args))
         return *rc;
     if (auto rc = cli::dispatchRefdataCommand(args))
         return *rc;
