@@ -16,7 +16,7 @@ QColor toneColour(int i)
 
 namespace {
 
-void drawPanel(QPainter& p, const QRect& area, const ToneReport& report, bool many, int highlight)
+void drawPanel(QPainter& p, const QRect& area, const ToneReport& report, bool many, int highlight, int outlier)
 {
     const QFontMetrics fm(p.font());
     const int legendWidth = 190;
@@ -80,11 +80,22 @@ void drawPanel(QPainter& p, const QRect& area, const ToneReport& report, bool ma
                        .arg(qRound(c.value.duration_ms)));
         ++row;
     }
+    if (outlier >= 0 && outlier < report.outliers.size() && report.outliers[outlier].firstOfMany == many) {
+        const ToneOutlierEntry& o = report.outliers[outlier];
+        QPainterPath line;
+        for (int k = 0; k < sig::kContourPoints; ++k) {
+            const QPointF pt(x(k), y(o.contour[size_t(k)]));
+            k ? line.lineTo(pt) : line.moveTo(pt);
+        }
+        p.setPen(QPen(Qt::black, 2.5, Qt::DashLine));
+        p.drawPath(line);
+        p.drawText(QPointF(x(0) + 4, y(o.contour.front()) - 4), QStringLiteral("%1 (%2)").arg(o.id).arg(o.tone));
+    }
 }
 
 } // namespace
 
-void drawToneChart(QPainter& painter, const QRect& area, const ToneReport& report, int highlight)
+void drawToneChart(QPainter& painter, const QRect& area, const ToneReport& report, int highlight, int outlier)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -102,10 +113,10 @@ void drawToneChart(QPainter& painter, const QRect& area, const ToneReport& repor
                          .arg(qRound(report.range.hi_hz)));
     if (single && many) {
         const int h = body.height() / 2;
-        drawPanel(painter, QRect(body.left(), body.top(), body.width(), h), report, false, highlight);
-        drawPanel(painter, QRect(body.left(), body.top() + h, body.width(), body.height() - h), report, true, highlight);
+        drawPanel(painter, QRect(body.left(), body.top(), body.width(), h), report, false, highlight, outlier);
+        drawPanel(painter, QRect(body.left(), body.top() + h, body.width(), body.height() - h), report, true, highlight, outlier);
     } else {
-        drawPanel(painter, body, report, many, highlight);
+        drawPanel(painter, body, report, many, highlight, outlier);
     }
     painter.restore();
 }

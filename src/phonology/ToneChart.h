@@ -18,8 +18,10 @@ namespace lirra::phonology {
 // The colour of category i (the chart's legend and the page's lists agree).
 QColor toneColour(int i);
 
-// `highlight` (index into report.categories, -1 for none) is drawn bold.
-void drawToneChart(QPainter& painter, const QRect& area, const ToneReport& report, int highlight = -1);
+// `highlight` (index into report.categories, -1 for none) is drawn bold;
+// `outlier` (index into report.outliers, -1 for none) adds that token's own
+// contour as a dashed black line.
+void drawToneChart(QPainter& painter, const QRect& area, const ToneReport& report, int highlight = -1, int outlier = -1);
 
 // The chart on a white picture of the given size.
 QImage toneChartImage(const ToneReport& report, int width = 900, int height = 520);

@@ -262,6 +262,7 @@ Result<ToneReport> ToneValues::analyse(const ToneOptions& options)
             out.recording = home.absoluteFilePath(t.key.file);
             out.distance = o.distance;
             out.distanceToOther = o.distance_to_other;
+            out.contour = group[size_t(o.token)].t;
             report.outliers.append(out);
         }
     }

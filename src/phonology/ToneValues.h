@@ -48,6 +48,7 @@ struct ToneOutlierEntry {
     bool firstOfMany = false;
     QString phrase, ph, recording;   // recording: absolute path
     double distance = 0, distanceToOther = 0;   // T-units
+    sig::ContourPoints contour{};               // the token's own, T-values
 };
 
 struct UnusableSyllable {

@@ -37,21 +37,12 @@ struct ToneSiteOptions {
     sig::synth::ToneVoice voice;
 };
 
-// Creates the survey database in folder with the site, registered, and the
-// recordings; false on failure.
-inline bool makeToneSite(store::TDataModuleAllUse& dm, const QString& folder, const QString& site,
+// Adds the words to an existing site, writes their recordings under the
+// program folder `home` and segments the site; false on failure.
+inline bool fillToneSite(store::TDataModuleAllUse& dm, const QString& home, const QString& site,
                          const std::vector<ToneWord>& words, const ToneSiteOptions& o = {})
 {
-    QDir().mkpath(folder);
-    const QString db = QDir(folder).filePath(store::kDatabaseFileName);
-    if (!store::createShippedDatabase(db, {}) || !dm.open(db) || !dm.createWordTable(site))
-        return false;
     store::Transaction tx(dm.database());
-    store::SiteRegister reg(dm);
-    const auto siteId = reg.nextSiteId();
-    if (!siteId || !reg.add(*siteId, site, {}))
-        return false;
-    const QString home = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
     for (const ToneWord& w : words) {
         if (!dm.exec(QStringLiteral("INSERT INTO %1 (ID, RecNo, Phrase, Notes, PH) VALUES (?, ?, ?, ?, ?)")
                          .arg(store::quoteIdent(site)),
@@ -78,6 +69,25 @@ inline bool makeToneSite(store::TDataModuleAllUse& dm, const QString& folder, co
         return false;
     CheckCutSYD cut(dm, site);
     return cut.prepare() && cut.segmentSite();
+}
+
+// Creates the survey database in folder with the site, registered, and fills it.
+inline bool makeToneSite(store::TDataModuleAllUse& dm, const QString& folder, const QString& site,
+                         const std::vector<ToneWord>& words, const ToneSiteOptions& o = {})
+{
+    QDir().mkpath(folder);
+    const QString db = QDir(folder).filePath(store::kDatabaseFileName);
+    if (!store::createShippedDatabase(db, {}) || !dm.open(db) || !dm.createWordTable(site))
+        return false;
+    {
+        store::Transaction tx(dm.database());
+        store::SiteRegister reg(dm);
+        const auto siteId = reg.nextSiteId();
+        if (!siteId || !reg.add(*siteId, site, {}) || !tx.commit())
+            return false;
+    }
+    const QString home = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    return fillToneSite(dm, home, site, words, o);
 }
 
 } // namespace lirra::phonology::testing

@@ -188,30 +188,16 @@ ToneAnalysis AnalyseTones(const std::vector<ToneToken>& tokens, int categoryCoun
     for (size_t i = 0; i < tokens.size(); ++i)
         if (tokens[i].category >= 0 && size_t(tokens[i].category) < nc) members[size_t(tokens[i].category)].push_back(int(i));
 
+    // The pointwise median contour of each category: the centre distances are taken from.
     std::vector<ContourPoints> centre(nc);
     for (size_t c = 0; c < nc; ++c) {
-        CategoryValue& v = out.categories[c];
-        const auto& ms = members[c];
-        v.tokens = int(ms.size());
-        if (ms.empty()) continue;
+        out.categories[c].tokens = int(members[c].size());
+        if (members[c].empty()) continue;
         for (int k = 0; k < kContourPoints; ++k) {
             std::vector<double> col;
-            double sum = 0, sq = 0;
-            for (int i : ms) {
-                const double x = tokens[size_t(i)].t[size_t(k)];
-                col.push_back(x);
-                sum += x;
-                sq += x * x;
-            }
-            const double mean = sum / double(ms.size());
-            v.mean[size_t(k)] = mean;
-            v.spread[size_t(k)] = std::sqrt(std::max(0.0, sq / double(ms.size()) - mean * mean));
+            for (int i : members[c]) col.push_back(tokens[size_t(i)].t[size_t(k)]);
             centre[c][size_t(k)] = median(col);
         }
-        double d = 0;
-        for (int i : ms) d += tokens[size_t(i)].duration_ms;
-        v.duration_ms = d / double(ms.size());
-        v.chao = ChaoNumeral(v.mean);
     }
 
     std::vector<double> own(tokens.size(), 0.0), pooled;
@@ -220,13 +206,14 @@ ToneAnalysis AnalyseTones(const std::vector<ToneToken>& tokens, int categoryCoun
             own[size_t(i)] = rmsDistance(tokens[size_t(i)].t, centre[c]);
             pooled.push_back(own[size_t(i)]);
         }
-    if (pooled.empty()) return out;
-    const double med = median(pooled);
-    std::vector<double> dev;
-    for (double d : pooled) dev.push_back(std::fabs(d - med));
-    out.threshold = std::max(kMinOutlierDistance, med + 3.0 * 1.4826 * median(dev));
-
-    for (size_t i = 0; i < tokens.size(); ++i) {
+    std::vector<bool> listed(tokens.size(), false);
+    if (!pooled.empty()) {
+        const double med = median(pooled);
+        std::vector<double> dev;
+        for (double d : pooled) dev.push_back(std::fabs(d - med));
+        out.threshold = std::max(kMinOutlierDistance, med + 3.0 * 1.4826 * median(dev));
+    }
+    for (size_t i = 0; i < tokens.size() && !pooled.empty(); ++i) {
         const int c = tokens[i].category;
         if (c < 0 || size_t(c) >= nc || own[i] <= out.threshold) continue;
         int best = -1;
@@ -239,7 +226,36 @@ ToneAnalysis AnalyseTones(const std::vector<ToneToken>& tokens, int categoryCoun
                 best = int(o);
             }
         }
-        if (best >= 0) out.outliers.push_back({int(i), best, own[i], bestD});
+        if (best >= 0) {
+            out.outliers.push_back({int(i), best, own[i], bestD});
+            listed[i] = true;
+        }
+    }
+
+    // Mean, spread, duration and numeral over the tokens not listed: a likely
+    // slip must not bend the value it would be corrected away from.
+    for (size_t c = 0; c < nc; ++c) {
+        std::vector<int> used;
+        for (int i : members[c])
+            if (!listed[size_t(i)]) used.push_back(i);
+        if (used.empty()) used = members[c];
+        if (used.empty()) continue;
+        CategoryValue& v = out.categories[c];
+        const double n = double(used.size());
+        for (int k = 0; k < kContourPoints; ++k) {
+            double sum = 0, sq = 0;
+            for (int i : used) {
+                const double x = tokens[size_t(i)].t[size_t(k)];
+                sum += x;
+                sq += x * x;
+            }
+            v.mean[size_t(k)] = sum / n;
+            v.spread[size_t(k)] = std::sqrt(std::max(0.0, sq / n - (sum / n) * (sum / n)));
+        }
+        double d = 0;
+        for (int i : used) d += tokens[size_t(i)].duration_ms;
+        v.duration_ms = d / n;
+        v.chao = ChaoNumeral(v.mean);
     }
     return out;
 }

@@ -90,6 +90,8 @@ struct ToneToken {
     int category = 0;
 };
 
+// The mean, spread, duration and numeral leave out the category's listed
+// outliers; `tokens` counts every token transcribed with it.
 struct CategoryValue {
     ContourPoints mean{}, spread{};   // T-values; spread is the standard deviation per point
     int tokens = 0;
