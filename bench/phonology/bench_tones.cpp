@@ -10,6 +10,10 @@
 // cold (no cache) and again with the cache, wall and process CPU.
 //
 //   bench_tones [--entries N] [--threads T] [--timed 1] [--keep DIR]
+//   bench_tones --espeak 1 [--keep DIR]
+// --espeak 1: real speech instead: espeak-ng's Mandarin voice (Debian espeak-ng)
+// (voice cmn-latn-pinyin) reads 24 syllables, six of each tone, one entry each, transcribed 55 35 214 51;
+// prints what the analysis suggests for each.
 // --timed 1 stores the syllable times first (as after lirra-cli syllable-times);
 // --keep DIR leaves the program folder in DIR for lirra-cli and the window.
 
@@ -21,6 +25,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -30,6 +35,60 @@
 
 using namespace lirra;
 using phonology::testing::ToneWord;
+
+namespace {
+
+int espeak(const QString& home)
+{
+    // Six syllables per tone, as pinyin with the tone's number: the voice
+    // cmn-latn-pinyin reads them (the voice cmn spells characters' tone numbers out in English).
+    const QStringList bases{QStringLiteral("ma"), QStringLiteral("ba"), QStringLiteral("yi"), QStringLiteral("shu"),
+                            QStringLiteral("gao"), QStringLiteral("tian")};
+    const QString marks[4] = {QStringLiteral("⁵⁵"), QStringLiteral("³⁵"), QStringLiteral("²¹⁴"), QStringLiteral("⁵¹")};
+    QTemporaryDir spoken;
+    std::vector<ToneWord> words;
+    int id = 0;
+    for (int t = 0; t < 4; ++t)
+        for (const QString& base : bases) {
+            const QString c = base + QString::number(t + 1);
+            ++id;
+            const QString wav = spoken.filePath(QStringLiteral("%1.wav").arg(id));
+            if (QProcess::execute(QStringLiteral("espeak-ng"), {QStringLiteral("-v"), QStringLiteral("cmn-latn-pinyin"), QStringLiteral("-w"), wav, c}) != 0) {
+                std::fprintf(stderr, "espeak-ng failed (apt-get install espeak-ng)\n");
+                return 1;
+            }
+            ToneWord w;
+            w.id = id;
+            w.ph = QStringLiteral("a") + marks[t];
+            w.gloss = c;
+            w.source = wav;
+            words.push_back(w);
+        }
+    store::TDataModuleAllUse dm(QStringLiteral("bench-tones-espeak"));
+    if (!phonology::testing::makeToneSite(dm, home, QStringLiteral("espeak"), words))
+        return 1;
+    auto r = phonology::ToneValues(dm, home, QStringLiteral("espeak")).analyse();
+    if (!r) {
+        std::fprintf(stderr, "%s\n", r.error().c_str());
+        return 1;
+    }
+    std::printf("espeak-ng cmn, %d syllables: range %.1f-%.1f Hz, unusable %d\n", id, r->range.lo_hz, r->range.hi_hz,
+                int(r->unusable.size()));
+    for (const auto& u : r->unusable)
+        std::printf("  unusable %lld %s: %s\n", u.id, qPrintable(u.tone), qPrintable(u.reason));
+    for (const phonology::ToneCategory& c : r->categories) {
+        std::printf("  transcribed %-4s %d tokens %4.0f ms  suggested %-3s T:", qPrintable(c.tone), c.value.tokens,
+                    c.value.duration_ms, c.value.chao.numeral.c_str());
+        for (double t : c.value.mean)
+            std::printf(" %.1f", t);
+        std::printf("\n");
+    }
+    for (const auto& o : r->outliers)
+        std::printf("  outlier %lld %s (%s) closer to %s\n", o.id, qPrintable(o.phrase), qPrintable(o.tone), qPrintable(o.closerTo));
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -41,6 +100,8 @@ int main(int argc, char** argv)
     const qsizetype keepAt = args.indexOf(QStringLiteral("--keep"));
     QTemporaryDir tmp;
     const QString home = (keepAt >= 0 && keepAt + 1 < args.size() ? args[keepAt + 1] : tmp.path()) + QStringLiteral("/");
+    if (bench::argValue(args, QStringLiteral("--espeak"), 0))
+        return espeak(home);
 
     const std::vector<std::string> truth{"55", "35", "21", "214", "51", "33"};
     const QStringList marks{QStringLiteral("⁵⁵"), QStringLiteral("³⁵"), QStringLiteral("²¹"),

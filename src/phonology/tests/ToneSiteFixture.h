@@ -14,6 +14,7 @@
 #include "store/Unit_DataModelAllUse.h"
 
 #include <QDir>
+#include <QFile>
 #include <QString>
 
 #include <vector>
@@ -28,6 +29,7 @@ struct ToneWord {
     double shift_t = 0;  // speaker jitter, T-units
     double dur_s = 0.30;
     std::string second;  // a second syllable's numeral, after a short pause
+    QString source;      // a WAV file to copy as the recording instead (spoken is then ignored)
 };
 
 struct ToneSiteOptions {
@@ -48,6 +50,12 @@ inline bool fillToneSite(store::TDataModuleAllUse& dm, const QString& home, cons
                          .arg(store::quoteIdent(site)),
                      {w.id, w.id, w.gloss, w.gloss, w.ph}))
             return false;
+        if (!w.source.isEmpty()) {
+            const auto path = comm::MakeRecName(home, site, w.gloss, w.id);
+            if (!path || !QDir().mkpath(QFileInfo(*path).path()) || !QFile::copy(w.source, *path))
+                return false;
+            continue;
+        }
         if (w.spoken.empty())
             continue;
         sig::synth::ToneVoice v = o.voice;
