@@ -142,10 +142,12 @@ int main(int argc, char** argv)
 
     phonology::ToneValues tones(dm, home, site);
     QFile::remove(tones.cacheFile());
+    phonology::ToneOptions options;
+    options.threads = threads;
     auto timedRun = [&](const char* what) {
         clock.restart();
         const std::clock_t cpu0 = std::clock();
-        auto r = tones.analyse({.threads = threads});
+        auto r = tones.analyse(options);
         const double wall = clock.elapsed() / 1000.0, cpu = double(std::clock() - cpu0) / CLOCKS_PER_SEC;
         if (r)
             std::printf("%-7s %.3f s wall, %.3f s CPU, %d measured, %d from the cache\n", what, wall, cpu, r->measured,

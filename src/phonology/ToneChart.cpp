@@ -3,6 +3,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+#include <vector>
+
 namespace lirra::phonology {
 
 QColor toneColour(int i)
@@ -41,6 +44,12 @@ void drawPanel(QPainter& p, const QRect& area, const ToneReport& report, bool ma
     p.drawText(QRect(plot.left(), plot.bottom() + 2, plot.width(), fm.height() + 2), Qt::AlignCenter,
                QStringLiteral("时长归一 (10 点)"));
 
+    struct EndLabel {
+        double y;
+        QString text;
+        QColor colour;
+    };
+    std::vector<EndLabel> ends;   // the numerals at the lines' ends, drawn apart from each other
     int row = 0;
     for (int i = 0; i < report.categories.size(); ++i) {
         const ToneCategory& c = report.categories[i];
@@ -66,8 +75,7 @@ void drawPanel(QPainter& p, const QRect& area, const ToneReport& report, bool ma
         }
         p.setPen(QPen(colour, i == highlight ? 4.0 : 2.0));
         p.drawPath(line);
-        p.drawText(QPointF(x(sig::kContourPoints - 1) + 4, y(c.value.mean.back()) + fm.ascent() / 2.0),
-                   QString::fromStdString(c.value.chao.numeral));
+        ends.push_back({y(c.value.mean.back()) + fm.ascent() / 2.0, QString::fromStdString(c.value.chao.numeral), colour});
         // Legend: transcribed → suggested, agreement, tokens, duration.
         const QRect legend(plot.right() + 26, plot.top() + row * (fm.height() + 6), legendWidth - 10, fm.height() + 4);
         p.fillRect(QRect(legend.left(), legend.top() + 4, 14, fm.height() - 6), colour);
@@ -79,6 +87,13 @@ void drawPanel(QPainter& p, const QRect& area, const ToneReport& report, bool ma
                        .arg(c.value.tokens)
                        .arg(qRound(c.value.duration_ms)));
         ++row;
+    }
+    std::sort(ends.begin(), ends.end(), [](const EndLabel& a, const EndLabel& b) { return a.y < b.y; });
+    for (size_t k = 1; k < ends.size(); ++k)
+        ends[k].y = std::max(ends[k].y, ends[k - 1].y + fm.height() - 2);
+    for (const EndLabel& e : ends) {
+        p.setPen(e.colour);
+        p.drawText(QPointF(x(sig::kContourPoints - 1) + 4, e.y), e.text);
     }
     if (outlier >= 0 && outlier < report.outliers.size() && report.outliers[outlier].firstOfMany == many) {
         const ToneOutlierEntry& o = report.outliers[outlier];

@@ -22,6 +22,14 @@
 namespace lirra::phonology::testing {
 
 struct ToneWord {
+    ToneWord() = default;
+    ToneWord(int id, QString ph, QString gloss, std::string spoken, double shift_t = 0, double dur_s = 0.30,
+             std::string second = {})
+        : id(id), ph(std::move(ph)), gloss(std::move(gloss)), spoken(std::move(spoken)), shift_t(shift_t), dur_s(dur_s),
+          second(std::move(second))
+    {
+    }
+
     int id = 0;
     QString ph;          // the transcription, e.g. "ta⁵⁵" or "ta55 ma21"
     QString gloss;

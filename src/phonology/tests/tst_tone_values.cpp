@@ -28,6 +28,13 @@ sig::ContourPoints contourOf(const std::string& numeral, double noise = 0, unsig
     return t;
 }
 
+phonology::ToneOptions twoThreads()
+{
+    phonology::ToneOptions o;
+    o.threads = 2;
+    return o;
+}
+
 QString u(const char16_t* s)
 {
     return QString::fromUtf16(s);
@@ -177,14 +184,14 @@ private slots:
                 const bool slip = numeral == "55" && i == 2;
                 words.push_back({id, u(u"ta") + mark, QStringLiteral("w%1").arg(id), slip ? "214" : numeral, 0.1 * (i - 2)});
             }
-        words.push_back({++id, u(u"ma⁵⁵ ta²¹"), QStringLiteral("w%1").arg(id), "55", 0, 0.3, "21"});
-        words.push_back({++id, u(u"pa⁵⁵"), QStringLiteral("w%1").arg(id), ""});
+        words.push_back({21, u(u"ma⁵⁵ ta²¹"), QStringLiteral("w21"), "55", 0, 0.3, "21"});
+        words.push_back({22, u(u"pa⁵⁵"), QStringLiteral("w22"), ""});
         store::TDataModuleAllUse dm(QStringLiteral("tones"));
         const QString home = newHome();
         QVERIFY(testing::makeToneSite(dm, home, QStringLiteral("tv"), words));
 
         ToneValues tv(dm, home, QStringLiteral("tv"));
-        auto r = tv.analyse({.threads = 2});
+        auto r = tv.analyse(twoThreads());
         QVERIFY2(r, r ? "" : r.error().c_str());
         QCOMPARE(r->measured, 21);
         QCOMPARE(r->cached, 0);
