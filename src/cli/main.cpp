@@ -15,6 +15,7 @@
 #include "cli/DocumentCommands.h"
 #include "cli/CorrectionCommands.h"
 #include "cli/InterchangeCommands.h"
+#include "cli/ToneCommands.h"
 #include "cli/FormantCommands.h"
 #include "cli/PhonologyCommands.h"
 #include "cli/PlotCommands.h"
@@ -36,6 +37,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <unistd.h>
@@ -56,6 +58,7 @@ QString helpText()
         + cli::interchangeCommandsHelp()
         + cli::documentCommandsHelp()
         + cli::surveyTableCommandsHelp()
+        + cli::toneCommandsHelp()
         + QStringLiteral("  wav-info FILE                       rate, channels, bits, frames and seconds of a WAV file (JSON)\n"
                          "  wav-cut IN OUT --from-ms A --to-ms B\n"
                          "                                      save the part between A and B ms as 16-bit PCM\n"
@@ -105,7 +108,8 @@ namespace {
 
 int run(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // `tones --plot` draws text, which needs a GUI application's font database (offscreen).
+    const std::unique_ptr<QCoreApplication> application = cli::makeApplication(argc, argv);
 #ifdef LIRRA_CRASH_POINTS
     cli::installCrashPointsFromEnvironment();   // the crash-test build only
 #endif
@@ -148,6 +152,8 @@ int run(int argc, char** argv)
     if (auto rc = cli::dispatchDocumentCommand(home, args))
         return *rc;
     if (auto rc = cli::dispatchSurveyTableCommand(home, args))
+        return *rc;
+    if (auto rc = cli::dispatchToneCommand(home, args))
         return *rc;
     if (auto rc = cli::dispatchRefdataCommand(args))
         return *rc;

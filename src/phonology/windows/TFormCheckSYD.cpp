@@ -1,4 +1,5 @@
 #include "phonology/windows/TFormCheckSYD.h"
+#include "phonology/windows/TToneValuePage.h"
 
 #include "base/comm/RecordingPaths.h"
 #include "base/ui/DataMemo.h"
@@ -373,7 +374,15 @@ QWidget* TFormCheckSYD::buildInventoryPages()
             chooseElement(it->data(Qt::UserRole).toString());
         });
     }
-    page(QStringLiteral("连调表"), tones);
+    // The measured tone values beside the tone lists; a suspect entry shows and plays in the panes.
+    auto* toneTabs = new QTabWidget(this);
+    toneTabs->addTab(tones, QStringLiteral("调类"));
+    toneTabs->addTab(PageToneValues = new TToneValuePage(ctx_, check_.site(), toneTabs), QStringLiteral("调值"));
+    PageToneValues->showRecording = [this](const QString& file) {
+        stopPlayback();
+        WavePlot1->SetFileName(file) ? playLoaded() : ctx_.dialogs.warning(this, WavePlot1->LastError());
+    };
+    page(QStringLiteral("连调表"), toneTabs);
     ListSyllables = cardList(this, "ListSyllables");
     ListSyllables->setGridSize(QSize(96, 40));
     page(QStringLiteral("音节表"), ListSyllables);

@@ -59,6 +59,7 @@ class TWavePlot;
 namespace lirra::phonology {
 
 class EntryRowsModel;
+class TToneValuePage;
 
 class TFormCheckSYD final : public QDialog {
     Q_OBJECT
@@ -82,6 +83,7 @@ public:
     QLabel* LabelUnplaced = nullptr;         // "未入表韵母：…"
     QTableWidget* GridIniFn = nullptr;
     std::array<QListWidget*, kToneListCount> ListTones{};
+    TToneValuePage* PageToneValues = nullptr;   // "调值", beside the tone lists
     QListWidget* ListSyllables = nullptr;
     QTableView* GridRows = nullptr;
     // Upper right

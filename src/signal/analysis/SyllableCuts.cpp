@@ -57,6 +57,13 @@ float percentile(std::vector<float> v, double p)
 
 SpeechProfile MeasureSpeech(const SampleSource& src, int threads)
 {
+    double track_ms = 0;
+    const std::vector<std::int16_t> track = ComputeF0Track(src, track_ms, threads);
+    return MeasureSpeech(src, track, track_ms);
+}
+
+SpeechProfile MeasureSpeech(const SampleSource& src, const std::vector<std::int16_t>& track, double track_ms)
+{
     SpeechProfile p;
     p.frame_ms = kFrameMs;
     const int n = src.nsamp;
@@ -79,8 +86,6 @@ SpeechProfile MeasureSpeech(const SampleSource& src, int threads)
         p.level_db[size_t(f)] = float(10.0 * std::log10(e + 1e-12));
     }
 
-    double track_ms = 0;
-    const std::vector<std::int16_t> track = ComputeF0Track(src, track_ms, threads);
     if (track_ms > 0) {
         for (int f = 0; f < frames; ++f) {
             const long long t = std::llround((f + 0.5) * kFrameMs / track_ms);

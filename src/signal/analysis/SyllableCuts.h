@@ -45,6 +45,8 @@ inline constexpr double kMinSyllableMs = 60.0;
 
 // `threads` for the F0 tracker (1 when the caller already runs several recordings at once).
 SpeechProfile MeasureSpeech(const SampleSource& src, int threads = 1);
+// The same over a track the caller has already computed (ComputeF0Track of src).
+SpeechProfile MeasureSpeech(const SampleSource& src, const std::vector<std::int16_t>& track, double track_ms);
 
 // The spans of `count` syllables, in order. Fails when the recording holds no
 // speech or its speech is too short for that many syllables.
