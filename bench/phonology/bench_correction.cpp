@@ -1,6 +1,6 @@
 // Speed of the bulk corrections, their undo and the sound-system export.
 //
-//   bench_correction [--entries N] [--runs R] [--rows-table M] [--no-openpyxl]
+//   bench_correction [--entries N] [--runs R] [--rows-table M] [--no-openpyxl] [--only correct|export] [--keep]
 //
 // 1. A site of N entries (default 5,000; 1–4 syllables each) in a database
 //    file, segmented. Timed, median of R runs each:
@@ -171,8 +171,16 @@ int main(int argc, char** argv)
     const int entries = argValue(args, QStringLiteral("--entries"), 5000);
     const int runs = std::max(1, argValue(args, QStringLiteral("--runs"), 7));
     const int bigRows = argValue(args, QStringLiteral("--rows-table"), 100000);
+    // --only correct / --only export: one half (for a profiler's run).
+    const qsizetype onlyAt = args.indexOf(QStringLiteral("--only"));
+    const QString only = onlyAt >= 0 ? args.value(onlyAt + 1) : QString();
+    const bool corrections = only.isEmpty() || only == QStringLiteral("correct");
+    const bool exports = only.isEmpty() || only == QStringLiteral("export");
 
     QTemporaryDir dir;
+    dir.setAutoRemove(!args.contains(QStringLiteral("--keep")));
+    if (!dir.autoRemove())
+        std::printf("files kept in %s\n", qPrintable(dir.path()));
     const QString site = QStringLiteral("基准点");
     store::TDataModuleAllUse dm;
     makeSite(dm, QDir(dir.path()).filePath(QStringLiteral("a.db")), site, entries, 7);
@@ -192,7 +200,7 @@ int main(int argc, char** argv)
     Times all, allUndo, one, oneUndo, whole, wholeUndo;
     Clock clk;
     QElapsedTimer t;
-    for (int i = 0; i < runs; ++i) {
+    for (int i = 0; i < runs && corrections; ++i) {
         CorrectionRequest req;
         req.kind = CheckKind::Initial;
         req.from = ini;
@@ -231,6 +239,7 @@ int main(int argc, char** argv)
         std::printf("%-32s %8.2f ms (CPU %7.2f)   undo %8.2f ms (CPU %7.2f)   %s\n", what, median(change.wall),
                     median(change.cpu), median(undo.wall), median(undo.cpu), goal);
     };
+    if (corrections) {
     line("correct: initial, scope all", all, allUndo, "(goal < 50 ms each)");
     line("         one syllable", one, oneUndo, "(goal < 5 ms)");
     line("         whole change, 1 entry", whole, wholeUndo, "(goal < 5 ms)");
@@ -271,8 +280,10 @@ int main(int argc, char** argv)
         check(cut.segmentSite());
     }
 
+    }
+
     // --- 2. Export -------------------------------------------------------------
-    {
+    if (exports) {
         QTemporaryDir out;
         Times six;
         for (int i = 0; i < std::min(runs, 3); ++i) {
@@ -284,6 +295,8 @@ int main(int argc, char** argv)
                     median(six.cpu));
     }
     dm.close();
+    if (!exports)
+        return 0;
 
     // A site whose syllable table has about bigRows rows (2.5 syllables per entry).
     store::TDataModuleAllUse big(QStringLiteral("big"));

@@ -115,44 +115,307 @@ QList<Span> syllableSpans(const QString& t)
 }
 
 // --- value images for the undo journal --------------------------------------
+//
+// An image is the JSON text QJsonDocument's compact form gives for the row:
+// an object per row, keys in code-unit order, integers as numbers, text as
+// strings, a real number as {"r": x}. It is written here directly, byte for
+// byte that text: building QJsonObjects per row was most of a correction's
+// cost. Undo reads images back with SQLite's JSON functions.
 
-QJsonValue encode(const QVariant& v)
+char hexDigit(unsigned u)
 {
-    if (v.isNull())
-        return QJsonValue(QJsonValue::Null);
+    return char(u < 10 ? '0' + u : 'a' + u - 10);
+}
+
+void appendJsonString(QByteArray& out, QStringView s)
+{
+    out += '"';
+    const char16_t* p = s.utf16();
+    const char16_t* const end = p + s.size();
+    while (p != end) {
+        const char16_t u = *p++;
+        if (u < 0x80) {
+            if (u >= 0x20 && u != u'"' && u != u'\\') {
+                out += char(u);
+                continue;
+            }
+            out += '\\';
+            switch (u) {
+            case u'"': out += '"'; break;
+            case u'\\': out += '\\'; break;
+            case 0x08: out += 'b'; break;
+            case 0x0C: out += 'f'; break;
+            case 0x0A: out += 'n'; break;
+            case 0x0D: out += 'r'; break;
+            case 0x09: out += 't'; break;
+            default:
+                out += "u00";
+                out += hexDigit(u >> 4);
+                out += hexDigit(u & 0xF);
+            }
+            continue;
+        }
+        char32_t c = u;
+        if (QChar::isHighSurrogate(u) && p != end && QChar::isLowSurrogate(*p))
+            c = QChar::surrogateToUcs4(u, *p++);
+        else if (QChar::isSurrogate(u)) {
+            // A lone surrogate has no UTF-8 form: QJsonDocument escapes it.
+            out += "\\u";
+            for (int shift = 12; shift >= 0; shift -= 4)
+                out += hexDigit((u >> shift) & 0xF);
+            continue;
+        }
+        if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+        } else {
+            out += char(0xF0 | (c >> 18));
+            out += char(0x80 | ((c >> 12) & 0x3F));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+        }
+        out += char(0x80 | (c & 0x3F));
+    }
+    out += '"';
+}
+
+void appendImageValue(QByteArray& out, const QVariant& v)
+{
+    if (v.isNull()) {
+        out += "null";
+        return;
+    }
     switch (v.typeId()) {
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::UInt:
     case QMetaType::ULongLong:
     case QMetaType::Bool:
-        return QJsonValue(v.toLongLong());
+        out += QByteArray::number(v.toLongLong());
+        return;
     case QMetaType::Double:
-        return QJsonObject{{QStringLiteral("r"), v.toDouble()}};
+        // Rare (syllable times): QJsonDocument's own number format.
+        out += QJsonDocument(QJsonObject{{QStringLiteral("r"), v.toDouble()}}).toJson(QJsonDocument::Compact);
+        return;
+    case QMetaType::QString:
+        appendJsonString(out, *static_cast<const QString*>(v.constData()));
+        return;
     default:
-        return QJsonValue(v.toString());
+        appendJsonString(out, v.toString());
     }
 }
 
-QVariant decode(const QJsonValue& j)
+// The object of one result row: the columns' escaped names in key order.
+class RowImager {
+public:
+    explicit RowImager(const QSqlRecord& rec)
+    {
+        for (int i = 0; i < rec.count(); ++i)
+            keys_.append({rec.fieldName(i), i});
+        std::sort(keys_.begin(), keys_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (auto& [name, index] : keys_) {
+            QByteArray k;
+            appendJsonString(k, name);
+            k += ':';
+            prefixes_.append(k);
+        }
+    }
+    void append(QByteArray& out, const QSqlQuery& q) const
+    {
+        out += '{';
+        for (qsizetype i = 0; i < keys_.size(); ++i) {
+            if (i > 0)
+                out += ',';
+            out += prefixes_[i];
+            appendImageValue(out, q.value(keys_[i].second));
+        }
+        out += '}';
+    }
+
+private:
+    QList<std::pair<QString, int>> keys_;
+    QList<QByteArray> prefixes_;
+};
+
+// Images equal as text, or as JSON (one written by an older build may differ
+// in form only).
+bool sameImage(const QString& a, const QString& b)
 {
-    if (j.isNull() || j.isUndefined())
-        return QVariant();
-    if (j.isObject())
-        return j.toObject().value(QStringLiteral("r")).toDouble();
-    if (j.isDouble())
-        return QVariant(qint64(j.toInteger()));
-    return j.toString();
+    if (a == b)
+        return true;
+    const QJsonDocument x = QJsonDocument::fromJson(a.toUtf8());
+    return !x.isNull() && x == QJsonDocument::fromJson(b.toUtf8());
 }
 
-QString compact(const QJsonArray& a)
+// The SQL expression reading one column's value back from an image object
+// (`json` an SQL expression): the inverse of appendImageValue. Column names
+// are the syllable table's own (letters, digits, "_").
+QString imageValue(const QString& json, const QString& column)
 {
-    return QString::fromUtf8(QJsonDocument(a).toJson(QJsonDocument::Compact));
+    QString key;
+    for (QChar c : column)
+        if ((c.isLetterOrNumber() && c.unicode() < 0x80) || c == QLatin1Char('_'))
+            key += c;
+    const QString path = QStringLiteral("'$.\"%1\"'").arg(key);
+    return QStringLiteral("CASE json_type(%1, %2) WHEN 'object' THEN %1 ->> '$.\"%3\".r' ELSE %1 ->> %2 END")
+        .arg(json, path, key);
 }
 
-QString compact(const QJsonObject& o)
+// Reads a syllable image back: the inverse of RowImager (an array of objects
+// whose values are null, integers, strings or {"r": x}). Faster than
+// QJsonDocument, which remains the way for any text this does not read.
+class ImageReader {
+public:
+    explicit ImageReader(QStringView text) : s_(text) {}
+
+    // Rows of (column, value); false on text of another form.
+    bool read(QList<QList<std::pair<QString, QVariant>>>& rows)
+    {
+        if (!take(u'['))
+            return false;
+        if (take(u']'))
+            return atEnd();
+        do {
+            QList<std::pair<QString, QVariant>> row;
+            if (!take(u'{'))
+                return false;
+            if (!take(u'}')) {
+                do {
+                    QString key;
+                    if (!string(key) || !take(u':'))
+                        return false;
+                    QVariant v;
+                    if (!value(v))
+                        return false;
+                    row.append({key, v});
+                } while (take(u','));
+                if (!take(u'}'))
+                    return false;
+            }
+            rows.append(row);
+        } while (take(u','));
+        return take(u']') && atEnd();
+    }
+
+private:
+    bool atEnd() const { return i_ == s_.size(); }
+    bool take(char16_t c)
+    {
+        if (i_ < s_.size() && s_[i_] == c) {
+            ++i_;
+            return true;
+        }
+        return false;
+    }
+    bool string(QString& out)
+    {
+        if (!take(u'"'))
+            return false;
+        const qsizetype start = i_;
+        while (i_ < s_.size() && s_[i_] != u'"' && s_[i_] != u'\\')
+            ++i_;
+        out = s_.mid(start, i_ - start).toString();
+        while (i_ < s_.size()) {
+            const QChar c = s_[i_++];
+            if (c == u'"')
+                return true;
+            if (c != u'\\') {
+                out += c;
+                continue;
+            }
+            if (i_ >= s_.size())
+                return false;
+            switch (s_[i_++].unicode()) {
+            case u'"': out += u'"'; break;
+            case u'\\': out += u'\\'; break;
+            case u'/': out += u'/'; break;
+            case u'b': out += u'\b'; break;
+            case u'f': out += u'\f'; break;
+            case u'n': out += u'\n'; break;
+            case u'r': out += u'\r'; break;
+            case u't': out += u'\t'; break;
+            case u'u': {
+                if (i_ + 4 > s_.size())
+                    return false;
+                bool ok = false;
+                const uint u = s_.mid(i_, 4).toUInt(&ok, 16);
+                if (!ok)
+                    return false;
+                out += QChar(char16_t(u));
+                i_ += 4;
+                break;
+            }
+            default: return false;
+            }
+        }
+        return false;
+    }
+    bool number(QVariant& out)
+    {
+        const qsizetype start = i_;
+        bool real = false;
+        while (i_ < s_.size()) {
+            const QChar c = s_[i_];
+            if (c == u'.' || c == u'e' || c == u'E')
+                real = true;
+            else if (!c.isDigit() && c != u'-' && c != u'+')
+                break;
+            ++i_;
+        }
+        bool ok = false;
+        if (real)
+            out = s_.mid(start, i_ - start).toDouble(&ok);
+        else
+            out = s_.mid(start, i_ - start).toLongLong(&ok);
+        return ok;
+    }
+    bool value(QVariant& out)
+    {
+        if (i_ >= s_.size())
+            return false;
+        const QChar c = s_[i_];
+        if (c == u'n') {
+            if (s_.mid(i_, 4) != u"null")
+                return false;
+            i_ += 4;
+            out = QVariant();
+            return true;
+        }
+        if (c == u'"') {
+            QString text;
+            if (!string(text))
+                return false;
+            out = text;
+            return true;
+        }
+        if (c == u'{') {
+            // A real number: {"r": x}.
+            ++i_;
+            QString key;
+            if (!string(key) || key != u"r" || !take(u':') || !number(out) || !take(u'}'))
+                return false;
+            out = out.toDouble();
+            return true;
+        }
+        return number(out);
+    }
+
+    QStringView s_;
+    qsizetype i_ = 0;
+};
+
+// A JSON array of integers, bound as one value and read by json_each().
+QString idArray(const QList<qint64>& ids)
 {
-    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+    QByteArray out = "[";
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        out += QByteArray::number(ids[i]);
+    }
+    out += ']';
+    return QString::fromLatin1(out);
 }
 
 // The word-table row of an entry as a correction reads and writes it.
@@ -169,6 +432,15 @@ struct StoredRow {
     qint64 syRecNo = 0;
     QVariant syid;
     QString syllable, pt;
+};
+
+// An entry as the journal keys it, and its before or after image.
+struct EntryKey {
+    qint64 id = 0, rowid = 0;
+};
+struct EntryImage {
+    QString word;   // the word row's written columns ("{}": no row)
+    QString sy;     // every column of every syllable row of the entry
 };
 
 // Reads and writes one site's two tables, with the statements a correction needs.
@@ -223,80 +495,114 @@ public:
         auto q = run(sql, values);
         if (!q)
             return fail(q.error());
+        (*q)->finish();
         return {};
     }
 
-    Result<std::optional<WordRow>> wordRow(qint64 id) const
+    // The word rows of the entries (the first row of an ID), in one statement.
+    Result<QHash<qint64, WordRow>> wordRows(const QList<qint64>& ids) const
     {
-        QString cols = QStringLiteral("rowid, PH, ptList, sel, Phrase, Notes");
+        QString cols = QStringLiteral("ID, rowid, PH, ptList, sel, Phrase, Notes");
         cols += hasYx_ ? QStringLiteral(", YXNum") : QStringLiteral(", NULL");
         for (int i = 0; i < 6; ++i)
             cols += hasMc_[i] ? QStringLiteral(", ") + QLatin1String(kMiddleChinese[i]) : QStringLiteral(", NULL");
-        auto q = run(QStringLiteral("SELECT %1 FROM %2 WHERE ID = ? ORDER BY rowid LIMIT 1").arg(cols, word()), {id});
+        auto q = run(QStringLiteral("SELECT %1 FROM %2 WHERE ID IN (SELECT value FROM json_each(?)) ORDER BY rowid")
+                         .arg(cols, word()),
+                     {idArray(ids)});
         if (!q)
             return fail(q.error());
-        if (!(*q)->next())
-            return std::optional<WordRow>();
-        WordRow w;
-        w.rowid = (*q)->value(0).toLongLong();
-        w.ph = (*q)->value(1);
-        w.ptList = (*q)->value(2);
-        w.sel = (*q)->value(3);
-        w.phrase = (*q)->value(4);
-        w.notes = (*q)->value(5);
-        w.yxNum = (*q)->value(6);
-        for (int i = 0; i < 6; ++i)
-            w.middleChinese[i] = (*q)->value(7 + i);
-        return std::optional<WordRow>(w);
-    }
-
-    // The entry's syllable rows: segmented ones by syid, then any other.
-    Result<QList<StoredRow>> storedRows(qint64 id) const
-    {
-        auto q = run(QStringLiteral("SELECT syRecNo, syid, syllable, pt FROM %1 WHERE ID = ? "
-                                    "ORDER BY syid IS NULL, syid, syRecNo")
-                         .arg(sy()),
-                     {id});
-        if (!q)
-            return fail(q.error());
-        QList<StoredRow> rows;
-        while ((*q)->next())
-            rows.append({(*q)->value(0).toLongLong(), (*q)->value(1), (*q)->value(2).toString(), (*q)->value(3).toString()});
-        return rows;
-    }
-
-    // Images for the journal: the word row's written columns, and every
-    // column of every syllable row of the entry.
-    Result<QJsonObject> wordImage(qint64 rowid) const
-    {
-        auto q = run(QStringLiteral("SELECT PH, ptList, sel FROM %1 WHERE rowid = ?").arg(word()), {rowid});
-        if (!q)
-            return fail(q.error());
-        if (!(*q)->next())
-            return QJsonObject();
-        return QJsonObject{{QStringLiteral("PH"), encode((*q)->value(0))},
-                           {QStringLiteral("ptList"), encode((*q)->value(1))},
-                           {QStringLiteral("sel"), encode((*q)->value(2))}};
-    }
-
-    Result<QJsonArray> syImage(qint64 id) const
-    {
-        auto q = run(QStringLiteral("SELECT * FROM %1 WHERE ID = ? ORDER BY syRecNo").arg(sy()), {id});
-        if (!q)
-            return fail(q.error());
-        // The column names once: a record per row costs more than its values.
-        const QSqlRecord rec = (*q)->record();
-        QStringList names;
-        for (int i = 0; i < rec.count(); ++i)
-            names << rec.fieldName(i);
-        QJsonArray rows;
+        QHash<qint64, WordRow> rows;
         while ((*q)->next()) {
-            QJsonObject o;
-            for (int i = 0; i < names.size(); ++i)
-                o.insert(names[i], encode((*q)->value(i)));
-            rows.append(o);
+            const qint64 id = (*q)->value(0).toLongLong();
+            if (rows.contains(id))
+                continue;
+            WordRow& w = rows[id];
+            w.rowid = (*q)->value(1).toLongLong();
+            w.ph = (*q)->value(2);
+            w.ptList = (*q)->value(3);
+            w.sel = (*q)->value(4);
+            w.phrase = (*q)->value(5);
+            w.notes = (*q)->value(6);
+            w.yxNum = (*q)->value(7);
+            for (int i = 0; i < 6; ++i)
+                w.middleChinese[i] = (*q)->value(8 + i);
         }
+        (*q)->finish();
         return rows;
+    }
+
+    // The entries' syllable rows: segmented ones by syid, then any other.
+    Result<QHash<qint64, QList<StoredRow>>> storedRows(const QList<qint64>& ids) const
+    {
+        auto q = run(QStringLiteral("SELECT ID, syRecNo, syid, syllable, pt FROM %1 "
+                                    "WHERE ID IN (SELECT value FROM json_each(?)) "
+                                    "ORDER BY ID, syid IS NULL, syid, syRecNo")
+                         .arg(sy()),
+                     {idArray(ids)});
+        if (!q)
+            return fail(q.error());
+        QHash<qint64, QList<StoredRow>> rows;
+        while ((*q)->next())
+            rows[(*q)->value(0).toLongLong()].append(
+                {(*q)->value(1).toLongLong(), (*q)->value(2), (*q)->value(3).toString(), (*q)->value(4).toString()});
+        (*q)->finish();
+        return rows;
+    }
+
+    // The journal's images of the entries as they stand, in the keys' order:
+    // two statements for all of them.
+    Result<QList<EntryImage>> images(const QList<EntryKey>& keys) const
+    {
+        QList<qint64> ids, rowids;
+        for (const EntryKey& k : keys) {
+            ids.append(k.id);
+            rowids.append(k.rowid);
+        }
+        QHash<qint64, QString> words;
+        {
+            auto q = run(QStringLiteral("SELECT rowid, PH, ptList, sel FROM %1 WHERE rowid IN (SELECT value FROM json_each(?))")
+                             .arg(word()),
+                         {idArray(rowids)});
+            if (!q)
+                return fail(q.error());
+            QByteArray text;
+            while ((*q)->next()) {
+                text = "{\"PH\":";
+                appendImageValue(text, (*q)->value(1));
+                text += ",\"ptList\":";
+                appendImageValue(text, (*q)->value(2));
+                text += ",\"sel\":";
+                appendImageValue(text, (*q)->value(3));
+                text += '}';
+                words.insert((*q)->value(0).toLongLong(), QString::fromUtf8(text));
+            }
+            (*q)->finish();
+        }
+        QHash<qint64, QByteArray> sys;
+        {
+            auto q = run(QStringLiteral("SELECT * FROM %1 WHERE ID IN (SELECT value FROM json_each(?)) ORDER BY ID, syRecNo")
+                             .arg(sy()),
+                         {idArray(ids)});
+            if (!q)
+                return fail(q.error());
+            const QSqlRecord rec = (*q)->record();
+            const RowImager imager(rec);
+            const int idColumn = rec.indexOf(QStringLiteral("ID"));
+            while ((*q)->next()) {
+                QByteArray& text = sys[(*q)->value(idColumn).toLongLong()];
+                text += text.isEmpty() ? '[' : ',';
+                imager.append(text, **q);
+            }
+            (*q)->finish();
+        }
+        QList<EntryImage> out;
+        out.reserve(keys.size());
+        for (const EntryKey& k : keys) {
+            QByteArray sy = sys.value(k.id);
+            sy += sy.isEmpty() ? "[]" : "]";
+            out.append({words.value(k.rowid, QStringLiteral("{}")), QString::fromUtf8(sy)});
+        }
+        return out;
     }
 
     bool outsideRepresentative(const WordRow& w) const
@@ -327,10 +633,17 @@ Result<void> checkRowWidths(const SyllableRow& r)
         {"BasicIni", &r.BasicIni},     {"PostIni", &r.PostIni},     {"TailGlideB", &r.TailGlideB},
         {"pt", &r.pt},                 {"inifn", &r.inifn},
     };
-    for (const auto& [column, value] : values) {
-        const int width = syllableColumnWidth(QLatin1String(column));
-        if (width > 0 && value->size() > width)
-            return failText(tooWideMessage(QLatin1String(column), *value, width));
+    // The widths once: looking each name up per row showed in a profile.
+    static const std::array<int, std::size(values)> widths = [&values] {
+        std::array<int, std::size(values)> w{};
+        for (std::size_t i = 0; i < std::size(values); ++i)
+            w[i] = syllableColumnWidth(QLatin1String(values[i].first));
+        return w;
+    }();
+    for (std::size_t i = 0; i < std::size(values); ++i) {
+        const auto& [column, value] = values[i];
+        if (widths[i] > 0 && value->size() > widths[i])
+            return failText(tooWideMessage(QLatin1String(column), *value, widths[i]));
     }
     return {};
 }
@@ -410,25 +723,14 @@ public:
         return *seq;
     }
 
-    struct Image {
-        qint64 id = 0, rowid = 0;
-        QString wordBefore, syBefore;
-    };
+    // Before the change: the entries' images.
+    Result<QList<EntryImage>> before(const QList<EntryKey>& keys) const { return site_.images(keys); }
 
-    // Before the change: the entry's images.
-    Result<Image> before(qint64 id, qint64 rowid) const
-    {
-        auto w = site_.wordImage(rowid);
-        if (!w)
-            return fail(w.error());
-        auto s = site_.syImage(id);
-        if (!s)
-            return fail(s.error());
-        return Image{id, rowid, compact(*w), compact(*s)};
-    }
-
+    // After the change, in its transaction: the entries' images now, beside
+    // those taken before.
     Result<qint64> write(const QString& site, const QString& kind, const QString& from, const QString& to,
-                         int entries, int rows, const QVariant& seq, const QList<Image>& images)
+                         int entries, int rows, const QVariant& seq, const QList<EntryKey>& keys,
+                         const QList<EntryImage>& before)
     {
         store::TDataModuleAllUse& db = site_.db_;
         if (auto r = db.exec(QStringLiteral("INSERT INTO %1 (Site, Kind, FromText, ToText, Entries, Rows, SySeq, Created) "
@@ -442,20 +744,17 @@ public:
         if (!id)
             return fail(id.error());
         const qint64 journal = id->toLongLong();
-        for (const Image& img : images) {
-            auto w = site_.wordImage(img.rowid);
-            if (!w)
-                return fail(w.error());
-            auto s = site_.syImage(img.id);
-            if (!s)
-                return fail(s.error());
-            if (auto r = site_.exec(QStringLiteral("INSERT INTO %1 (JournalID, EntryID, WordRowid, WordBefore, WordAfter, "
-                                                "SyBefore, SyAfter) VALUES (?, ?, ?, ?, ?, ?, ?)")
-                                     .arg(quoteIdent(kUndoRowsTable)),
-                                 {journal, img.id, img.rowid, img.wordBefore, compact(*w), img.syBefore, compact(*s)});
+        auto after = site_.images(keys);
+        if (!after)
+            return fail(after.error());
+        const QString insert = QStringLiteral("INSERT INTO %1 (JournalID, EntryID, WordRowid, WordBefore, WordAfter, "
+                                              "SyBefore, SyAfter) VALUES (?, ?, ?, ?, ?, ?, ?)")
+                                   .arg(quoteIdent(kUndoRowsTable));
+        for (qsizetype i = 0; i < keys.size(); ++i)
+            if (auto r = site_.exec(insert, {journal, keys[i].id, keys[i].rowid, before[i].word, (*after)[i].word,
+                                             before[i].sy, (*after)[i].sy});
                 !r)
                 return fail(r.error());
-        }
         // Older corrections of the site beyond the journal's depth are let go.
         if (auto r = db.exec(QStringLiteral("DELETE FROM %1 WHERE JournalID IN (SELECT JournalID FROM %2 WHERE Site = ? "
                                             "ORDER BY JournalID DESC LIMIT -1 OFFSET %3)")
@@ -659,29 +958,22 @@ Result<CorrectionResult> Correction::modifyElement(const CorrectionRequest& req)
         return fail(hits.error());
     result.skipped = hits->notFound;
 
-    // The new value split as the window splits it; the entry a message names is
-    // the first one reached.
-    EntryRef ref;
-    if (!hits->entries.isEmpty()) {
-        auto w = site.wordRow(hits->entries.first());
-        if (!w)
-            return fail(w.error());
-        if (*w)
-            ref = {hits->entries.first(), (*w)->ph.toString()};
-    }
+    // The new value split as the window splits it. A refusal names the value
+    // typed: segmentation's no-final message names an entry's transcription,
+    // which here is not the text at fault.
     QString newIniFn;
     QStringList tones;
     switch (kind) {
     case CheckKind::Final:
-        if (auto f = SplitFinal(to, ref); !f)
-            return fail(f.error());
+        if (auto f = SplitFinal(to); !f)
+            return failText(cannotSplitMessage(kind, to));
         break;
     case CheckKind::IniFn:
     case CheckKind::Syllable:
     case CheckKind::SyllableRow: {
-        auto s = SplitSyllable(to, ref);
+        auto s = SplitSyllable(to);
         if (!s)
-            return fail(s.error());
+            return failText(locateSyllable(to).found ? cannotSplitMessage(kind, to) : noFinalInSyllableMessage(to));
         newIniFn = s->ini + s->fn;
         break;
     }
@@ -692,28 +984,35 @@ Result<CorrectionResult> Correction::modifyElement(const CorrectionRequest& req)
         break;
     }
 
+    // The entries' rows, read once for all of them.
+    auto words = site.wordRows(hits->entries);
+    if (!words)
+        return fail(words.error());
+    auto storedByEntry = site.storedRows(hits->entries);
+    if (!storedByEntry)
+        return fail(storedByEntry.error());
+
     QList<EntryPlan> plans;
     for (qint64 id : hits->entries) {
-        auto w = site.wordRow(id);
-        if (!w)
-            return fail(w.error());
-        if (!*w) {
+        const auto w = words->constFind(id);
+        if (w == words->constEnd()) {
             result.skipped.append({id, QStringLiteral("not-found")});
             continue;
         }
-        if (req.onlyRepresentative && site.outsideRepresentative(**w)) {
+        if (req.onlyRepresentative && site.outsideRepresentative(*w)) {
             result.skipped.append({id, QStringLiteral("not-representative")});
             continue;
         }
         EntryPlan plan;
         plan.id = id;
-        plan.word = **w;
+        plan.word = *w;
         plan.before = plan.word.ph.toString();
 
         // The stored rows must be what the entry's PH cuts into.
-        auto stored = site.storedRows(id);
-        if (!stored)
-            return fail(stored.error());
+        const QList<StoredRow> noRows;
+        const QList<StoredRow>* stored = &noRows;
+        if (const auto it = storedByEntry->constFind(id); it != storedByEntry->constEnd())
+            stored = &*it;
         const TranscriptionSegmentation old = SegmentTranscription(plan.before);
         const QList<Span> spans = syllableSpans(plan.before);
         bool inStep = !old.rows.isEmpty() && old.rows.size() == stored->size() && spans.size() == old.rows.size();
@@ -812,37 +1111,72 @@ Result<CorrectionResult> Correction::modifyElement(const CorrectionRequest& req)
     auto seq = journal.sequence();
     if (!seq)
         return fail(seq.error());
-    QList<Journal::Image> images;
+    QList<EntryKey> keys;
+    for (const EntryPlan& p : plans)
+        keys.append({p.id, p.word.rowid});
+    auto images = journal.before(keys);
+    if (!images)
+        return fail(images.error());
+
+    // Three statements for all entries, each reading its rows from one bound
+    // JSON array: a statement per entry and row cost more than the writing.
+    QByteArray wordValues = "[", phs = "[", parts = "[";
     for (const EntryPlan& p : plans) {
-        auto img = journal.before(p.id, p.word.rowid);
-        if (!img)
-            return fail(img.error());
-        images.append(*img);
-        if (auto r = site.exec(QStringLiteral("UPDATE %1 SET PH = ?, ptList = ?, sel = 0 WHERE rowid = ?").arg(site.word()),
-                              {p.ph, textOrNull(p.ptList), p.word.rowid});
-            !r)
-            return fail(r.error());
+        const QString ptList = p.ptList;
+        for (QByteArray* out : {&wordValues, &phs}) {
+            if (out->size() > 1)
+                *out += ',';
+            *out += '[';
+            *out += QByteArray::number(out == &wordValues ? p.word.rowid : p.id);
+            *out += ',';
+            appendJsonString(*out, p.ph);
+            *out += ',';
+            if (ptList.isNull())
+                *out += "null";
+            else
+                appendJsonString(*out, ptList);
+            *out += ']';
+        }
         for (const SyllableRow& r : p.rows) {
             if (!p.changed.contains(r.syid))
                 continue;
-            // By record number: "syid = 1" would lead the engine to the syid index.
-            QVariantList values = partValues(r);
-            values << p.recNo.value(r.syid);
-            if (auto x = site.exec(QStringLiteral("UPDATE %1 SET %2 WHERE syRecNo = ?").arg(site.sy(), setPartsSql()), values);
-                !x)
-                return fail(x.error());
+            if (parts.size() > 1)
+                parts += ',';
+            parts += '[';
+            parts += QByteArray::number(p.recNo.value(r.syid));
+            for (const QVariant& v : partValues(r)) {
+                parts += ',';
+                appendImageValue(parts, v);
+            }
+            parts += p.untick.contains(r.syid) ? ",1]" : ",0]";
         }
-        if (auto r = site.exec(QStringLiteral("UPDATE %1 SET ph = ?, ptList = ? WHERE ID = ?").arg(site.sy()),
-                              {p.ph, textOrNull(p.ptList), p.id});
-            !r)
-            return fail(r.error());
-        for (int syid : p.untick)
-            if (auto r = site.exec(QStringLiteral("UPDATE %1 SET sel = 0 WHERE syRecNo = ? AND sel <> 0").arg(site.sy()),
-                                  {p.recNo.value(syid)});
-                !r)
-                return fail(r.error());
     }
-    auto journalId = journal.write(site_, kindKey(kind), req.from, to, result.entries, result.rows, *seq, images);
+    wordValues += ']';
+    phs += ']';
+    parts += ']';
+    if (auto r = site.exec(QStringLiteral("UPDATE %1 SET PH = j.value ->> 1, ptList = j.value ->> 2, sel = 0 "
+                                          "FROM json_each(?) AS j WHERE %1.rowid = j.value ->> 0")
+                               .arg(site.word()),
+                           {QString::fromUtf8(wordValues)});
+        !r)
+        return fail(r.error());
+    // The syllable rows by record number (an untick leaves a NULL mark alone).
+    QString set = setPartsSql();
+    for (int i = 1; set.contains(QLatin1Char('?')); ++i)
+        set.replace(set.indexOf(QLatin1Char('?')), 1, QStringLiteral("j.value ->> %1").arg(i));
+    if (auto r = site.exec(QStringLiteral("UPDATE %1 SET %2, sel = CASE WHEN j.value ->> 15 AND sel <> 0 THEN 0 ELSE sel END "
+                                          "FROM json_each(?) AS j WHERE %1.syRecNo = j.value ->> 0")
+                               .arg(site.sy(), set),
+                           {QString::fromUtf8(parts)});
+        !r)
+        return fail(r.error());
+    if (auto r = site.exec(QStringLiteral("UPDATE %1 SET ph = j.value ->> 1, ptList = j.value ->> 2 "
+                                          "FROM json_each(?) AS j WHERE %1.ID = j.value ->> 0")
+                               .arg(site.sy()),
+                           {QString::fromUtf8(phs)});
+        !r)
+        return fail(r.error());
+    auto journalId = journal.write(site_, kindKey(kind), req.from, to, result.entries, result.rows, *seq, keys, *images);
     if (!journalId)
         return fail(journalId.error());
     if (auto r = tx.commit(); !r)
@@ -863,12 +1197,12 @@ Result<WholeChangeResult> Correction::modifyWhole(qint64 id, const QString& text
     Site site(db_, site_);
     if (auto r = site.ready(); !r)
         return fail(r.error());
-    auto w = site.wordRow(id);
-    if (!w)
-        return fail(w.error());
-    if (!*w)
+    auto words = site.wordRows({id});
+    if (!words)
+        return fail(words.error());
+    if (!words->contains(id))
         return failText(kMsgNoSuchEntry);
-    const WordRow word = **w;
+    const WordRow word = words->value(id);
 
     // Every syllable is split before anything is written.
     QList<SyllableRow> rows;
@@ -892,13 +1226,14 @@ Result<WholeChangeResult> Correction::modifyWhole(qint64 id, const QString& text
     if (auto x = checkEntryWidths(wt, ptList); !x)
         return fail(x.error());
 
-    auto stored = site.storedRows(id);
-    if (!stored)
-        return fail(stored.error());
+    auto storedByEntry = site.storedRows({id});
+    if (!storedByEntry)
+        return fail(storedByEntry.error());
+    const QList<StoredRow> stored = storedByEntry->value(id);
     // Row k is the first stored row with syid k; every other row goes.
     QHash<int, qint64> reuse;
     QList<qint64> remove;
-    for (const StoredRow& r : *stored) {
+    for (const StoredRow& r : stored) {
         const int syid = r.syid.isNull() ? 0 : r.syid.toInt();
         if (syid >= 1 && syid <= rows.size() && !reuse.contains(syid))
             reuse.insert(syid, r.syRecNo);
@@ -929,9 +1264,10 @@ Result<WholeChangeResult> Correction::modifyWhole(qint64 id, const QString& text
     auto seq = journal.sequence();
     if (!seq)
         return fail(seq.error());
-    auto img = journal.before(id, word.rowid);
-    if (!img)
-        return fail(img.error());
+    const QList<EntryKey> keys = {{id, word.rowid}};
+    auto images = journal.before(keys);
+    if (!images)
+        return fail(images.error());
 
     QString insertCols = QStringLiteral("ID, syid, syllable, ini, fn, MainGlideA, GlideBefore, MainVowel, GlideAfter, "
                                         "tailVowel, PreIni, BasicIni, PostIni, TailGlideB, pt, inifn, phrase, Notes");
@@ -973,7 +1309,8 @@ Result<WholeChangeResult> Correction::modifyWhole(qint64 id, const QString& text
                           {wt, textOrNull(ptList), word.rowid});
         !x)
         return fail(x.error());
-    auto journalId = journal.write(site_, QStringLiteral("whole"), result.before, wt, 1, int(rows.size()), *seq, {*img});
+    auto journalId = journal.write(site_, QStringLiteral("whole"), result.before, wt, 1, int(rows.size()), *seq, keys,
+                                   *images);
     if (!journalId)
         return fail(journalId.error());
     if (auto r = tx.commit(); !r)
@@ -1008,62 +1345,97 @@ Result<UndoResult> Correction::undoLast()
     result.rows = last->value(5).toInt();
     const QVariant seq = last->value(6);
 
-    struct Entry {
-        qint64 id, rowid;
-        QString wordBefore, wordAfter, syBefore, syAfter;
-    };
-    QList<Entry> entries;
-    auto rows = db_.query(QStringLiteral("SELECT EntryID, WordRowid, WordBefore, WordAfter, SyBefore, SyAfter FROM %1 "
-                                         "WHERE JournalID = ? ORDER BY rowid")
-                              .arg(quoteIdent(kUndoRowsTable)),
-                          {result.undone});
-    if (!rows)
-        return fail(rows.error());
-    while (rows->next())
-        entries.append({rows->value(0).toLongLong(), rows->value(1).toLongLong(), rows->value(2).toString(),
-                        rows->value(3).toString(), rows->value(4).toString(), rows->value(5).toString()});
-
-    // An entry changed since (by hand, a later edit or a new segmentation)
-    // would lose that change: the undo is refused.
-    for (const Entry& e : entries) {
-        auto w = site.wordImage(e.rowid);
-        if (!w)
-            return fail(w.error());
-        auto s = site.syImage(e.id);
-        if (!s)
-            return fail(s.error());
-        if (compact(*w) != e.wordAfter || compact(*s) != e.syAfter)
-            return failText(QStringLiteral("无法撤销：词条 %1 在这次修改之后又有改动。").arg(e.id));
-    }
-
     store::Transaction tx(db_.database());
     if (!tx.started())
         return failText(tx.error());
-    for (const Entry& e : entries) {
-        const QJsonObject w = QJsonDocument::fromJson(e.wordBefore.toUtf8()).object();
-        if (!w.isEmpty())
-            if (auto r = site.exec(QStringLiteral("UPDATE %1 SET PH = ?, ptList = ?, sel = ? WHERE rowid = ?").arg(site.word()),
-                                  {decode(w.value(QStringLiteral("PH"))), decode(w.value(QStringLiteral("ptList"))),
-                                   decode(w.value(QStringLiteral("sel"))), e.rowid});
-                !r)
-                return fail(r.error());
-        if (auto r = site.exec(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(site.sy()), {e.id}); !r)
-            return fail(r.error());
-        const QJsonArray syRows = QJsonDocument::fromJson(e.syBefore.toUtf8()).array();
-        for (const QJsonValue& v : syRows) {
-            const QJsonObject o = v.toObject();
-            QStringList cols, marks;
-            QVariantList values;
-            for (auto it = o.begin(); it != o.end(); ++it) {
-                cols << quoteIdent(it.key());
-                marks << QStringLiteral("?");
-                values << decode(it.value());
+    QList<EntryKey> keys;
+    QList<EntryImage> after;
+    auto rows = site.run(QStringLiteral("SELECT EntryID, WordRowid, WordAfter, SyAfter FROM %1 "
+                                        "WHERE JournalID = ? ORDER BY rowid")
+                             .arg(quoteIdent(kUndoRowsTable)),
+                         {result.undone});
+    if (!rows)
+        return fail(rows.error());
+    while ((*rows)->next()) {
+        keys.append({(*rows)->value(0).toLongLong(), (*rows)->value(1).toLongLong()});
+        after.append({(*rows)->value(2).toString(), (*rows)->value(3).toString()});
+    }
+    (*rows)->finish();
+
+    // An entry changed since (by hand, a later edit or a new segmentation)
+    // would lose that change: the undo is refused.
+    auto now = site.images(keys);
+    if (!now)
+        return fail(now.error());
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        if (!sameImage((*now)[i].word, after[i].word) || !sameImage((*now)[i].sy, after[i].sy))
+            return failText(QStringLiteral("无法撤销：词条 %1 在这次修改之后又有改动。").arg(keys[i].id));
+
+    // The before images go back in three statements, read by SQLite's JSON
+    // functions straight from the journal.
+    const QString rowsTable = quoteIdent(kUndoRowsTable);
+    if (auto r = site.exec(QStringLiteral("UPDATE %1 SET PH = %3, ptList = %4, sel = %5 FROM %2 AS u "
+                                          "WHERE u.JournalID = ? AND %1.rowid = u.WordRowid AND u.WordBefore <> '{}'")
+                               .arg(site.word(), rowsTable, imageValue(QStringLiteral("u.WordBefore"), QStringLiteral("PH")),
+                                    imageValue(QStringLiteral("u.WordBefore"), QStringLiteral("ptList")),
+                                    imageValue(QStringLiteral("u.WordBefore"), QStringLiteral("sel"))),
+                           {result.undone});
+        !r)
+        return fail(r.error());
+    if (auto r = site.exec(QStringLiteral("DELETE FROM %1 WHERE ID IN (SELECT EntryID FROM %2 WHERE JournalID = ?)")
+                               .arg(site.sy(), rowsTable),
+                           {result.undone});
+        !r)
+        return fail(r.error());
+    // The syllable rows, one prepared insert per set of columns.
+    {
+        QStringList befores;
+        auto q = site.run(QStringLiteral("SELECT SyBefore FROM %1 WHERE JournalID = ? ORDER BY rowid").arg(rowsTable),
+                          {result.undone});
+        if (!q)
+            return fail(q.error());
+        while ((*q)->next())
+            befores << (*q)->value(0).toString();
+        (*q)->finish();
+        for (const QString& text : befores) {
+            QList<QList<std::pair<QString, QVariant>>> syRows;
+            if (!ImageReader(text).read(syRows)) {
+                syRows.clear();
+                for (const QJsonValue& v : QJsonDocument::fromJson(text.toUtf8()).array()) {
+                    const QJsonObject o = v.toObject();
+                    QList<std::pair<QString, QVariant>> row;
+                    for (auto it = o.begin(); it != o.end(); ++it) {
+                        const QJsonValue j = it.value();
+                        row.append({it.key(), j.isObject()   ? QVariant(j.toObject().value(QStringLiteral("r")).toDouble())
+                                              : j.isDouble() ? QVariant(qint64(j.toInteger()))
+                                              : j.isString() ? QVariant(j.toString())
+                                                             : QVariant()});
+                    }
+                    syRows.append(row);
+                }
             }
-            if (auto r = site.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                      .arg(site.sy(), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-                                  values);
-                !r)
-                return fail(r.error());
+            QStringList lastColumns;
+            QString insert;
+            for (const auto& row : syRows) {
+                QStringList columns;
+                QVariantList values;
+                for (const auto& [column, value] : row) {
+                    columns << column;
+                    values << value;
+                }
+                if (columns != lastColumns) {
+                    QStringList names, marks;
+                    for (const QString& c : columns) {
+                        names << quoteIdent(c);
+                        marks << QStringLiteral("?");
+                    }
+                    insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                 .arg(site.sy(), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+                    lastColumns = columns;
+                }
+                if (auto r = site.exec(insert, values); !r)
+                    return fail(r.error());
+            }
         }
     }
     // Rows added by the correction had advanced the record numbers.

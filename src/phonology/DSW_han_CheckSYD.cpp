@@ -385,6 +385,17 @@ Result<void> CheckSYD::buildWorkingTables(const QList<PartsGroup>& groups)
     std::stable_sort(fns.begin(), fns.end(),
                      [](const PartsGroup* a, const PartsGroup* b) { return codePointLess(a->fn.toString(), b->fn.toString()); });
 
+    QList<QVariantList> iniRows, fnRows;
+    for (const PartsGroup* g : inis)
+        // The sort number of an initial is that of its basic initial in the initial table.
+        iniRows.append({g->ini, g->basicIni, QVariant(initialSortNo(g->basicIni.toString())), g->singleIni});
+    for (const PartsGroup* g : fns)
+        fnRows.append({g->fn, g->mainGlideA, g->glideBefore, g->mainVowel, g->glideAfter, g->tailVowel, g->tailGlideB});
+    // Tables that already hold exactly these rows are left as they are: a
+    // rebuild is a write transaction (and a wait for the disk) on every refresh.
+    if (holds(QStringLiteral("CurIniTb"), iniRows) && holds(QStringLiteral("CurFnTb"), fnRows))
+        return {};
+
     store::Transaction tx(db_.database());
     if (!tx.started())
         return fail(tx.error().toStdString());
@@ -400,21 +411,41 @@ Result<void> CheckSYD::buildWorkingTables(const QList<PartsGroup>& groups)
     if (!ini.prepare(QStringLiteral("INSERT INTO CurIniTb VALUES (?, ?, ?, ?)"))
         || !fn.prepare(QStringLiteral("INSERT INTO CurFnTb VALUES (?, ?, ?, ?, ?, ?, ?)")))
         return fail((ini.lastError().isValid() ? ini : fn).lastError().text().toStdString());
-    for (const PartsGroup* g : inis) {
-        // The sort number of an initial is that of its basic initial in the initial table.
-        for (const QVariant& v : {g->ini, g->basicIni, QVariant(initialSortNo(g->basicIni.toString())), g->singleIni})
+    for (const QVariantList& row : iniRows) {
+        for (const QVariant& v : row)
             ini.addBindValue(v);
         if (!ini.exec())
             return fail(ini.lastError().text().toStdString());
     }
-    for (const PartsGroup* g : fns) {
-        for (const QVariant& v : {g->fn, g->mainGlideA, g->glideBefore, g->mainVowel, g->glideAfter, g->tailVowel,
-                                  g->tailGlideB})
+    for (const QVariantList& row : fnRows) {
+        for (const QVariant& v : row)
             fn.addBindValue(v);
         if (!fn.exec())
             return fail(fn.lastError().text().toStdString());
     }
     return tx.commit();
+}
+
+bool CheckSYD::holds(const QString& table, const QList<QVariantList>& rows) const
+{
+    if (!db_.tablePresent(table))
+        return false;
+    auto q = db_.query(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(quoteIdent(table)));
+    if (!q)
+        return false;
+    qsizetype n = 0;
+    while (q->next()) {
+        if (n >= rows.size() || q->record().count() != rows[n].size())
+            return false;
+        const QVariantList& row = rows[n++];
+        for (qsizetype i = 0; i < row.size(); ++i) {
+            // As stored: NULL stays apart from "", values compare by their text.
+            const QVariant v = q->value(int(i));
+            if (v.isNull() != row[i].isNull() || v.toString() != row[i].toString())
+                return false;
+        }
+    }
+    return n == rows.size();
 }
 
 Result<void> CheckSYD::build(const std::function<void(int)>& progress)

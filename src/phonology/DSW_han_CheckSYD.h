@@ -222,6 +222,8 @@ private:
     Result<QList<EntryRow>> select(const QString& where, const QVariantList& values, bool wordTable) const;
     struct PartsGroup;   // rows of the syllable table with the same parts
     Result<void> buildWorkingTables(const QList<PartsGroup>& groups);
+    // Whether `table` exists and holds exactly `rows`, in order.
+    bool holds(const QString& table, const QList<QVariantList>& rows) const;
 
     store::TDataModuleAllUse& db_;
     QString site_;

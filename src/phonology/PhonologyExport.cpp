@@ -133,36 +133,53 @@ Result<void> PhonologyExport::prepare()
         return failText(kMsgNoSyllableTable);
     if (auto r = check_.build(); !r)
         return r;
+    examples_.reset();
     prepared_ = true;
     return {};
 }
+
+struct PhonologyExport::SyllableExamples {
+    QHash<QString, QList<Example>> byIni, byFn, bySyllable;
+};
 
 Result<PhonologySheet> PhonologyExport::examplesSheet(CheckKind kind) const
 {
     const Inventories& inv = check_.inventories();
     const bool tone = kind == CheckKind::Tone;
     const bool all = kind == CheckKind::Syllable;
-    QString sql;
-    if (tone)
-        sql = QStringLiteral("SELECT ptList, Notes, PH FROM %1 WHERE ptList IS NOT NULL ORDER BY ID, rowid")
-                  .arg(quoteIdent(check_.wordTable()));
-    else
-        sql = QStringLiteral("SELECT %1, Notes, ph FROM %2 WHERE syid IS NOT NULL AND %1 IS NOT NULL "
-                             "ORDER BY syid, ID, syRecNo")
-                  .arg(kind == CheckKind::Initial ? QStringLiteral("ini")
-                       : kind == CheckKind::Final ? QStringLiteral("fn")
-                                                  : QStringLiteral("syllable"),
-                       quoteIdent(check_.syllableTable()));
-    auto q = db_.query(sql);
-    if (!q)
-        return fail(q.error());
-    QHash<QString, QList<Example>> rows;
-    while (q->next()) {
-        QString element = q->value(0).toString();
-        if (tone || all)
-            element = elementKey(element);
-        rows[element].append({q->value(1).toString(), q->value(2).toString()});
+    QHash<QString, QList<Example>> toneRows;
+    if (tone) {
+        auto q = db_.query(QStringLiteral("SELECT ptList, Notes, PH FROM %1 WHERE ptList IS NOT NULL ORDER BY ID, rowid")
+                               .arg(quoteIdent(check_.wordTable())));
+        if (!q)
+            return fail(q.error());
+        while (q->next())
+            toneRows[elementKey(q->value(0).toString())].append({q->value(1).toString(), q->value(2).toString()});
+    } else if (!examples_) {
+        // One read of the syllable table serves the three sheets (each was a
+        // full read and sort of its own).
+        auto q = db_.query(QStringLiteral("SELECT ini, fn, syllable, Notes, ph FROM %1 WHERE syid IS NOT NULL "
+                                          "ORDER BY syid, ID, syRecNo")
+                               .arg(quoteIdent(check_.syllableTable())));
+        if (!q)
+            return fail(q.error());
+        auto ex = std::make_shared<SyllableExamples>();
+        while (q->next()) {
+            const Example example{q->value(3).toString(), q->value(4).toString()};
+            const QVariant ini = q->value(0), fn = q->value(1), syllable = q->value(2);
+            if (!ini.isNull())
+                ex->byIni[ini.toString()].append(example);
+            if (!fn.isNull())
+                ex->byFn[fn.toString()].append(example);
+            if (!syllable.isNull())
+                ex->bySyllable[elementKey(syllable.toString())].append(example);
+        }
+        examples_ = ex;
     }
+    const QHash<QString, QList<Example>>& rows = tone                         ? toneRows
+                                                 : kind == CheckKind::Initial ? examples_->byIni
+                                                 : kind == CheckKind::Final   ? examples_->byFn
+                                                                              : examples_->bySyllable;
 
     PhonologySheet sheet;
     sheet.header = {checkKindName(kind), QStringLiteral("例字")};
@@ -173,7 +190,7 @@ Result<PhonologySheet> PhonologyExport::examplesSheet(CheckKind kind) const
     else
         items = inv.items(kind);
     for (const InventoryItem& item : items) {
-        const QList<Example>& list = rows[item.value];
+        const QList<Example> list = rows.value(item.value);
         bool cut = false;
         const QString cell = exampleCell(all ? list : pickExamples(list), &cut);
         if (cut)
@@ -270,7 +287,8 @@ Result<int> PhonologyExport::writeSyllableTable(const QString& file) const
     auto q = syllableTableRows(db_, check_.syllableTable());
     if (!q)
         return fail(q.error());
-    auto w = workbook::XlsxWriter::create(file, checkKindName(CheckKind::SyllableRow), syllableTableHeader());
+    // Streamed: the largest table is never held in memory, and written faster.
+    auto w = workbook::XlsxWriter::createStreaming(file, checkKindName(CheckKind::SyllableRow), syllableTableHeader());
     if (!w)
         return failText(failed);
     int rows = 0;

@@ -28,6 +28,8 @@
 
 #include <QList>
 #include <QString>
+
+#include <memory>
 #include <QStringList>
 
 #include <functional>
@@ -103,6 +105,10 @@ private:
     QString site_;
     CheckSYD check_;
     bool prepared_ = false;
+    // The syllable rows' examples of initials, finals and syllables, read in
+    // one pass when the first of those sheets is made (reset by prepare()).
+    struct SyllableExamples;
+    mutable std::shared_ptr<const SyllableExamples> examples_;
 };
 
 // Writes a sheet to a file; "导出失败：" + file on any failure.

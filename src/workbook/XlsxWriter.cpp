@@ -18,6 +18,7 @@ namespace lirra::workbook {
 struct XlsxWriter::State {
     QString target;
     QString temp;
+    QByteArray tmpdir;   // streaming: where the library keeps the rows until finish()
     lxw_workbook* book = nullptr;
     lxw_worksheet* sheet = nullptr;
     lxw_format* bold = nullptr;
@@ -80,6 +81,17 @@ XlsxWriter::~XlsxWriter() = default;
 
 Result<XlsxWriter> XlsxWriter::create(const QString& target, const QString& sheet, const QStringList& header)
 {
+    return make(target, sheet, header, false);
+}
+
+Result<XlsxWriter> XlsxWriter::createStreaming(const QString& target, const QString& sheet, const QStringList& header)
+{
+    return make(target, sheet, header, true);
+}
+
+Result<XlsxWriter> XlsxWriter::make(const QString& target, const QString& sheet, const QStringList& header,
+                                    bool streaming)
+{
     auto d = std::make_unique<State>();
     d->target = target;
     const QFileInfo info(target);
@@ -99,7 +111,16 @@ Result<XlsxWriter> XlsxWriter::create(const QString& target, const QString& shee
         reserve.remove();
     }
     const QByteArray tempName = QFile::encodeName(d->temp);
-    d->book = workbook_new(tempName.constData());
+    if (streaming) {
+        // The rows' temporary file goes beside the target, like the workbook.
+        d->tmpdir = QFile::encodeName(info.absolutePath());
+        lxw_workbook_options options{};
+        options.constant_memory = LXW_TRUE;
+        options.tmpdir = d->tmpdir.data();
+        d->book = workbook_new_opt(tempName.constData(), &options);
+    } else {
+        d->book = workbook_new(tempName.constData());
+    }
     if (!d->book) {
         d->failWith(QStringLiteral("workbook_new"));
         return fail(d->error.toStdString());

@@ -21,8 +21,9 @@
 //   w->addRow({qint64(1), QString("天")});
 //   if (auto done = w->finish(); !done) return done.error();
 //
-// Sizes: every cell is held in memory until finish() (libxlsxwriter's standard
-// mode); a word list of 5,000 entries and 24 columns takes a few megabytes.
+// Sizes: with create() every cell is held in memory until finish()
+// (libxlsxwriter's standard mode); a word list of 5,000 entries and 24 columns
+// takes a few megabytes. createStreaming() holds one row.
 
 #include "common/Result.h"
 
@@ -43,6 +44,13 @@ public:
     // Starts a workbook for `target` (which should end in ".xlsx") with one
     // worksheet named by sheetNameFor(sheet) and the caption row in bold.
     static Result<XlsxWriter> create(const QString& target, const QString& sheet, const QStringList& header);
+
+    // Streams each row to a temporary file as it is added (libxlsxwriter's
+    // constant-memory mode, text written inline instead of in a shared-string
+    // table): memory stays flat however many rows are written, and a large
+    // table of mostly distinct texts is written faster. Small tables with many
+    // repeated texts are smaller and quicker through create().
+    static Result<XlsxWriter> createStreaming(const QString& target, const QString& sheet, const QStringList& header);
 
     XlsxWriter(XlsxWriter&&) noexcept;
     XlsxWriter& operator=(XlsxWriter&&) noexcept;
@@ -66,6 +74,8 @@ public:
 private:
     struct State;
     explicit XlsxWriter(std::unique_ptr<State> state);
+    static Result<XlsxWriter> make(const QString& target, const QString& sheet, const QStringList& header,
+                                   bool streaming);
     std::unique_ptr<State> d_;
 };
 

@@ -11,6 +11,7 @@
 #include "store/SqlText.h"
 #include "store/Unit_DataModelAllUse.h"
 
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -68,6 +69,43 @@ private:
     }
 
 private slots:
+    // A rebuild leaves working tables alone only when they already hold what
+    // it would write: a changed site, or a NULL where "" belongs, is rewritten.
+    void workingTablesFollowTheSite()
+    {
+        TDataModuleAllUse dm(QStringLiteral("work"));
+        CheckSYD check(dm, kSite);
+        open(dm, check);
+        auto dump = [&dm](const QString& table) {
+            QStringList out;
+            auto q = dm.query(u"SELECT * FROM %1 ORDER BY rowid"_s.arg(table));
+            while (q && q->next()) {
+                QStringList cells;
+                for (int i = 0; i < q->record().count(); ++i)
+                    cells << (q->value(i).isNull() ? u"∅null"_s : q->value(i).toString());
+                out << cells.join(u'|');
+            }
+            return out;
+        };
+        const QStringList ini = dump(u"CurIniTb"_s), fn = dump(u"CurFnTb"_s);
+        // The fixture has the unknown initial g and the zero initial ("" in its first column).
+        QVERIFY2(ini.join(u';').contains(u"g|g|"_s) && (u";"_s + ini.join(u';')).contains(u";|"_s), qPrintable(ini.join(u';')));
+        QVERIFY(check.build());
+        QCOMPARE(dump(u"CurIniTb"_s), ini);
+        QCOMPARE(dump(u"CurFnTb"_s), fn);
+
+        QVERIFY(dm.exec(u"UPDATE CurIniTb SET ini = NULL WHERE ini = ''"_s));
+        QVERIFY(check.build());
+        QCOMPARE(dump(u"CurIniTb"_s), ini);
+
+        QVERIFY(dm.exec(u"UPDATE %1 SET ini = 'b', BasicIni = 'b', inifn = 'b' || fn WHERE ini = 'g'"_s
+                            .arg(quoteIdent(check.syllableTable()))));
+        QVERIFY(check.build());
+        const QString now = dump(u"CurIniTb"_s).join(u';');
+        QVERIFY2(now.contains(u"b|b|"_s) && !now.contains(u"g|g|"_s), qPrintable(now));
+        QCOMPARE(dump(u"CurFnTb"_s), fn);
+    }
+
     void inventoriesOfTheSite()
     {
         TDataModuleAllUse dm(QStringLiteral("inv"));

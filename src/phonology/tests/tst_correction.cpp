@@ -184,9 +184,13 @@ private slots:
         QTest::newRow("two syllables where one is wanted")
             << K::Syllable << u"ta55"_s << u"ta55pa33"_s << S::All << QString() << false << kMsgSingleSyllableOnly
             << QString() << QString();
+        // The refusal names the value typed, not the transcription of an entry.
         QTest::newRow("final without nucleus")
             << K::Final << u"a"_s << u"ŋ"_s << S::Current << u"3:1"_s << false
-            << noFinalInEntryMessage({3, u"a55"_s}) << QString() << QString();
+            << cannotSplitMessage(CheckKind::Final, u"ŋ"_s) << QString() << QString();
+        QTest::newRow("syllable without vowel")
+            << K::Syllable << u"ta55"_s << u"ŋ55"_s << S::All << QString() << false
+            << noFinalInSyllableMessage(u"ŋ55") << QString() << QString();
         QTest::newRow("final that would not come back (w is not a vowel)")
             << K::Final << u"an"_s << u"wan"_s << S::All << QString() << false
             << cannotSplitMessage(CheckKind::Final, u"wan"_s) << QString() << QString();
@@ -377,6 +381,7 @@ private slots:
         QTest::newRow("element, all") << 0;
         QTest::newRow("whole change adding rows") << 1;
         QTest::newRow("whole change removing rows") << 2;
+        QTest::newRow("element, rows holding quotes, controls, astral text and times") << 3;
     }
 
     void undoRestoresEveryByte()
@@ -384,9 +389,16 @@ private slots:
         QFETCH(int, which);
         TDataModuleAllUse dm;
         open(dm);
+        if (which == 3) {
+            // Every kind of stored value goes into the journal's images and back.
+            exec(dm, u"UPDATE %1 SET beizhu = ?, flags = ?, syStart = 12.5, syEnd = 40 WHERE ID = 1"_s
+                         .arg(quoteIdent(u"sy"_s + kSite)),
+                 {u"\"引\"\\ \n\t\u0001\u007f𝄞"_s, u"'\u2028"_s});
+            exec(dm, u"UPDATE %1 SET Notes = ? WHERE ID = 1"_s.arg(quoteIdent(u"sy"_s + kSite)), {u"{\"r\":1}"_s});
+        }
         const QStringList before = dumpSite(dm);
         Correction c(dm, kSite);
-        if (which == 0)
+        if (which == 0 || which == 3)
             QVERIFY(c.modifyElement(request(CheckKind::Initial, u"t"_s, u"d"_s)));
         else if (which == 1)
             QVERIFY(c.modifyWhole(3, u"a55pa33ka31"_s));

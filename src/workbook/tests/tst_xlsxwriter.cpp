@@ -29,13 +29,22 @@ class XlsxWriterTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void cellsKeepTheirTypesAndTheCaptionIsBold_data()
+    {
+        QTest::addColumn<bool>("streaming");
+        QTest::newRow("held until finish") << false;
+        QTest::newRow("streamed") << true;
+    }
+
     void cellsKeepTheirTypesAndTheCaptionIsBold()
     {
+        QFETCH(bool, streaming);
         QTemporaryDir dir;
         const QString target = dir.filePath(QStringLiteral("out.xlsx"));
-        auto w = XlsxWriter::create(target, QStringLiteral("Sheet 1"),
-                                    {QStringLiteral("ID"), QStringLiteral("PH"), QStringLiteral("IsRec"),
-                                     QStringLiteral("zx"), QStringLiteral("x")});
+        const QStringList header = {QStringLiteral("ID"), QStringLiteral("PH"), QStringLiteral("IsRec"),
+                                    QStringLiteral("zx"), QStringLiteral("x")};
+        auto w = streaming ? XlsxWriter::createStreaming(target, QStringLiteral("Sheet 1"), header)
+                           : XlsxWriter::create(target, QStringLiteral("Sheet 1"), header);
         QVERIFY(w);
         QVERIFY(w->addRow({qint64(12), QStringLiteral("pʰa⁵⁵ tɕʰi˨˩"), true, QStringLiteral("0123"), 2.5}));
         QVERIFY(w->addRow({qint64(-3), QStringLiteral("天𠀀"), false, XlsxCell{}, QString()}));
@@ -94,8 +103,12 @@ private slots:
                  expected);
     }
 
+    void aFailedWriteLeavesTheOldFileAndNoStrayFile_data() { cellsKeepTheirTypesAndTheCaptionIsBold_data(); }
+
     void aFailedWriteLeavesTheOldFileAndNoStrayFile()
     {
+        QFETCH(bool, streaming);
+        const auto create = streaming ? &XlsxWriter::createStreaming : &XlsxWriter::create;
         QTemporaryDir dir;
         const QString target = dir.filePath(QStringLiteral("keep.xlsx"));
         {
@@ -104,7 +117,7 @@ private slots:
             old.write("old");
         }
         // A text longer than a cell may hold is the library's error, met on addRow.
-        auto w = XlsxWriter::create(target, QStringLiteral("Sheet 1"), {QStringLiteral("a")});
+        auto w = create(target, QStringLiteral("Sheet 1"), {QStringLiteral("a")});
         QVERIFY(w);
         QVERIFY(!w->addRow({QString(40000, QLatin1Char('x'))}));
         QVERIFY(!w->addRow({qint64(1)}));   // the first error sticks
@@ -118,7 +131,7 @@ private slots:
 
         // A target that is a folder: the rename fails, the temporary file goes.
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.xlsx")));
-        auto f = XlsxWriter::create(dir.filePath(QStringLiteral("folder.xlsx")), QStringLiteral("Sheet 1"), {QStringLiteral("a")});
+        auto f = create(dir.filePath(QStringLiteral("folder.xlsx")), QStringLiteral("Sheet 1"), {QStringLiteral("a")});
         QVERIFY(f);
         QVERIFY(!f->finish());
         QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("keep.xlsx")});

@@ -383,7 +383,7 @@ private slots:
         QTest::addColumn<QString>("to");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("start");
-        QTest::newRow("no final") << u"n"_s << u"提示"_s << u" 第 1 个词条的记音"_s;
+        QTest::newRow("no final") << u"n"_s << u"警告"_s << cannotSplitMessage(CheckKind::Final, u"n"_s);
         QTest::newRow("not cut back") << u"wan"_s << u"警告"_s << cannotSplitMessage(CheckKind::Final, u"wan"_s);
     }
     void unsplittableFinalIsRefused()
