@@ -1,6 +1,6 @@
 // Accuracy and speed of the formant analysis, side by side with Praat.
 //
-//   lirra-bench-formants [--dir DIR] [--no-praat] [--speed-only | --accuracy-only] [--ncoef N]
+//   lirra-bench-formants [--dir DIR] [--no-praat] [--speed-only | --accuracy-only] [--ncoef N] [--smooth]
 //
 // Accuracy: the synthetic set of lirra-bench-analysis (Rosenberg pulses on
 // level, rising, falling and dipping contours for male, female and child
@@ -9,8 +9,10 @@
 // within 40 ms of the voicing edges are not scored and a missing formant
 // counts 100 % off. Per file the median relative error of F1, F2 and F3;
 // per set the median over its files, the worst file and the share of files
-// within 5 %. Ours: the frame list of order N (26, the forms' order, unless
-// given) as the time-frequency window computes it. Praat: To Formant (burg): 0, 5, 5500, 0.025, 50, its F1..F3 as
+// within 5 %. Ours: the frame list of order N (sig::kDefaultFormantOrder
+// unless given) as the time-frequency window computes it; with --smooth
+// then smoothed over the whole file (ApplyAverage and ApplyTrack, as the
+// window's "Smooth" with the cursors at both ends). Praat: To Formant (burg): 0, 5, 5500, 0.025, 50, its F1..F3 as
 // numbered.
 // Speed: whole-file `lirra-cli formants FILE -o OUT` on a 60 s and a 10 min
 // file (wall time and peak RSS of the process, best of 3) against Praat's
@@ -43,7 +45,8 @@ using bench::run, bench::writeWav;
 
 namespace {
 
-int g_ncoef = 26;
+int g_ncoef = sig::kDefaultFormantOrder;
+bool g_smooth = false;
 
 constexpr double kRate = 44100.0;
 constexpr double kLead = 0.25, kDur = 0.8, kTail = 0.25;
@@ -98,6 +101,10 @@ std::vector<double> ours(const std::string& file)
     l.ComputeFFBList(g_ncoef);
     while (l.UpdateSamp(1 << 20)) {
         if (!l.Computing()) break;
+    }
+    if (g_smooth) {   // "Smooth" with the cursors at both ends
+        l.ApplyAverage(0, l.Get_nsamp() - 1);
+        l.ApplyTrack(0, l.Get_nsamp() - 1);
     }
     std::vector<double> v;
     for (double t = kLead + kGuard; t <= kLead + kDur - kGuard + 1e-9; t += 0.01) {
@@ -194,7 +201,8 @@ int main(int argc, char** argv)
         else if (!std::strcmp(argv[i], "--speed-only")) accuracy = false;
         else if (!std::strcmp(argv[i], "--accuracy-only")) speed = false;
         else if (!std::strcmp(argv[i], "--ncoef") && i + 1 < argc) g_ncoef = std::atoi(argv[++i]);
-        else { std::fprintf(stderr, "usage: %s [--dir DIR] [--no-praat] [--speed-only | --accuracy-only] [--ncoef N]\n", argv[0]); return 2; }
+        else if (!std::strcmp(argv[i], "--smooth")) g_smooth = true;
+        else { std::fprintf(stderr, "usage: %s [--dir DIR] [--no-praat] [--speed-only | --accuracy-only] [--ncoef N] [--smooth]\n", argv[0]); return 2; }
     }
     fs::create_directories(dir);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);   // lines as they come, also into a file
@@ -259,9 +267,9 @@ int main(int argc, char** argv)
                     praatBy[key].files.push_back(p);
             }
         }
-        std::printf("Order %d. Formant accuracy on %zu synthetic files (44.1 kHz, 10 ms grid): per set the median over its\n"
+        std::printf("Order %d%s. Formant accuracy on %zu synthetic files (44.1 kHz, 10 ms grid): per set the median over its\n"
                     "files of each file's median error, the worst file, and the share of files within 5 %%\n",
-                    g_ncoef, items.size());
+                    g_ncoef, g_smooth ? ", smoothed" : "", items.size());
         for (const auto& [key, s] : oursBy) {
             std::printf("%-14s lirra%s\n", key.c_str(), s.line().c_str());
             if (praatBy.count(key)) std::printf("%-14s praat%s\n", key.c_str(), praatBy[key].line().c_str());
