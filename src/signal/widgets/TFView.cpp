@@ -339,7 +339,10 @@ void TTFView::Compose(QPainter& p, const QRect& clip) const
         if (!stats_text.empty())
             lines += QString::fromStdString(stats_text).split(QStringLiteral("\r\n"));
         const int lh = p.fontMetrics().height();
-        const int tab = p.fontMetrics().horizontalAdvance(QStringLiteral("Final "));
+        // Columns wide enough for the first column's "F (Hz)" and five digits.
+        const int tab = std::max({p.fontMetrics().horizontalAdvance(QStringLiteral("Final ")),
+                                  p.fontMetrics().horizontalAdvance(QStringLiteral("F (Hz) ")),
+                                  p.fontMetrics().horizontalAdvance(QStringLiteral("00000 "))});
         // On a box of the window's grey, so that it reads on any shade.
         p.fillRect(QRect(0, 0, 4 * tab + 4, lh * int(lines.size()) + 4), QColor(Palette()[255]));
         p.setPen(Qt::black);
