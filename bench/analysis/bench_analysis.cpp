@@ -21,6 +21,7 @@
 // (ac) and To Spectrogram (0.005 s Gaussian, 0.002 s step), each timed inside
 // its own program (best of 3), file reading excluded.
 
+#include "BenchRun.h"
 #include "signal/views/FileSamples.h"
 #include "signal/analysis/F0ACF.h"
 #include "signal/analysis/F0WholeTrack.h"
@@ -48,6 +49,7 @@
 
 namespace fs = std::filesystem;
 using namespace lirra;
+using bench::run, bench::writeWav;
 
 namespace {
 
@@ -63,57 +65,11 @@ constexpr double kRate = 44100.0;
 constexpr double kLead = 0.25, kDur = 0.8, kTail = 0.25;
 constexpr double kGuard = 0.04;   // s around onsets and offsets not scored
 
-void writeWav(const std::string& path, const std::vector<float>& x, int rate)
-{
-    std::ofstream f(path, std::ios::binary);
-    auto u32 = [&](std::uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](std::uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
-    const std::uint32_t bytes = std::uint32_t(x.size() * 2);
-    f.write("RIFF", 4); u32(36 + bytes); f.write("WAVE", 4);
-    f.write("fmt ", 4); u32(16); u16(1); u16(1); u32(std::uint32_t(rate)); u32(std::uint32_t(rate * 2)); u16(2); u16(16);
-    f.write("data", 4); u32(bytes);
-    for (float v : x) {
-        const std::int16_t s = std::int16_t(std::clamp(std::lround(v * 32767.0), -32768L, 32767L));
-        f.write(reinterpret_cast<const char*>(&s), 2);
-    }
-    if (!f) { std::fprintf(stderr, "cannot write %s\n", path.c_str()); std::exit(1); }
-}
-
 double cpuNow()
 {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
-}
-
-// Runs a program with an argument list (no shell); answers its standard output
-// and, in cpu, the user + system time it used.
-std::string run(const std::vector<std::string>& argv, int& status, double* cpu = nullptr)
-{
-    int fd[2];
-    if (pipe(fd) != 0) { status = -1; return {}; }
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(fd[1], 1);
-        close(fd[0]);
-        close(fd[1]);
-        std::vector<char*> a;
-        for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
-        a.push_back(nullptr);
-        execvp(a[0], a.data());
-        _exit(127);
-    }
-    close(fd[1]);
-    std::string out;
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(fd[0], buf, sizeof buf)) > 0) out.append(buf, size_t(n));
-    close(fd[0]);
-    rusage ru{};
-    wait4(pid, &status, 0, &ru);
-    if (cpu) *cpu = double(ru.ru_utime.tv_sec) + 1e-6 * double(ru.ru_utime.tv_usec) + double(ru.ru_stime.tv_sec)
-                    + 1e-6 * double(ru.ru_stime.tv_usec);
-    return out;
 }
 
 struct Item {

@@ -1,6 +1,6 @@
 // Accuracy and speed of the formant analysis, side by side with Praat.
 //
-//   lirra-bench-formants [--dir DIR] [--no-praat] [--speed-only | --accuracy-only] [--ncoef N]
+//   lirra-bench-formants [--dir DIR] [--no-praat] [--speed-only | --accuracy-only] [--ncoef N] [--smooth]
 //
 // Accuracy: the synthetic set of lirra-bench-analysis (Rosenberg pulses on
 // level, rising, falling and dipping contours for male, female and child
@@ -9,13 +9,16 @@
 // within 40 ms of the voicing edges are not scored and a missing formant
 // counts 100 % off. Per file the median relative error of F1, F2 and F3;
 // per set the median over its files, the worst file and the share of files
-// within 5 %. Ours: the frame list of order N (26, the forms' order, unless
-// given) as the time-frequency window computes it. Praat: To Formant (burg): 0, 5, 5500, 0.025, 50, its F1..F3 as
+// within 5 %. Ours: the frame list of order N (sig::kDefaultFormantOrder
+// unless given) as the time-frequency window computes it; with --smooth
+// then smoothed over the whole file (ApplyAverage and ApplyTrack, as the
+// window's "Smooth" with the cursors at both ends). Praat: To Formant (burg): 0, 5, 5500, 0.025, 50, its F1..F3 as
 // numbered.
 // Speed: whole-file `lirra-cli formants FILE -o OUT` on a 60 s and a 10 min
 // file (wall time and peak RSS of the process, best of 3) against Praat's
 // To Formant (burg) timed by its own stopwatch.
 
+#include "BenchRun.h"
 #include "signal/analysis/FFBList.h"
 #include "signal/analysis/Synth.h"
 #include "signal/views/FileSamples.h"
@@ -35,67 +38,19 @@
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace lirra;
+using bench::run, bench::writeWav;
 
 namespace {
 
-int g_ncoef = 26;
+int g_ncoef = sig::kDefaultFormantOrder;
+bool g_smooth = false;
 
 constexpr double kRate = 44100.0;
 constexpr double kLead = 0.25, kDur = 0.8, kTail = 0.25;
 constexpr double kGuard = 0.04;
-
-void writeWav(const std::string& path, const std::vector<float>& x, int rate)
-{
-    std::ofstream f(path, std::ios::binary);
-    auto u32 = [&](std::uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](std::uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
-    const std::uint32_t bytes = std::uint32_t(x.size() * 2);
-    f.write("RIFF", 4); u32(36 + bytes); f.write("WAVE", 4);
-    f.write("fmt ", 4); u32(16); u16(1); u16(1); u32(std::uint32_t(rate)); u32(std::uint32_t(rate * 2)); u16(2); u16(16);
-    f.write("data", 4); u32(bytes);
-    for (float v : x) {
-        const std::int16_t s = std::int16_t(std::clamp(std::lround(v * 32767.0), -32768L, 32767L));
-        f.write(reinterpret_cast<const char*>(&s), 2);
-    }
-    if (!f) { std::fprintf(stderr, "cannot write %s\n", path.c_str()); std::exit(1); }
-}
-
-// Runs a program (no shell); its output, in maxrss_kb its peak RSS and in
-// cpu its user + system time.
-std::string run(const std::vector<std::string>& argv, int& status, long* maxrss_kb = nullptr, double* cpu = nullptr)
-{
-    int fd[2];
-    if (pipe(fd) != 0) { status = -1; return {}; }
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(fd[1], 1);
-        close(fd[0]);
-        close(fd[1]);
-        std::vector<char*> a;
-        for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
-        a.push_back(nullptr);
-        execvp(a[0], a.data());
-        _exit(127);
-    }
-    close(fd[1]);
-    std::string out;
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(fd[0], buf, sizeof buf)) > 0) out.append(buf, size_t(n));
-    close(fd[0]);
-    rusage ru{};
-    wait4(pid, &status, 0, &ru);
-    if (maxrss_kb) *maxrss_kb = ru.ru_maxrss;
-    if (cpu) *cpu = double(ru.ru_utime.tv_sec) + 1e-6 * double(ru.ru_utime.tv_usec) + double(ru.ru_stime.tv_sec)
-                    + 1e-6 * double(ru.ru_stime.tv_usec);
-    return out;
-}
 
 double shape(const std::string& c, double u)
 {
@@ -146,6 +101,10 @@ std::vector<double> ours(const std::string& file)
     l.ComputeFFBList(g_ncoef);
     while (l.UpdateSamp(1 << 20)) {
         if (!l.Computing()) break;
+    }
+    if (g_smooth) {   // "Smooth" with the cursors at both ends
+        l.ApplyAverage(0, l.Get_nsamp() - 1);
+        l.ApplyTrack(0, l.Get_nsamp() - 1);
     }
     std::vector<double> v;
     for (double t = kLead + kGuard; t <= kLead + kDur - kGuard + 1e-9; t += 0.01) {
@@ -242,7 +201,8 @@ int main(int argc, char** argv)
         else if (!std::strcmp(argv[i], "--speed-only")) accuracy = false;
         else if (!std::strcmp(argv[i], "--accuracy-only")) speed = false;
         else if (!std::strcmp(argv[i], "--ncoef") && i + 1 < argc) g_ncoef = std::atoi(argv[++i]);
-        else { std::fprintf(stderr, "usage: %s [--dir DIR] [--no-praat] [--speed-only | --accuracy-only] [--ncoef N]\n", argv[0]); return 2; }
+        else if (!std::strcmp(argv[i], "--smooth")) g_smooth = true;
+        else { std::fprintf(stderr, "usage: %s [--dir DIR] [--no-praat] [--speed-only | --accuracy-only] [--ncoef N] [--smooth]\n", argv[0]); return 2; }
     }
     fs::create_directories(dir);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);   // lines as they come, also into a file
@@ -307,9 +267,9 @@ int main(int argc, char** argv)
                     praatBy[key].files.push_back(p);
             }
         }
-        std::printf("Order %d. Formant accuracy on %zu synthetic files (44.1 kHz, 10 ms grid): per set the median over its\n"
+        std::printf("Order %d%s. Formant accuracy on %zu synthetic files (44.1 kHz, 10 ms grid): per set the median over its\n"
                     "files of each file's median error, the worst file, and the share of files within 5 %%\n",
-                    g_ncoef, items.size());
+                    g_ncoef, g_smooth ? ", smoothed" : "", items.size());
         for (const auto& [key, s] : oursBy) {
             std::printf("%-14s lirra%s\n", key.c_str(), s.line().c_str());
             if (praatBy.count(key)) std::printf("%-14s praat%s\n", key.c_str(), praatBy[key].line().c_str());
@@ -332,12 +292,12 @@ int main(int argc, char** argv)
                 long rss = 0;
                 const auto t0 = std::chrono::steady_clock::now();
                 double cpu = 0;
-                run({cliPath, "formants", file, "--ncoef", std::to_string(g_ncoef), "-o", dir + "/long.fbw"}, st, &rss, &cpu);
+                run({cliPath, "formants", file, "--ncoef", std::to_string(g_ncoef), "-o", dir + "/long.fbw"}, st, &cpu, &rss);
                 ow = std::min(ow, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
                 oc = std::min(oc, cpu);
                 orss = std::max(orss, rss);
                 if (praat) {
-                    const std::string out = run({"praat", "--run", dir + "/speed.praat", file}, st, &rss, &cpu);
+                    const std::string out = run({"praat", "--run", dir + "/speed.praat", file}, st, &cpu, &rss);
                     pw = std::min(pw, std::atof(out.c_str()));
                     pc = std::min(pc, cpu);
                     prss = std::max(prss, rss);

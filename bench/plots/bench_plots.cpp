@@ -9,6 +9,9 @@
 // number of turns and the longest turn. Best of 3 runs.
 //
 //     lirra-bench-plots [seconds [panes [lanes]]]   (default 60 wtf: waveform, time-frequency, F0;
+//                                                  l adds the formant overlay ("LPC" on) to the
+//                                                  time-frequency pane, whose first screen then
+//                                                  also waits for the overlay's last column;
 //                                                  lanes of the F0 track, default one per hardware thread)
 
 #include "signal/analysis/Synth.h"
@@ -96,9 +99,11 @@ Figures runOnce(const std::string& file, const std::string& panes)
     TTFView tf;
     tf.Set_BW(300.0f);
     tf.Set_dB_range(64.0f);
+    const bool lpc = panes.find('l') != std::string::npos;
     if (panes.find('t') != std::string::npos) {
         tf.Set_viewed_wave(w1);
         tf.SetClientSize(1280, 170);
+        tf.Set_LPC(lpc);
     }
     Ref<TWaveObj> f0w = makeRef<TWaveObj>();
     f0w->Set_wave_upd(ch.Get_wave_upd());
@@ -132,7 +137,8 @@ Figures runOnce(const std::string& file, const std::string& panes)
         r.turns_over_16 += d > 16.0;
         ++r.turns;
         const int mode = tf.Engine().Get_update_mode();
-        if (!first && wave.Complete() && (f0wnd.Complete() || !f0w->Get_viewed_wave()) && (mode == 0 || mode >= 3)) {
+        if (!first && wave.Complete() && (f0wnd.Complete() || !f0w->Get_viewed_wave()) && (mode == 0 || mode >= 3)
+            && (!lpc || tf.FormantFrontier() >= 1280)) {
             first = true;
             r.first_screen_ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
         }
@@ -164,8 +170,10 @@ int main(int argc, char** argv)
         if (f.first_screen_ms < best.first_screen_ms)
             best = f;
     }
-    std::printf("best: %.0f s at 1280 px: first full screen %.1f ms (goal 150), longest turn %.2f ms, CPU %.2f ms (goal 16)\n",
-                seconds, best.first_screen_ms, best.longest_turn_ms, best.longest_turn_cpu_ms);
+    std::printf("best: %.0f s at 1280 px%s: first full screen %.1f ms (goal %s), longest turn %.2f ms, CPU %.2f ms (goal 16)\n",
+                seconds, panes.find('l') != std::string::npos ? " with formants" : "", best.first_screen_ms,
+                panes.find('l') == std::string::npos ? "150" : seconds <= 2.0 ? "50" : "400", best.longest_turn_ms,
+                best.longest_turn_cpu_ms);
     std::remove(file.c_str());
     return 0;
 }

@@ -32,7 +32,7 @@ int writeStdout(const std::string& text)
 
 struct Options {
     QString in, out, fbw;
-    double ncoef = 26, from = 0, to = -1, at = -1;
+    double ncoef = sig::kDefaultFormantOrder, from = 0, to = -1, at = -1;
     bool smooth = false, track = false, table = false;
     QString kind;
 };
@@ -201,12 +201,7 @@ std::optional<int> runFormantReadout(const QStringList& args)
     const int fcur = o.to < 0 ? std::max(list.Get_msamp() - 1, 0) : sampleAt(list, o.to);
     if (o.kind == "formant-stats") {
         complete(list);
-        const auto st = list.FormantStats(icur, fcur);
-        std::string text = "F (Hz)\tMean\tSD\tN";
-        for (int n = 0; n < 3; ++n)
-            text += "\r\nF" + std::to_string(n + 1) + "=\t" + std::to_string(std::lround(st.mean[n])) + "\t"
-                + std::to_string(std::lround(st.sd[n])) + "\t" + std::to_string(st.n[n]);
-        return writeStdout(text + "\n");
+        return writeStdout(sig::FormantStatsText(list.FormantStats(icur, fcur)) + "\n");
     }
     list.ReadoutInit(0, 0, icur, fcur, 1.0);
     std::string text;

@@ -11,7 +11,8 @@
 //   readout FILE.wav --kind formants|formant-stats [--from-ms A] [--to-ms B] [--fbw IN.fbw]
 //       the formant readout at the two cursors A and B, or the mean and SD of
 //       F1-F3 (Hz) over the voiced frames between them.
-// The order N is 26 unless given (2..256). Errors: exit 1 with "Unable to
+// The order N (of the analysis at its reduced rate, see sig::FormantStep) is
+// 12 unless given (2..256). Errors: exit 1 with "Unable to
 // open "/"Unable to write " + name; usage errors exit 2.
 
 #include <QStringList>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace lirra::sig {
 
@@ -30,6 +31,49 @@ double TFFBCalc::LevelDB(double rms) const
     return 20.0 * std::log10(rms * 4.0 / R);
 }
 
+int FormantStep(double T)
+{
+    if (!(T > 0.0) || !std::isfinite(T)) return 1;
+    return std::max(1, int(std::floor(1.0 / (T * 2.0 * kFormantBandKHz) + 1e-9)));
+}
+
+double FormantAnalysisMs(double T)
+{
+    return T * FormantStep(T);
+}
+
+int TFFBCalc::Step() const
+{
+    return wo_src ? FormantStep(wo_src->Source().sample_ms) : 1;
+}
+
+double TFFBCalc::AnalysisMs() const
+{
+    return wo_src ? FormantAnalysisMs(wo_src->Source().sample_ms) : 0.0;
+}
+
+void TFFBCalc::Lowpass(int D)
+{
+    if (D == lp_step) return;
+    lp_step = D;
+    lp.clear();
+    if (D <= 1) return;
+    // Blackman-windowed sinc of 16 D + 1 taps, cut at 0.9 of the reduced
+    // Nyquist frequency (4.96 kHz at 44.1 kHz), unit gain at 0 Hz.
+    const int K = 8 * D;
+    const double fc = 0.9 * 0.5 / D;
+    double sum = 0.0;
+    for (int k = -K; k <= K; ++k) {
+        const double x = 2.0 * std::numbers::pi * fc * k;
+        const double sinc = k == 0 ? 1.0 : std::sin(x) / (std::numbers::pi * k) / (2.0 * fc);
+        const double u = double(k + K) / (2.0 * K);
+        const double w = 0.42 - 0.5 * std::cos(2.0 * std::numbers::pi * u) + 0.08 * std::cos(4.0 * std::numbers::pi * u);
+        lp.push_back(sinc * w);
+        sum += sinc * w;
+    }
+    for (double& v : lp) v /= sum;
+}
+
 void TFFBCalc::FramePredictor(int iframe, int lframe, int n, double alpha, std::vector<double>& a, double& rms)
 {
     n = std::clamp(n, 0, kMaxOrder);
@@ -40,25 +84,50 @@ void TFFBCalc::FramePredictor(int iframe, int lframe, int n, double alpha, std::
     if (!s || (long long)s->nsamp < (long long)iframe + L) L = s ? (long long)s->nsamp - iframe : 0;
     if (L < 1) L = 0;
     const int Li = int(L);
-    // s(i0 - n - 2) .. s(i0 + L - 1)
-    const int count = Li + n + 2;
-    sbuf.assign(size_t(count), 0.0f);
-    if (s && Li > 0) s->read((long long)iframe - n - 2, count, sbuf.data());
-    const float* x = sbuf.data() + n + 2;   // x[j] = s(i0 + j)
+    // The level is that of the frame at the image's rate.
+    raw.assign(size_t(std::max(Li, 1)), 0.0f);
+    if (s && Li > 0) s->read(iframe, Li, raw.data());
     double sum = 0.0;
-    for (int j = 0; j < Li; ++j) sum += double(x[j]) * x[j];
+    for (int j = 0; j < Li; ++j) sum += double(raw[j]) * raw[j];
     if (Li >= 1 && sum > 0.0) rms = std::sqrt(sum / Li);
-    if (n <= 0 || Li < 1) {
+    // The predictor is that of the frame at the reduced rate: sample m of it
+    // is the low-passed image at iframe + m D.
+    const int D = Step();
+    const int Ld = D > 1 ? (Li + D - 1) / D : Li;
+    if (n <= 0 || Ld < 1) {
         a.assign(size_t(n) + 1, 0.0);
         a[0] = 1.0;
         return;
     }
+    // s(i0 - n - 2) .. s(i0 + L - 1) at the reduced rate.
+    const int count = Ld + n + 2;
+    sbuf.assign(size_t(count), 0.0f);
+    if (D <= 1) {
+        s->read((long long)iframe - n - 2, count, sbuf.data());
+    } else {
+        Lowpass(D);
+        const int K = (int(lp.size()) - 1) / 2;
+        const long long first = (long long)iframe - (long long)(n + 2) * D - K;
+        const int span = (count - 1) * D + 2 * K + 1;
+        if ((long long)s->nsamp < first + span) {
+            wo_src->Require(first + span);
+            s = &wo_src->Source();
+        }
+        raw.assign(size_t(span), 0.0f);
+        s->read(first, span, raw.data());
+        for (int m = 0; m < count; ++m) {
+            const float* r = raw.data() + size_t(m) * D;
+            double v = 0.0;
+            for (int k = 0; k <= 2 * K; ++k) v += lp[size_t(k)] * r[k];
+            sbuf[size_t(m)] = float(v);
+        }
+    }
     if (alpha != 0.0)
         for (int k = count - 1; k >= 1; --k) sbuf[k] -= float(alpha) * sbuf[k - 1];
     // First difference d(t), t = i0 - n .. i0 + L - 1.
-    dbuf.assign(size_t(Li + n), 0.0);
-    for (int k = 0; k < Li + n; ++k) dbuf[k] = double(sbuf[k + 2]) - double(sbuf[k + 1]);
-    a = lpc::WeightedCovariance(dbuf.data(), n, Li, n);
+    dbuf.assign(size_t(Ld + n), 0.0);
+    for (int k = 0; k < Ld + n; ++k) dbuf[k] = double(sbuf[k + 2]) - double(sbuf[k + 1]);
+    a = lpc::WeightedCovariance(dbuf.data(), n, Ld, n);
     double g = 1.0;
     for (int k = 1; k <= n; ++k) {
         g *= 0.996;
@@ -77,7 +146,7 @@ bool TFFBCalc::FrameFFB(int iframe, int lframe, int n, factored_predictor& fp, f
     std::vector<double> a;
     double rms = 0.0;
     FramePredictor(iframe, lframe, n, 0.0, a, rms);
-    Factorise(a, int(a.size()) - 1, wo_src->Source().sample_ms, fp);
+    Factorise(a, int(a.size()) - 1, AnalysisMs(), fp);
     dB = float(LevelDB(rms));
     return true;
 }
@@ -100,7 +169,7 @@ void TFFBAverage::AddPoint(int iframe, int lframe)
     if (!ratios(iframe, lframe, work)) return;
     ++navg;
     for (int i = 1; i <= ncoef; ++i) lar_avg[i] += work[i];
-    sample_ms = wo_src->Source().sample_ms;
+    sample_ms = AnalysisMs();
 }
 
 void TFFBAverage::RemovePoint(int iframe, int lframe)

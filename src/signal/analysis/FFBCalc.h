@@ -4,9 +4,10 @@
 //
 // A frame is [iframe, iframe + lframe) in samples of the analysed image (the
 // high-passed signal); its predictor is the weighted covariance predictor of
-// the first difference of the frame (see lpc::WeightedCovariance), with the
-// bandwidths widened by 0.996^k, and its candidates the factorisation of that
-// predictor (lpc::Factor). Frequencies and bandwidths in kHz, levels in dB.
+// the first difference of the frame at a reduced rate (see FormantStep and
+// lpc::WeightedCovariance), with the bandwidths widened by 0.996^k, and its
+// candidates the factorisation of that predictor (lpc::Factor). Frequencies
+// and bandwidths in kHz, levels (taken at the image's rate) in dB.
 //
 // The analysed image is shared (std::shared_ptr) by the list, its frame
 // source and the averager; it computes its samples on demand (Require).
@@ -45,6 +46,19 @@ private:
     SampleSource src;
 };
 
+// The predictor is computed at 1/FormantStep(T) of the image's rate: the
+// largest integer step that keeps at least twice kFormantBandKHz (11 kHz:
+// 44.1 and 48 kHz are analysed at 11.025 and 12 kHz, 22.05 at 11.025, 16 and
+// 32 at 16 kHz, 8 kHz as it is). Above the formant band a recording holds
+// mostly noise, which at full rate draws the poles away from F1..F3.
+constexpr double kFormantBandKHz = 5.5;
+// The predictor order for that rate (the order given to an analysis is the
+// order at the reduced rate).
+constexpr int kDefaultFormantOrder = 12;
+int FormantStep(double T);
+// The sample period (ms) of the reduced rate.
+double FormantAnalysisMs(double T);
+
 // F1, F2, F3 in kHz; 0 = missing.
 struct formantT {
     float f[3]{0.0f, 0.0f, 0.0f};
@@ -72,6 +86,9 @@ public:
     void Factorise(const std::vector<double>& a, int n, double T, factored_predictor& fp);
 
     const std::shared_ptr<IAnalysedImage>& Image() const { return wo_src; }
+    // The image's FormantStep and the reduced rate's sample period.
+    int Step() const;
+    double AnalysisMs() const;
 
 protected:
     std::shared_ptr<IAnalysedImage> wo_src;
@@ -79,6 +96,11 @@ protected:
     RealFFT ftbl{8};
     std::vector<float> sbuf;
     std::vector<double> dbuf;
+    // The anti-alias filter for step D (taps in lp, made once per step).
+    void Lowpass(int D);
+    int lp_step = 0;
+    std::vector<double> lp;
+    std::vector<float> raw;
 };
 
 // Running average of frame predictors in log-area ratios.

@@ -956,4 +956,13 @@ Result<void> TFFBList::SaveFFBList(const std::string& path)
     return {};
 }
 
+std::string FormantStatsText(const TFFBList::Stats& st)
+{
+    std::string text = "F (Hz)\tMean\tSD\tN";
+    for (int n = 0; n < 3; ++n)
+        text += "\r\nF" + std::to_string(n + 1) + "=\t" + std::to_string(std::lround(st.mean[n])) + "\t"
+            + std::to_string(std::lround(st.sd[n])) + "\t" + std::to_string(st.n[n]);
+    return text;
+}
+
 } // namespace lirra::sig

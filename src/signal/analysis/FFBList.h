@@ -18,7 +18,7 @@
 //
 //   TFFBList list;
 //   list.AttachWaveImg(samples);          // a SampleSource of the recording
-//   list.ComputeFFBList(26);
+//   list.ComputeFFBList(kDefaultFormantOrder);
 //   while (list.UpdateSamp(16384)) {}     // or as far as a screen needs
 //   list.RetrieveEntry(isamp, ff, pairs, n, iplot, lplot);
 
@@ -210,6 +210,9 @@ public:
         int n[3]{};
     };
     Stats FormantStats(int isamp, int fsamp) const;
+    // The samples ReadoutInit set.
+    int ReadoutIsamp() const { return readout_isamp; }
+    int ReadoutFsamp() const { return readout_fsamp; }
 
     // The 24 assignment patterns: needs, F1, F2, F3, two unassigned (0 = none).
     int ffb_map_list[24][6];
@@ -237,7 +240,7 @@ private:
     std::shared_ptr<IAnalysedImage> wo_hpf;
     std::unique_ptr<TFFBSequence> FFB_src;
     bool from_file = false;
-    int ncoef = 26;
+    int ncoef = kDefaultFormantOrder;
     double ms = 0.0;
     // The averaging window while a file is read.
     std::unique_ptr<TFFBAverage> FFB_avg;
@@ -249,5 +252,10 @@ private:
 
 // The readout text of two formant triples (initial, final).
 std::string FormatFormantReadout(const formantT& a, const formantT& b);
+
+// Statistics as text: "F (Hz)\tMean\tSD\tN", then for each formant a line
+// "Fn=", mean, SD (Hz, rounded) and count, tab-separated; lines ended by CR LF
+// except the last.
+std::string FormantStatsText(const TFFBList::Stats& st);
 
 } // namespace lirra::sig

@@ -1,5 +1,7 @@
 #include "signal/analysis/TFAnalysis.h"
 
+#include "signal/analysis/FFBCalc.h"
+
 #include "signal/analysis/Clones.h"
 
 #include <algorithm>
@@ -77,18 +79,20 @@ void TFAnalysis::Set_dB_range(float dB)
 void TFAnalysis::Set_ncoef(int n)
 {
     ncoef = std::min(n, 256);
-    coef_ms = (n > 4 && T > 0.0) ? T * (n - 4) : 0.0;
+    // The order is kept proportional to the rate the formants are analysed at.
+    coef_ms = (n > 4 && T > 0.0) ? FormantAnalysisMs(T) * (n - 4) : 0.0;
 }
 
 void TFAnalysis::SetImage(double sample_ms)
 {
     T = (std::isfinite(sample_ms) && sample_ms > 0.0) ? sample_ms : 0.0;
     if (T > 0.0) {
+        const double Ta = FormantAnalysisMs(T);
         if (coef_ms > 0.0) {
-            ncoef = int(std::nearbyint(coef_ms / T)) + 4;
+            ncoef = int(std::nearbyint(coef_ms / Ta)) + 4;
         } else if (ncoef < 1) {
-            ncoef = int(std::nearbyint(1.0 / T)) + 4;
-            coef_ms = T * (ncoef - 4);
+            ncoef = kDefaultFormantOrder;
+            coef_ms = Ta * (ncoef - 4);
         }
         ncoef = std::min(ncoef, 256);
     }

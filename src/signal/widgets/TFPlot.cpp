@@ -225,6 +225,7 @@ TTFDlg::TTFDlg(TTFPlot* p, const QString& caption) : QDialog(p), plot(p)
     const int nchan = plot->WavePlot() ? plot->WavePlot()->NChan() : 1;
     auto* lChannel = new QLabel(QStringLiteral("Ch"), this);
     eChannel = new QSpinBox(this);
+    eChannel->setObjectName(QStringLiteral("Channel"));
     eChannel->setRange(1, std::max(nchan, 1));
     eChannel->setValue(std::max(chan, 1));
     lChannel->setVisible(nchan > 1);
@@ -338,7 +339,21 @@ TTFDlg::TTFDlg(TTFPlot* p, const QString& caption) : QDialog(p), plot(p)
         QSignalBlocker b(uddBFloor);
         uddBFloor->setValue(std::clamp(plot->Get_dB_floor(), -100, -48));
     });
-    connect(eChannel, &QSpinBox::valueChanged, this, [this](int c) { plot->ViewChannel(c); ShowRange(); });
+    // Another channel drops edited formants of this one only when the user agrees.
+    connect(eChannel, &QSpinBox::valueChanged, this, [this, shown = eChannel->value()](int c) mutable {
+        if (plot->View().IsModified()) {
+            if (plot->Ask(QStringLiteral("Overwrite changes?"), QStringLiteral("Channel select"), AskButtons::OkCancel)
+                != AskAnswer::Ok) {
+                QSignalBlocker b(eChannel);
+                eChannel->setValue(shown);
+                return;
+            }
+            plot->View().ForgetEdits();
+        }
+        shown = c;
+        plot->ViewChannel(c);
+        ShowRange();
+    });
     connect(bApply, &QPushButton::clicked, this, &TTFDlg::ApplyBW);
     connect(bOK, &QPushButton::clicked, this, [this] {
         ApplyBW();

@@ -140,7 +140,7 @@ private:
     QSpinBox* udNcoef = nullptr;
     QLineEdit* eFile = nullptr;
     QList<QWidget*> formantWidgets;
-    int ncoef = 26, formant = 0;
+    int ncoef = kDefaultFormantOrder, formant = 0;
     bool readout = false;
     QString fname;
 };

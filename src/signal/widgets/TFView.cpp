@@ -7,7 +7,12 @@
 
 namespace lirra::sig {
 
-TTFView::TTFView() = default;
+TTFView::TTFView()
+{
+    readout_timer.setSingleShot(true);
+    readout_timer.setInterval(200);
+    readout_timer.callOnTimeout([this] { RefreshReadout(); });
+}
 
 TTFView::~TTFView()
 {
@@ -203,6 +208,8 @@ void TTFView::ViewClosed(IWaveObj*)
     pix.Set_viewed_wave(nullptr);
     FFB_list.reset();
     readout_text.clear();
+    stats_text.clear();
+    readout_timer.stop();
     readout_registered = false;
     img = nullptr;
     codes.clear();
@@ -259,8 +266,13 @@ void TTFView::Cursors()
         if (x >= 0)
             Invalidate(x, x + 1);
     if ((old_i != icur_x || old_f != fcur_x) && FFB_list && formant_readout) {
+        // The readout waits until the cursors rest for 200 ms.
+        if (!readout_text.empty() || !stats_text.empty())
+            Invalidate(0, client.width());
         readout_text.clear();
-        RefreshReadout();
+        stats_text.clear();
+        readout_pending = false;
+        readout_timer.start();
     }
 }
 
@@ -320,11 +332,17 @@ void TTFView::Compose(QPainter& p, const QRect& clip) const
     if (pcur_x > 0 && pcur_x < mx && pcur_x >= c.left() && pcur_x <= c.right())
         p.fillRect(QRect(pcur_x, 0, 1, client.height()), QColor(255, 0, 0));
     if (!readout_text.empty()) {
-        // The readout at the top left, one line per row of text.
+        // The readout at the top left, one line per row of text, the
+        // statistics between the cursors under it.
         p.save();
-        const QStringList lines = QString::fromStdString(readout_text).split(QStringLiteral("\r\n"));
+        QStringList lines = QString::fromStdString(readout_text).split(QStringLiteral("\r\n"));
+        if (!stats_text.empty())
+            lines += QString::fromStdString(stats_text).split(QStringLiteral("\r\n"));
         const int lh = p.fontMetrics().height();
-        const int tab = p.fontMetrics().horizontalAdvance(QStringLiteral("Final "));
+        // Columns wide enough for the first column's "F (Hz)" and five digits.
+        const int tab = std::max({p.fontMetrics().horizontalAdvance(QStringLiteral("Final ")),
+                                  p.fontMetrics().horizontalAdvance(QStringLiteral("F (Hz) ")),
+                                  p.fontMetrics().horizontalAdvance(QStringLiteral("00000 "))});
         // On a box of the window's grey, so that it reads on any shade.
         p.fillRect(QRect(0, 0, 4 * tab + 4, lh * int(lines.size()) + 4), QColor(Palette()[255]));
         p.setPen(Qt::black);

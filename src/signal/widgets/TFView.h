@@ -35,6 +35,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <QTimer>
 #include <QVector>
 
 #include <algorithm>
@@ -149,6 +150,15 @@ public:
     bool GetFormants(double time, float& F1, float& F2, float& F3) override;
     TFFBList* FFBList() { return FFB_list.get(); }
     int FormantFrontier() const { return ffb_x; }
+    // Mean and SD of F1..F3 between the cursors, shown under the readout
+    // (F (Hz), Mean, SD, N; lines as the readout's); empty with it.
+    const std::string& StatsText() const { return stats_text; }
+    // Edits are given up (the caller asked "Overwrite changes?").
+    void ForgetEdits() { modified = false; }
+    // Cursor moves clear the readout and start this 200 ms timer; when it
+    // fires the readout is computed anew.
+    bool ReadoutTimerActive() const { return readout_timer.isActive(); }
+    void FireReadoutTimer() { readout_timer.stop(); RefreshReadout(); }
     // Edits the formant under client point (x, y) in the present cursor
     // mode; answers whether the data changed.
     bool EditAt(int x, int y);
@@ -186,6 +196,8 @@ private:
     bool readout_pending = false;
     bool readout_registered = false;
     std::string readout_text;
+    std::string stats_text;
+    QTimer readout_timer;    // timer 1
     int ffb_x = 0;           // formant frontier: columns below it have their overlay
 
     TFAnalysis tf;

@@ -30,6 +30,8 @@ void TTFView::Set_LPC(bool on)
     }
     FFB_list.reset();
     readout_text.clear();
+    stats_text.clear();
+    readout_timer.stop();
     ffb_x = 0;
     Restart();
 }
@@ -209,7 +211,14 @@ bool TTFView::EditAt(int x, int y)
     FFB_list->SetEntryFormants(static_cast<int>(s), ff);
     modified = true;
     computed = false;
-    Invalidate(0, mx);
+    // Only the columns of the entry's plot span change.
+    int x0 = x, x1 = x + 1;
+    const auto same = [&](int c) { return FFB_list->FindEntry(static_cast<int>(wave->wiIdx(pix.ISamp(c)))) == e; };
+    while (x0 > 0 && same(x0 - 1))
+        --x0;
+    while (x1 < std::min(mx, ffb_x) && same(x1))
+        ++x1;
+    Invalidate(x0, x1);
     RefreshReadout();
     return true;
 }
@@ -311,8 +320,10 @@ bool TTFView::GetFormants(double time, float& F1, float& F2, float& F3)
 
 void TTFView::RefreshReadout()
 {
+    readout_timer.stop();
     if (!lpc || !formant_readout || !FFB_list || !wave) {
         readout_text.clear();
+        stats_text.clear();
         return;
     }
     FFB_list->ReadoutInit(wave->Get_iscn(), wave->Get_fscn(), wave->Get_icur(), wave->Get_fcur(),
@@ -341,6 +352,7 @@ bool TTFView::ReadoutTurn()
         }
     }
     readout_text = text;
+    stats_text = FormantStatsText(FFB_list->FormantStats(FFB_list->ReadoutIsamp(), FFB_list->ReadoutFsamp()));
     readout_pending = false;
     Invalidate(0, client.width());
     return false;

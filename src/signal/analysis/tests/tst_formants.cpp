@@ -488,15 +488,19 @@ void TstFormants::vowelsAcrossRates_data()
     QTest::addColumn<double>("fs");
     QTest::addColumn<char>("v");
     QTest::addColumn<double>("f0");
+    QTest::addColumn<double>("snr");   // dB of white noise over the voice; 0: none
     QTest::addColumn<bool>("accurate");
-    QTest::newRow("400 Hz") << 400.0 << 'a' << 120.0 << false;
-    QTest::newRow("8 kHz a") << 8000.0 << 'a' << 120.0 << true;
-    QTest::newRow("16 kHz i") << 16000.0 << 'i' << 150.0 << true;
-    QTest::newRow("16 kHz u") << 16000.0 << 'u' << 100.0 << true;
-    QTest::newRow("22.05 kHz a") << 22050.0 << 'a' << 150.0 << true;
-    QTest::newRow("44.1 kHz a") << 44100.0 << 'a' << 120.0 << true;
-    QTest::newRow("96 kHz i") << 96000.0 << 'i' << 120.0 << false;
-    QTest::newRow("192 kHz a") << 192000.0 << 'a' << 120.0 << false;
+    QTest::newRow("400 Hz") << 400.0 << 'a' << 120.0 << 0.0 << false;
+    QTest::newRow("8 kHz a") << 8000.0 << 'a' << 120.0 << 0.0 << true;
+    QTest::newRow("16 kHz i") << 16000.0 << 'i' << 150.0 << 0.0 << true;
+    QTest::newRow("16 kHz u") << 16000.0 << 'u' << 100.0 << 0.0 << true;
+    QTest::newRow("22.05 kHz a") << 22050.0 << 'a' << 150.0 << 0.0 << true;
+    QTest::newRow("44.1 kHz a") << 44100.0 << 'a' << 120.0 << 0.0 << true;
+    QTest::newRow("96 kHz i") << 96000.0 << 'i' << 120.0 << 0.0 << true;
+    QTest::newRow("192 kHz a") << 192000.0 << 'a' << 120.0 << 0.0 << true;
+    // Noise above the formant band drew every pole of a full-rate analysis.
+    QTest::newRow("44.1 kHz a, 20 dB") << 44100.0 << 'a' << 120.0 << 20.0 << true;
+    QTest::newRow("48 kHz i, 20 dB") << 48000.0 << 'i' << 200.0 << 20.0 << true;
 }
 
 void TstFormants::vowelsAcrossRates()
@@ -504,12 +508,14 @@ void TstFormants::vowelsAcrossRates()
     QFETCH(double, fs);
     QFETCH(char, v);
     QFETCH(double, f0);
+    QFETCH(double, snr);
     QFETCH(bool, accurate);
     const auto truth = vowel(v);
-    const auto x = synth::voice(fs, 0.1, 0.5, 0.1, [&](double) { return f0; }, truth);
+    auto x = synth::voice(fs, 0.1, 0.5, 0.1, [&](double) { return f0; }, truth);
+    if (snr > 0) synth::addNoise(x, (long long)(0.1 * fs), (long long)(0.6 * fs), snr, 7);
     TFFBList l;
     l.AttachWaveImg(floats(x, fs));
-    l.ComputeFFBList(fs > 30000 ? 26 : 18);
+    l.ComputeFFBList(kDefaultFormantOrder);
     while (l.UpdateSamp(16384)) {
     }
     QCOMPARE(l.Get_nsamp() <= int(x.size()), true);

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QTest>
 #include <unistd.h>
 
@@ -110,7 +111,18 @@ private slots:
         QCOMPARE(red, int(formants.size()));
         for (int n : formants)
             QCOMPARE(img.pixelIndex(x, 255 - rowOf(p.tf, e->formant.f[n - 1])), 194);
-        QCOMPARE(cand > 0, candidates);
+        // Every candidate up to 1 kHz wide and inside the picture is drawn,
+        // unless a formant drawn over it hides it.
+        int hidden = 0, shown = 0;
+        for (int k = 0; k < e->nffb; ++k) {
+            const int r = rowOf(p.tf, e->c()[2 * k]);
+            if (e->c()[2 * k + 1] > 1.0f || r >= 256) continue;
+            ++shown;
+            for (int n : formants)
+                hidden += rowOf(p.tf, e->formant.f[n - 1]) == r;
+        }
+        QVERIFY(shown >= 3);
+        QCOMPARE(cand, candidates ? shown - hidden : 0);
         // Columns past the data's reach have no overlay: a pane without LPC draws none.
         p.tf.Set_LPC(false);
         const QImage plain = p.tf.Image();
@@ -177,7 +189,19 @@ private slots:
         p.tf.Set_formant(formant);
         p.tf.Set_cursor(mode);
         const int y = 255 - int(std::lround(khz * p.tf.Engine().Get_analysis_nt()));
+        int lo = 1 << 30, hi = -1;
+        p.tf.invalidate = [&](int a, int b) { lo = std::min(lo, a); hi = std::max(hi, b); };
+        const ffb_entryT* edited = p.entry(x);
         QCOMPARE(p.tf.EditAt(x, y), changed);
+        // An edit redraws the columns of the entry's span, no more.
+        if (changed) {
+            QVERIFY2(lo <= x && hi > x && lo > 0 && hi < 300, qPrintable(QStringLiteral("%1..%2").arg(lo).arg(hi)));
+            for (int c = lo; c < hi; ++c)
+                QVERIFY(p.entry(c) == edited);
+            QVERIFY(p.entry(lo - 1) != edited && p.entry(hi) != edited);
+        } else {
+            QCOMPARE(hi, -1);
+        }
         QCOMPARE(p.tf.IsModified(), changed);
         QCOMPARE(p.tf.IsComputed(), !changed);
         const formantT now = p.entry(x)->formant;
@@ -202,12 +226,29 @@ private slots:
     {
         Pane p;
         p.tf.Set_readout(true);
+        pump(p.ch);
+        QVERIFY(!p.tf.ReadoutText().empty());
         p.w->Set_icur(p.w->Get_iscn() + 2000);
         p.w->Set_fcur(p.w->Get_iscn() + 6000);
+        // A cursor move clears the text; it comes back once the cursors rest.
+        pump(p.ch);
+        QVERIFY(p.tf.ReadoutText().empty());
+        QVERIFY(p.tf.ReadoutTimerActive());
+        QTest::qWait(300);
+        QVERIFY(!p.tf.ReadoutTimerActive());
         pump(p.ch);
         const QString t = QString::fromStdString(p.tf.ReadoutText());
-        QVERIFY2(t.startsWith(QStringLiteral("F (Hz)\tInitl\tFinal\tDif:\r\nF1=\t 7")), qPrintable(t));
-        QCOMPARE(t.split(QStringLiteral("\r\n")).size(), 4);
+        QVERIFY2(t.startsWith(QStringLiteral("F (Hz)\tInitl\tFinal\tDif:\r\nF1=\t ")), qPrintable(t));
+        const QStringList rows = t.split(QStringLiteral("\r\n"));
+        QCOMPARE(rows.size(), 4);
+        QVERIFY2(std::abs(rows[1].split(QLatin1Char('\t'))[1].toInt() - 700) < 35, qPrintable(rows[1]));
+        // The statistics of the frames between the cursors, under the readout.
+        const QStringList st = QString::fromStdString(p.tf.StatsText()).split(QStringLiteral("\r\n"));
+        QCOMPARE(st.size(), 4);
+        QCOMPARE(st[0], QStringLiteral("F (Hz)\tMean\tSD\tN"));
+        const QStringList row1 = st[1].split(QLatin1Char('\t'));
+        QCOMPARE(row1[0], QStringLiteral("F1="));
+        QVERIFY2(std::abs(row1[1].toInt() - 700) < 50 && row1[3].toInt() > 10, qPrintable(st[1]));
         p.tf.Set_readout(false);
         QVERIFY(p.tf.ReadoutText().empty());
         float f1 = 0, f2 = 0, f3 = 0;
@@ -270,6 +311,53 @@ private slots:
         float f1 = 0, f2 = 0, f3 = 0;
         QVERIFY(tf.View().GetFormants(105.0, f1, f2, f3));
         QCOMPARE(f1, 0.65f);
+    }
+
+    void channelChangeWithEdits()
+    {
+        QTemporaryDir dir;
+        const QString wav = dir.filePath(QStringLiteral("two.wav"));
+        std::vector<int16_t> both;
+        for (int16_t v : vowelA()) {
+            both.push_back(v);
+            both.push_back(int16_t(v / 2));
+        }
+        wavbytes::save(wav.toStdString(), wavbytes::wav16(both, 2, 16000));
+        TWavePlot wp;
+        QVERIFY(wp.SetFileName(wav));
+        TTFPlot plot;
+        plot.SetWavePlot(&wp);
+        plot.View().SetClientSize(300, 256);
+        plot.Set_LPC(true);
+        pump(wp.Channels());
+        QStringList asked;
+        QList<AskAnswer> answers;
+        plot.SetAsk([&](const std::string& text, const std::string& caption, AskButtons) {
+            asked << QString::fromStdString(caption) + QStringLiteral(": ") + QString::fromStdString(text);
+            return answers.isEmpty() ? AskAnswer::Ok : answers.takeFirst();
+        });
+        plot.View().Set_formant(2);
+        plot.View().Set_cursor(2);
+        QVERIFY(plot.View().EditAt(150, 100));
+        const IWaveObj* first = plot.View().Get_viewed_wave();
+        TTFDlg dlg(&plot, QStringLiteral("Time-frequency settings"));
+        auto* chan = dlg.findChild<QSpinBox*>(QStringLiteral("Channel"));
+        QVERIFY(chan && chan->maximum() == 2);
+        const int was = chan->value();
+        // Cancel: the channel and the edits stay.
+        answers = {AskAnswer::Cancel};
+        chan->setValue(was == 1 ? 2 : 1);
+        QCOMPARE(asked, QStringList{QStringLiteral("Channel select: Overwrite changes?")});
+        QCOMPARE(chan->value(), was);
+        QCOMPARE(plot.View().Get_viewed_wave(), first);
+        QVERIFY(plot.View().IsModified());
+        // OK: the other channel is shown, the edits given up without a save prompt.
+        asked.clear();
+        chan->setValue(was == 1 ? 2 : 1);
+        QCOMPARE(asked, QStringList{QStringLiteral("Channel select: Overwrite changes?")});
+        QCOMPARE(plot.ViewedChannel(), was == 1 ? 2 : 1);
+        QVERIFY(plot.View().Get_viewed_wave() != first);
+        QVERIFY(!plot.View().IsModified());
     }
 
     void dialogChecks()
