@@ -159,7 +159,8 @@ private slots:
         QVERIFY(!points.place(QStringLiteral("乙"), 200, 23));
         auto sites = [&] {
             QStringList out;
-            for (const store::SiteMapPoint& p : *points.all())
+            const auto all = points.all();   // held: a loop over *points.all() would read a destroyed list
+            for (const store::SiteMapPoint& p : *all)
                 out << QStringLiteral("%1 %2 %3").arg(p.site).arg(p.lon).arg(p.lat);
             return out;
         };
