@@ -1,5 +1,6 @@
 #include "phonology/DSW_han_CheckSYD.h"
 
+#include "base/comm/CodePointOrder.h"
 #include "base/comm/Unit_Comm.h"
 #include "phonology/PhoneticTables.h"
 #include "phonology/SyllableTable.h"
@@ -263,29 +264,6 @@ Result<void> CheckSYD::ensureRecordNumbers()
     return tx.commit();
 }
 
-namespace {
-
-// UTF-16 compared in code-point order (a surrogate pair sorts after U+FFFF).
-bool codePointLess(const QString& a, const QString& b)
-{
-    auto fix = [](char16_t c) -> char16_t {
-        if (c >= 0xE000)
-            return char16_t(c - 0x800);
-        if (c >= 0xD800)
-            return char16_t(c + 0x2000);
-        return c;
-    };
-    const qsizetype n = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t x = fix(a[i].unicode()), y = fix(b[i].unicode());
-        if (x != y)
-            return x < y;
-    }
-    return a.size() < b.size();
-}
-
-} // namespace
-
 Result<const CheckSYD::KeyedColumn*> CheckSYD::keyed(KeyedColumnId which) const
 {
     if (keyed_[which])
@@ -311,7 +289,7 @@ Result<const CheckSYD::KeyedColumn*> CheckSYD::keyed(KeyedColumnId which) const
         rows[key] += q->value(1).toInt();
     }
     QStringList keys = rows.keys();
-    std::sort(keys.begin(), keys.end(), codePointLess);
+    std::sort(keys.begin(), keys.end(), comm::codePointLess);
     for (const QString& key : keys)
         k.items.append({key, rows.value(key)});
     keyed_[which] = std::move(k);
@@ -350,7 +328,7 @@ namespace {
 QList<InventoryItem> sortedItems(const QHash<QString, int>& rows)
 {
     QStringList keys = rows.keys();
-    std::sort(keys.begin(), keys.end(), codePointLess);
+    std::sort(keys.begin(), keys.end(), comm::codePointLess);
     QList<InventoryItem> items;
     for (const QString& k : keys)
         items.append({k, rows.value(k)});
@@ -381,9 +359,9 @@ Result<void> CheckSYD::buildWorkingTables(const QList<PartsGroup>& groups)
         }
     }
     std::stable_sort(inis.begin(), inis.end(),
-                     [](const PartsGroup* a, const PartsGroup* b) { return codePointLess(a->ini.toString(), b->ini.toString()); });
+                     [](const PartsGroup* a, const PartsGroup* b) { return comm::codePointLess(a->ini.toString(), b->ini.toString()); });
     std::stable_sort(fns.begin(), fns.end(),
-                     [](const PartsGroup* a, const PartsGroup* b) { return codePointLess(a->fn.toString(), b->fn.toString()); });
+                     [](const PartsGroup* a, const PartsGroup* b) { return comm::codePointLess(a->fn.toString(), b->fn.toString()); });
 
     QList<QVariantList> iniRows, fnRows;
     for (const PartsGroup* g : inis)
@@ -518,9 +496,9 @@ Result<void> CheckSYD::build(const std::function<void(int)>& progress)
             rowKeys.insert(g.tailGlideB.toString());
         }
     chart.columns = QStringList(columnKeys.begin(), columnKeys.end());
-    std::sort(chart.columns.begin(), chart.columns.end(), codePointLess);
+    std::sort(chart.columns.begin(), chart.columns.end(), comm::codePointLess);
     QStringList rowKeyList(rowKeys.begin(), rowKeys.end());
-    std::sort(rowKeyList.begin(), rowKeyList.end(), codePointLess);
+    std::sort(rowKeyList.begin(), rowKeyList.end(), comm::codePointLess);
     auto makeRow = [](const QString& key) {
         const qsizetype plus = key.indexOf(QLatin1Char('+'));
         return FinalsChart::Row{key, plus < 0 ? key : key.left(plus), plus < 0 ? QString() : key.mid(plus + 1)};
@@ -703,7 +681,7 @@ Result<QStringList> CheckSYD::syllablesWhere(const QString& field, const QString
             out << key;
         }
     }
-    std::sort(out.begin(), out.end(), codePointLess);
+    std::sort(out.begin(), out.end(), comm::codePointLess);
     return out;
 }
 

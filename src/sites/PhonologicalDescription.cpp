@@ -1,5 +1,7 @@
 #include "sites/PhonologicalDescription.h"
 
+#include "base/comm/CodePointOrder.h"
+
 #include "phonology/DSW_han_CheckSYD.h"
 #include "phonology/PhoneticTables.h"
 #include "phonology/SyllableTable.h"
@@ -19,25 +21,6 @@ using docx::Align;
 using docx::Runs;
 
 namespace {
-
-// UTF-16 compared in code-point order (a surrogate pair sorts after U+FFFF).
-bool codePointLess(const QString& a, const QString& b)
-{
-    auto fix = [](char16_t c) -> char16_t {
-        if (c >= 0xE000)
-            return char16_t(c - 0x800);
-        if (c >= 0xD800)
-            return char16_t(c + 0x2000);
-        return c;
-    };
-    const qsizetype n = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t x = fix(a[i].unicode()), y = fix(b[i].unicode());
-        if (x != y)
-            return x < y;
-    }
-    return a.size() < b.size();
-}
 
 QString shown(const QString& element)
 {
@@ -140,7 +123,7 @@ Result<void> PhonologicalDescription::readRows()
             iniStored_ << i.value;
     std::stable_sort(iniStored_.begin(), iniStored_.end(), [&](const QString& a, const QString& b) {
         const int x = sortNo.value(a), y = sortNo.value(b);
-        return x != y ? x < y : codePointLess(a, b);
+        return x != y ? x < y : comm::codePointLess(a, b);
     });
     fnList_.clear();
     for (const phonology::InventoryItem& f : check.inventories().finals)
@@ -201,7 +184,7 @@ Result<void> PhonologicalDescription::SetUpPtList()
     for (const auto& [id, r] : entries)
         byTone[r->tone] << r;
     QStringList tones = byTone.keys();
-    std::sort(tones.begin(), tones.end(), codePointLess);
+    std::sort(tones.begin(), tones.end(), comm::codePointLess);
     ptKeys_ = tones;
     ptList_.clear();
     ptLines_.clear();
