@@ -1,5 +1,7 @@
 #include "signal/widgets/F0Plot.h"
 
+#include "signal/widgets/AnalysisFileCheck.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -272,21 +274,6 @@ TF0Dlg::TF0Dlg(TF0Plot* p, bool is_init)
     }
 }
 
-QString TF0Dlg::CheckPath(const QString& name, bool write)
-{
-    const QFileInfo fi(name);
-    const QString folder = fi.absolutePath();
-    if (!QDir(folder).exists())
-        return QStringLiteral("Path ") + folder + QStringLiteral(" does not exist");
-    if (write) {
-        if (fi.exists() && !fi.isWritable())
-            return QStringLiteral("File ") + name + QStringLiteral(" is read-only");
-        if (!QFileInfo(folder).isWritable())
-            return QStringLiteral("Path ") + folder + QStringLiteral(" is read-only");
-    }
-    return {};
-}
-
 bool TF0Dlg::ConfirmDiscard(const QString& caption)
 {
     return QMessageBox::question(this, caption, QStringLiteral("Overwrite changes?"), QMessageBox::Ok | QMessageBox::Cancel,
@@ -296,7 +283,7 @@ bool TF0Dlg::ConfirmDiscard(const QString& caption)
 void TF0Dlg::FileAction(bool write, const std::function<bool()>& act, const QString& caption)
 {
     const QString name = eFile->text();
-    if (const QString err = CheckPath(name, write); !err.isEmpty()) {
+    if (const QString err = analysisFileProblem(name, write); !err.isEmpty()) {
         QMessageBox::warning(this, caption, err);
         return;
     }
@@ -310,7 +297,7 @@ void TF0Dlg::FileAction(bool write, const std::function<bool()>& act, const QStr
 
 void TF0Dlg::Compute()
 {
-    if (const QString err = CheckPath(eFile->text(), false); !err.isEmpty()) {
+    if (const QString err = analysisFileProblem(eFile->text(), false); !err.isEmpty()) {
         QMessageBox::warning(this, QStringLiteral("Compute pitch trace"), err);
         return;
     }
@@ -323,7 +310,7 @@ void TF0Dlg::Compute()
 void TF0Dlg::Open()
 {
     const QString name = eFile->text();
-    if (const QString err = CheckPath(name, false); !err.isEmpty()) {
+    if (const QString err = analysisFileProblem(name, false); !err.isEmpty()) {
         QMessageBox::warning(this, QStringLiteral("Open pitch trace"), err);
         return;
     }

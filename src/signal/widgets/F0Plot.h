@@ -104,10 +104,6 @@ class TF0Dlg final : public TGenDlg {
 public:
     TF0Dlg(TF0Plot* plot, bool init);
 
-    // The checks every file action makes; empty when the action may go on.
-    // For Save/Mark/Zero (write = true) read-only files and folders are refused.
-    static QString CheckPath(const QString& name, bool write);
-
 private:
     void Mark() { FileAction(true, [this] { return F0I->MarkF0(); }, QStringLiteral("Mark pitch trace")); }
     void Zero() { FileAction(true, [this] { return F0I->ZeroF0(); }, QStringLiteral("Zero pitch trace")); }

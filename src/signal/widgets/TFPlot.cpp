@@ -1,5 +1,7 @@
 #include "signal/widgets/TFPlot.h"
 
+#include "signal/widgets/AnalysisFileCheck.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -376,26 +378,11 @@ void TTFDlg::EnableFormants()
     cbCursor->setEnabled(on && f >= 1 && f <= 3);   // editing needs a single formant
 }
 
-QString TTFDlg::CheckPath(const QString& name, bool write) const
-{
-    const QFileInfo fi(name);
-    const QString folder = fi.absolutePath();
-    if (!QDir(folder).exists())
-        return QStringLiteral("Path ") + folder + QStringLiteral(" does not exist");
-    if (write) {
-        if (fi.exists() && !fi.isWritable())
-            return QStringLiteral("File ") + name + QStringLiteral(" is read-only");
-        if (!QFileInfo(folder).isWritable())
-            return QStringLiteral("Path ") + folder + QStringLiteral(" is read-only");
-    }
-    return {};
-}
-
 // The checks of a file about to be written; the name becomes the formant file name.
 bool TTFDlg::WriteChecks(const QString& caption)
 {
     const QString name = eFile->text();
-    if (const QString err = CheckPath(name, true); !err.isEmpty()) {
+    if (const QString err = analysisFileProblem(name, true); !err.isEmpty()) {
         plot->Ask(err, caption, AskButtons::Ok);
         return false;
     }
@@ -420,7 +407,7 @@ void TTFDlg::Open()
 {
     const QString caption = QStringLiteral("Open formants");
     const QString name = eFile->text();
-    if (const QString err = CheckPath(name, false); !err.isEmpty()) {
+    if (const QString err = analysisFileProblem(name, false); !err.isEmpty()) {
         plot->Ask(err, caption, AskButtons::Ok);
         return;
     }

@@ -116,7 +116,6 @@ private:
     void ApplyBW();
     void ShowRange();
     void Restore();
-    QString CheckPath(const QString& name, bool write) const;
     bool WriteChecks(const QString& caption);
     void EnableFormants();
 
