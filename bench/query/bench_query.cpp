@@ -1,6 +1,6 @@
 // Speed of the search across sites and of the map window's drawing.
 //
-//   bench_query [--sites N] [--entries E] [--runs R] [--db FILE]
+//   bench_query [--sites N] [--entries E] [--runs R] [--db FILE] [--only TEXT]
 //
 // A database of N sites (default 100) × E entries (default 5,000; 1–4
 // syllables each, about 1.25 million syllables in all) is generated and
@@ -10,8 +10,8 @@
 // comparison the same searches run as one UNION statement with bound values
 // (as a union of the per-site selects would), and the fuzzy one with LIKE.
 // --mmap MB sets the connection's memory-mapped size and --cache MB its page
-// cache (the program's connection maps nothing and keeps SQLite's default
-// cache of 2 MB).
+// cache (the program's connection maps nothing and keeps a page cache of
+// 64 MB; --cache 2 gives SQLite's default).
 
 #include "bench/BenchArgs.h"
 #include "phonology/C_CheckCutSYD.h"
@@ -186,6 +186,9 @@ int main(int argc, char** argv)
     const int sites = argValue(args, QStringLiteral("--sites"), 100);
     const int entries = argValue(args, QStringLiteral("--entries"), 5000);
     const int runs = argValue(args, QStringLiteral("--runs"), 5);
+    // --only TEXT: just the searches whose name holds TEXT (for profiling one of them).
+    const qsizetype onlyAt = args.indexOf(QStringLiteral("--only"));
+    const QString only = onlyAt >= 0 && onlyAt + 1 < args.size() ? args[onlyAt + 1] : QString();
     QTemporaryDir tmp;
     const qsizetype dbAt = args.indexOf(QStringLiteral("--db"));
     const QString file = dbAt >= 0 && dbAt + 1 < args.size() ? args[dbAt + 1] : tmp.filePath(QStringLiteral("bench.db"));
@@ -240,6 +243,8 @@ int main(int argc, char** argv)
          QStringLiteral("instr(PH, ?) > 0"), {QStringLiteral("iau")}, 150},
     };
     for (const Case& c : cases) {
+        if (!only.isEmpty() && !QString::fromUtf8(c.name).contains(only))
+            continue;
         int rows = 0;
         const double ms = medianMs(runs, [&] {
             auto r = query::search(dm, c.request);
@@ -251,6 +256,8 @@ int main(int argc, char** argv)
         std::printf("%-32s %8.1f ms (CPU %6.1f), best %6.1f (CPU %6.1f)  %6d rows  (goal %.0f ms)   one UNION: %8.1f ms (CPU %6.1f), %d rows\n",
                     c.name, ms, cpuMs, bestMs, bestCpuMs, rows, c.goalMs, unionMs, g_cpuMs, unionRows);
     }
+    if (!only.isEmpty())
+        return 0;
     {
         int rows = 0;
         const double likeMs = medianMs(runs, [&] {

@@ -141,6 +141,11 @@ Result<void> TDataModuleAllUse::openConnection(const QString& databaseFile, cons
         if (sqlite3* h = *static_cast<sqlite3* const*>(handle.constData())) {
             sqlite3_db_config(h, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
             sqlite3_db_config(h, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+            // A search across a hundred sites reads some thousands of scattered
+            // pages; with SQLite's default 2 MB cache every search fetches them
+            // from the file system again (half its time). The cache only grows
+            // as pages are read, so a small survey costs nothing more.
+            sqlite3_exec(h, "PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);
         }
     }
     return {};
