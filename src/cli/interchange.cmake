@@ -14,5 +14,6 @@ target_link_libraries(lirra_cli_interchange PUBLIC lirra_cli_output lirra_phonol
 lirra_add_test(NAME cli_interchange_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/tst_interchange_commands.cpp
   LIBS lirra_phonology lirra_store lirra_signal_analysis)
+target_include_directories(cli_interchange_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../signal/core/tests)
 target_compile_definitions(cli_interchange_tests PRIVATE LIRRA_CLI_PATH="$<TARGET_FILE:lirra-cli>")
 add_dependencies(cli_interchange_tests lirra-cli)

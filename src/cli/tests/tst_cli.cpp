@@ -1,5 +1,7 @@
 // lirra-cli as a user runs it: exit codes, JSON output, errors on stderr.
 
+#include "WavBytes.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -206,23 +208,7 @@ else:
         // 1 s of a 200 Hz sine at a quarter of the calibration range (5 of 20 V), 16 kHz.
         QTemporaryDir dir;
         const QString wav = dir.filePath(QStringLiteral("sine.wav"));
-        QByteArray pcm;
-        for (int i = 0; i < 16000; ++i) {
-            const qint16 v = qint16(std::lrint(16383 * std::sin(2 * M_PI * 200 * i / 16000.0)));
-            pcm.append(reinterpret_cast<const char*>(&v), 2);
-        }
-        QByteArray h("RIFF");
-        auto u32 = [&h](quint32 v) { h.append(reinterpret_cast<const char*>(&v), 4); };
-        auto u16 = [&h](quint16 v) { h.append(reinterpret_cast<const char*>(&v), 2); };
-        u32(quint32(36 + pcm.size()));
-        h += "WAVEfmt ";
-        u32(16); u16(1); u16(1); u32(16000); u32(32000); u16(2); u16(16);
-        h += "data";
-        u32(quint32(pcm.size()));
-        QFile f(wav);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(h + pcm);
-        f.close();
+        QVERIFY(wavbytes::write(QFile::encodeName(wav).toStdString(), wavbytes::tone16(16000, 1.0, 200, 16383)));
         Run r = cli({QStringLiteral("readout"), wav, QStringLiteral("--kind"), QStringLiteral("RMS_dB")});
         QCOMPARE(r.code, 0);
         QCOMPARE(r.out, QStringLiteral("Ch 1:\tRMS\t3.535\tVolts\t-3.0\tdB"));

@@ -1,6 +1,8 @@
 // lirra-cli's formant commands as a user runs them: the fbw text, the frame
 // at a time, the readout, and the exit codes of bad options and files.
 
+#include "WavBytes.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -44,22 +46,10 @@ void writeVowel(const QString& path)
     }
     double peak = 1e-9;
     for (double v : x) peak = std::max(peak, std::abs(v));
-    QByteArray pcm;
-    for (double v : x) {
-        const qint16 s = qint16(std::lrint(16000 * v / peak));
-        pcm.append(reinterpret_cast<const char*>(&s), 2);
-    }
-    QByteArray h("RIFF");
-    auto u32 = [&h](quint32 v) { h.append(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&h](quint16 v) { h.append(reinterpret_cast<const char*>(&v), 2); };
-    u32(quint32(36 + pcm.size()));
-    h += "WAVEfmt ";
-    u32(16); u16(1); u16(1); u32(fs); u32(fs * 2); u16(2); u16(16);
-    h += "data";
-    u32(quint32(pcm.size()));
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(h + pcm);
+    std::vector<int16_t> codes;
+    for (double v : x)
+        codes.push_back(int16_t(std::lrint(16000 * v / peak)));
+    QVERIFY(wavbytes::write(QFile::encodeName(path).toStdString(), wavbytes::wav16(codes, 1, fs)));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "store/ShippedDatabase.h"
 #include "store/SiteRegister.h"
 #include "store/Unit_DataModelAllUse.h"
+#include "WavBytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,23 +38,8 @@ Run cli(const QString& home, const QStringList& args)
 
 void writeWav(const QString& file, const std::vector<float>& x)
 {
-    QDir().mkpath(QFileInfo(file).path());
-    QByteArray data;
-    for (float v : x) {
-        const qint16 s = qint16(std::clamp(std::lround(v * 32767.0), -32768L, 32767L));
-        data.append(char(s & 0xff)).append(char((s >> 8) & 0xff));
-    }
-    auto le = [](quint32 v, int n) {
-        QByteArray b;
-        for (int i = 0; i < n; ++i)
-            b.append(char((v >> (8 * i)) & 0xff));
-        return b;
-    };
-    QFile f(file);
-    if (!f.open(QIODevice::WriteOnly))
+    if (!wavbytes::write(QFile::encodeName(file).toStdString(), wavbytes::wav16(wavbytes::codes16(x))))
         qFatal("cannot write");
-    f.write("RIFF" + le(36 + data.size(), 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(1, 2) + le(44100, 4)
-            + le(88200, 4) + le(2, 2) + le(16, 2) + "data" + le(data.size(), 4) + data);
 }
 
 } // namespace

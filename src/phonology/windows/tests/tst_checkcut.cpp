@@ -13,6 +13,7 @@
 #include "signal/widgets/WavePlot.h"
 #include "sites/tests/SitesFixture.h"
 #include "store/SqlText.h"
+#include "WavBytes.h"
 
 #include <QApplication>
 #include <QDir>
@@ -34,18 +35,7 @@ namespace {
 // A 16 kHz mono 16-bit WAV of a 0.3 s tone.
 void writeTone(const QString& path)
 {
-    const int rate = 16000, frames = rate * 3 / 10;
-    QByteArray pcm(frames * 2, '\0');
-    for (int i = 0; i < frames; ++i)
-        qToLittleEndian<qint16>(qint16(8000 * std::sin(2 * M_PI * 220 * i / rate)), pcm.data() + 2 * i);
-    QByteArray h;
-    auto u32 = [&h](quint32 v) { char b[4]; qToLittleEndian(v, b); h.append(b, 4); };
-    auto u16 = [&h](quint16 v) { char b[2]; qToLittleEndian(v, b); h.append(b, 2); };
-    h += "RIFF"; u32(36 + pcm.size()); h += "WAVEfmt "; u32(16); u16(1); u16(1); u32(rate); u32(rate * 2); u16(2); u16(16);
-    h += "data"; u32(pcm.size());
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(h + pcm) != h.size() + pcm.size())
+    if (!wavbytes::write(QFile::encodeName(path).toStdString(), wavbytes::tone16(16000, 0.3, 220, 8000)))
         qFatal("cannot write %s", qPrintable(path));
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 // Builds RIFF WAVE files byte by byte, so that tests can make exactly the
-// malformed files they need.
+// malformed files they need, and plain 16-bit files of generated sound.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -66,10 +69,41 @@ inline Bytes wav16(const std::vector<int16_t>& interleaved, int channels = 1, ui
     return riff({chunk("fmt ", fmtBody(1, channels, rate, 2 * channels, 16)), chunk("data", pcm16(interleaved))});
 }
 
+// Samples of −1…1 as 16-bit codes, rounded and clamped.
+inline std::vector<int16_t> codes16(const std::vector<float>& x)
+{
+    std::vector<int16_t> c;
+    c.reserve(x.size());
+    for (float v : x)
+        c.push_back(static_cast<int16_t>(std::clamp(std::lround(v * 32767.0), -32768L, 32767L)));
+    return c;
+}
+
+// A plain 16-bit mono file of a sine: `seconds` long, `amplitude` in codes.
+inline Bytes tone16(uint32_t rate, double seconds, double hz, double amplitude)
+{
+    const auto n = static_cast<size_t>(std::lround(rate * seconds));
+    std::vector<int16_t> c(n);
+    for (size_t i = 0; i < n; ++i)
+        c[i] = static_cast<int16_t>(std::lrint(amplitude * std::sin(2 * M_PI * hz * double(i) / rate)));
+    return wav16(c, 1, rate);
+}
+
 inline void save(const std::string& path, const Bytes& b)
 {
     std::ofstream f(path, std::ios::binary);
     f.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+// As save, creating the file's folder first; false when any of it failed.
+inline bool write(const std::string& path, const Bytes& b)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    std::ofstream f(path, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+    f.close();
+    return !ec && f.good();
 }
 
 inline Bytes load(const std::string& path)
