@@ -9,6 +9,7 @@
 //
 //   bench_documents [ENTRIES] [SITES] [RUNS]
 
+#include "bench/BenchSite.h"
 #include "base/core/Startup.h"
 #include "cli/ShippedData.h"
 #include "phonology/C_CheckCutSYD.h"
@@ -33,45 +34,6 @@
 using namespace lirra;
 
 namespace {
-
-// Process CPU time in ms since the last call: on a shared machine the wall
-// time is mostly waiting for a core.
-double cpuMs()
-{
-    static std::clock_t last = std::clock();
-    const std::clock_t now = std::clock();
-    const double v = double(now - last) * 1000.0 / CLOCKS_PER_SEC;
-    last = now;
-    return v;
-}
-
-double ms(QElapsedTimer& t)
-{
-    const double v = double(t.nsecsElapsed()) / 1e6;
-    t.restart();
-    return v;
-}
-
-long rssKb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
-sites::SpeakerData speaker(const QString& name)
-{
-    sites::SpeakerData d;
-    d.siteName = name;
-    d.speaker = d.job = d.education = d.languages = QStringLiteral("x");
-    d.tel = QStringLiteral("1");
-    d.province = d.city = d.county = QStringLiteral("x");
-    return d;
-}
 
 // Entries of 1 to 4 syllables over a plausible inventory.
 bool fill(app::AppCore& core, const QString& site, int entries)
@@ -150,7 +112,7 @@ int main(int argc, char** argv)
     auto& db = core->data();
     QStringList names;
     for (int s = 0; s < siteCount; ++s) {
-        auto made = sites::createSite(*core, speaker(QStringLiteral("site%1").arg(s, 3, 10, QLatin1Char('0'))));
+        auto made = sites::createSite(*core, bench::speaker(QStringLiteral("site%1").arg(s, 3, 10, QLatin1Char('0'))));
         if (!made)
             return 1;
         names << *made;
@@ -186,21 +148,21 @@ int main(int argc, char** argv)
     QStringList finals, initials;
     for (int r = 0; r < runs; ++r) {
         t.restart();
-        cpuMs();
+        bench::lapCpuMs();
         QElapsedTimer whole;
         whole.start();
         sites::PhonologicalDescription d(db, names.first());
         if (!d.build())
             return 1;
-        const double lists = ms(t);
-        const double listsCpu = cpuMs();
+        const double lists = bench::lapMs(t);
+        const double listsCpu = bench::lapCpuMs();
         const docx::DocxWriter doc = d.document();
-        const double document = ms(t);
-        const double documentCpu = cpuMs();
+        const double document = bench::lapMs(t);
+        const double documentCpu = bench::lapCpuMs();
         if (!doc.save(out))
             return 1;
-        const double save = ms(t);
-        const double saveCpu = cpuMs();
+        const double save = bench::lapMs(t);
+        const double saveCpu = bench::lapCpuMs();
         const double total = double(whole.nsecsElapsed()) / 1e6;
         const double cpu = listsCpu + documentCpu + saveCpu;
         if (total < best.total)
@@ -219,10 +181,10 @@ int main(int argc, char** argv)
     long items = 0;
     for (int r = 0; r < runs; ++r) {
         t.restart();
-        cpuMs();
+        bench::lapCpuMs();
         items = homophonesByStatements(db, names.first(), finals, initials);
-        const double w = ms(t);
-        const double c = cpuMs();
+        const double w = bench::lapMs(t);
+        const double c = bench::lapCpuMs();
         if (w < oneBy) {
             oneBy = w;
             oneByCpu = c;
@@ -234,11 +196,11 @@ int main(int argc, char** argv)
         if (!d.SetUpIniList() || !d.SetUpFnList() || !d.SetUpPtList())
             return 1;
         t.restart();
-        cpuMs();
+        bench::lapCpuMs();
         if (!d.SetUpTongYZB())
             return 1;
-        const double w = ms(t);
-        const double c = cpuMs();
+        const double w = bench::lapMs(t);
+        const double c = bench::lapCpuMs();
         if (w < pass) {
             pass = w;
             passCpu = c;
@@ -259,7 +221,7 @@ int main(int argc, char** argv)
             return 1;
         if ((s + 1) % step == 0)
             std::printf("  after %3d sites: %.1f ms wall/site, %.1f ms CPU/site, RSS %ld kB\n", s + 1,
-                        double(part.nsecsElapsed()) / 1e6 / (s + 1), cpuSince() / (s + 1), rssKb());
+                        double(part.nsecsElapsed()) / 1e6 / (s + 1), cpuSince() / (s + 1), bench::rssKb());
     }
     std::printf("%d sites in one run: %.1f s wall, %.1f s CPU\n", int(names.size()),
                 double(part.nsecsElapsed()) / 1e9, cpuSince() / 1000);

@@ -9,6 +9,7 @@
 //
 //   bench_survey_table [--entries N] [--runs R] [--sites S]
 
+#include "bench/BenchSite.h"
 #include "base/core/Startup.h"
 #include "cli/ShippedData.h"
 #include "phonology/C_CheckCutSYD.h"
@@ -37,28 +38,6 @@ namespace {
 double cpuMs()
 {
     return double(std::clock()) * 1000.0 / CLOCKS_PER_SEC;
-}
-
-// Resident memory now, in kB (/proc/self/status VmRSS).
-long rssKb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
-sites::SpeakerData speaker(const QString& name)
-{
-    sites::SpeakerData d;
-    d.siteName = name;
-    d.speaker = d.job = d.education = d.languages = QStringLiteral("x");
-    d.tel = QStringLiteral("1");
-    d.province = d.city = d.county = QStringLiteral("x");
-    return d;
 }
 
 QString syllable(int k)
@@ -99,7 +78,7 @@ bool fill(app::AppCore& core, const QString& site, int entries)
 bool copySite(app::AppCore& core, const QString& from, const QString& to)
 {
     auto& data = core.data();
-    if (!sites::createSite(core, speaker(to)))
+    if (!sites::createSite(core, bench::speaker(to)))
         return false;
     store::Transaction tx(data.database());
     const QString syTo = phonology::syllableTableName(to);
@@ -148,7 +127,7 @@ int main(int argc, char** argv)
     if (app::runStartup(*core).exitProgram)
         return failed(__LINE__);
     const QString site = QStringLiteral("site000");
-    if (auto made = sites::createSite(*core, speaker(site)); !made) {
+    if (auto made = sites::createSite(*core, bench::speaker(site)); !made) {
         std::fprintf(stderr, "%s\n", made.error().c_str());
         return failed(__LINE__);
     }
@@ -196,7 +175,7 @@ int main(int argc, char** argv)
             return failed(__LINE__);
         walls.push_back(wall);
         cpus.push_back(cpu);
-        rss.push_back(rssKb());
+        rss.push_back(bench::rssKb());
     }
     if (walls.size() >= 20) {
         auto mean = [](const std::vector<double>& v, size_t from, size_t n) {

@@ -7,6 +7,7 @@
 //
 //   bench_datamgmt [ENTRIES] [SITES] [RUNS]
 
+#include "bench/BenchSite.h"
 #include "base/core/Startup.h"
 #include "cli/ShippedData.h"
 #include "sites/OldDatabase.h"
@@ -31,45 +32,6 @@
 using namespace lirra;
 
 namespace {
-
-// Process CPU time in ms since the last call: on a shared machine the wall
-// time is mostly waiting for a core.
-double cpuMs()
-{
-    static std::clock_t last = std::clock();
-    const std::clock_t now = std::clock();
-    const double v = double(now - last) * 1000.0 / CLOCKS_PER_SEC;
-    last = now;
-    return v;
-}
-
-double ms(QElapsedTimer& t)
-{
-    const double v = double(t.nsecsElapsed()) / 1e6;
-    t.restart();
-    return v;
-}
-
-sites::SpeakerData speaker(const QString& name)
-{
-    sites::SpeakerData d;
-    d.siteName = name;
-    d.speaker = d.job = d.education = d.languages = QStringLiteral("x");
-    d.tel = QStringLiteral("1");
-    d.province = d.city = d.county = QStringLiteral("x");
-    return d;
-}
-
-std::unique_ptr<app::AppCore> freshHome(const QString& home)
-{
-    QDir().mkpath(home);
-    if (!store::createShippedDatabase(home + store::kDatabaseFileName, cli::shippedReferenceData()))
-        return nullptr;
-    auto core = std::make_unique<app::AppCore>(home);
-    if (app::runStartup(*core).exitProgram)
-        return nullptr;
-    return core;
-}
 
 // Fills a site with `entries` entries of 1 to 4 syllables.
 bool fill(app::AppCore& core, const QString& site, int entries)
@@ -107,12 +69,12 @@ int main(int argc, char** argv)
     const int runs = argc > 3 ? std::atoi(argv[3]) : 5;
     QTemporaryDir dir;
     const QString home = dir.path() + QStringLiteral("/source/");
-    auto core = freshHome(home);
+    auto core = bench::freshHome(home);
     if (!core)
         return 1;
     QStringList names;
     for (int s = 0; s < siteCount; ++s) {
-        auto made = sites::createSite(*core, speaker(QStringLiteral("site%1").arg(s, 3, 10, QLatin1Char('0'))));
+        auto made = sites::createSite(*core, bench::speaker(QStringLiteral("site%1").arg(s, 3, 10, QLatin1Char('0'))));
         if (!made)
             return 1;
         names << *made;
@@ -135,20 +97,20 @@ int main(int argc, char** argv)
     double best = 1e300, bestCpu = 1e300;
     for (int r = 0; r < runs; ++r) {
         t.restart();
-        cpuMs();
+        bench::lapCpuMs();
         if (!sites::exportWordLists(core->data(), {names.first()}, out))
             return 1;
-        best = std::min(best, ms(t));
-        bestCpu = std::min(bestCpu, cpuMs());
+        best = std::min(best, bench::lapMs(t));
+        bestCpu = std::min(bestCpu, bench::lapCpuMs());
     }
     std::printf("export of one site (%d entries):        best %8.1f ms of %d (CPU %.1f ms)\n", entries, best, runs,
                 bestCpu);
     t.restart();
-    cpuMs();
+    bench::lapCpuMs();
     if (!sites::exportWordLists(core->data(), names, out))
         return 1;
-    const double all = ms(t);
-    std::printf("export of %d sites of %d entries:      %8.1f ms (CPU %.1f ms)\n", siteCount, entries, all, cpuMs());
+    const double all = bench::lapMs(t);
+    std::printf("export of %d sites of %d entries:      %8.1f ms (CPU %.1f ms)\n", siteCount, entries, all, bench::lapCpuMs());
 
     // The older road's workbook, written while the source is the open database:
     // the data module's connection is one per process, and each fresh program
@@ -157,32 +119,32 @@ int main(int argc, char** argv)
     t.restart();
     if (!sites::exportWordList(core->data(), names.first(), book))
         return 1;
-    const double roadExport = ms(t);
+    const double roadExport = bench::lapMs(t);
     core.reset();
 
     // Conversion into fresh program folders, the old database being the source's file.
     const QString oldFile = home + store::kDatabaseFileName;
     double bestConvert = 1e300, bestRoad = 1e300, bestConvertCpu = 1e300;
     for (int r = 0; r < std::max(1, runs / 2); ++r) {
-        auto target = freshHome(dir.path() + QStringLiteral("/convert%1/").arg(r));
+        auto target = bench::freshHome(dir.path() + QStringLiteral("/convert%1/").arg(r));
         if (!target) {
             std::fprintf(stderr, "fresh home\n");
             return 1;
         }
         t.restart();
-        cpuMs();
+        bench::lapCpuMs();
         auto old = sites::openOldDatabase(oldFile);
         auto converted = old ? sites::convertSites(*target, **old, {names.first()}) : Result<QList<sites::ConvertedSite>>(fail(old.error()));
-        bestConvert = std::min(bestConvert, ms(t));
-        bestConvertCpu = std::min(bestConvertCpu, cpuMs());
+        bestConvert = std::min(bestConvert, bench::lapMs(t));
+        bestConvertCpu = std::min(bestConvertCpu, bench::lapCpuMs());
         if (!converted) {
             std::fprintf(stderr, "%s\n", converted.error().c_str());
             return 1;
         }
 
         // The older road: workbook out, workbook in, word-list import.
-        auto road = freshHome(dir.path() + QStringLiteral("/road%1/").arg(r));
-        if (!road || !sites::createSite(*road, speaker(names.first()))) {
+        auto road = bench::freshHome(dir.path() + QStringLiteral("/road%1/").arg(r));
+        if (!road || !sites::createSite(*road, bench::speaker(names.first()))) {
             std::fprintf(stderr, "road site\n");
             return 1;
         }
@@ -193,7 +155,7 @@ int main(int argc, char** argv)
         options.autoNumber = false;
         auto imported = sheet ? sites::importWordList(*road, sites::SourceTable{sheet->header, sheet->rows}, options)
                               : Result<sites::ImportReport>(fail(sheet.error()));
-        bestRoad = std::min(bestRoad, roadExport + ms(t));
+        bestRoad = std::min(bestRoad, roadExport + bench::lapMs(t));
         if (!imported) {
             std::fprintf(stderr, "road: %s\n", imported.error().c_str());
             return 1;

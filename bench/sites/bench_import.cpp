@@ -5,6 +5,7 @@
 //
 //   bench_import [ROWS]
 
+#include "bench/BenchSite.h"
 #include "base/core/Startup.h"
 #include "cli/ShippedData.h"
 #include "sites/BuiltinLists.h"
@@ -24,23 +25,6 @@ using namespace lirra;
 
 namespace {
 
-double ms(QElapsedTimer& t)
-{
-    const double v = t.nsecsElapsed() / 1e6;
-    t.restart();
-    return v;
-}
-
-sites::SpeakerData speaker(const QString& name)
-{
-    sites::SpeakerData d;
-    d.siteName = name;
-    d.speaker = d.job = d.education = d.languages = QStringLiteral("x");
-    d.tel = QStringLiteral("1");
-    d.province = d.city = d.county = QStringLiteral("x");
-    return d;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -59,15 +43,15 @@ int main(int argc, char** argv)
     QElapsedTimer t;
     t.start();
     auto made = sites::ensureBuiltinTables(core.data(), sites::builtinListData());
-    std::printf("built-in tables created:            %8.1f ms\n", ms(t));
-    if (!made || !sites::createSite(core, speaker(QStringLiteral("chars"))))
+    std::printf("built-in tables created:            %8.1f ms\n", bench::lapMs(t));
+    if (!made || !sites::createSite(core, bench::speaker(QStringLiteral("chars"))))
         return 1;
     t.restart();
     auto chars = sites::readBuiltinTable(core.data(), sites::kCharacterTable);
     sites::ImportOptions options;
     options.middleChinese = sites::middleChineseLookup();
     auto r = sites::importWordList(core, *chars, options);
-    std::printf("character list imported (%d rows): %8.1f ms\n", r ? r->imported : -1, ms(t));
+    std::printf("character list imported (%d rows): %8.1f ms\n", r ? r->imported : -1, bench::lapMs(t));
 
     const QString script = QStringLiteral(R"(
 import sys, openpyxl, xlwt
@@ -88,16 +72,16 @@ wb.save(sys.argv[1] + ".xls")
     if (!py.waitForFinished(600000) || py.exitCode() != 0)
         return 1;
     for (const char* ext : {".xlsx", ".xls"}) {
-        if (!sites::createSite(core, speaker(QStringLiteral("big") + QLatin1String(ext + 1))))
+        if (!sites::createSite(core, bench::speaker(QStringLiteral("big") + QLatin1String(ext + 1))))
             return 1;
         t.restart();
         auto book = workbook::Workbook::open(home + QStringLiteral("big") + QLatin1String(ext));
         auto sheet = book ? book->sheet(QStringLiteral("list")) : Result<workbook::Sheet>(fail("no book"));
-        const double read = ms(t);
+        const double read = bench::lapMs(t);
         options.autoNumber = false;
         auto imported = sheet ? sites::importWordList(core, sites::SourceTable{sheet->header, sheet->rows}, options)
                               : Result<sites::ImportReport>(fail(sheet.error()));
-        const double write = ms(t);
+        const double write = bench::lapMs(t);
         std::printf("%-5s workbook, %d rows: read %6.1f ms + import %6.1f ms = %6.1f ms%s\n", ext, rows, read, write,
                     read + write, imported ? "" : " (failed)");
     }
