@@ -194,19 +194,28 @@ SurveyPlacement placeSurveyEntry(const refdata::MidValues& v)
     if (initial.size() == 1)
         initial = surveyTraditional(initial.at(0));
 
-    const SurveySlot* found = nullptr;
-    for (const SurveySlot& s : slotList())
-        if (s.key == key) {
-            found = &s;
-            break;
-        }
-    if (!found && (key.startsWith(QStringLiteral("三")) || key.startsWith(QStringLiteral("四")))) {
-        const QString tail = key.right(3);
+    // The exact key first; a 三 or 四 that has none takes the first slot of
+    // its rhyme, openness and tone in any division.
+    auto slotFor = [](const QString& k) -> const SurveySlot* {
         for (const SurveySlot& s : slotList())
-            if (QStringView(s.key).mid(1) == tail) {
-                found = &s;
-                break;
-            }
+            if (s.key == k)
+                return &s;
+        if (k.startsWith(QStringLiteral("三")) || k.startsWith(QStringLiteral("四"))) {
+            const QString tail = k.right(3);
+            for (const SurveySlot& s : slotList())
+                if (QStringView(s.key).mid(1) == tail)
+                    return &s;
+        }
+        return nullptr;
+    };
+    const SurveySlot* found = slotFor(key);
+    // The reference data keeps the 合口 syllables of 真/質 in those rhymes, as
+    // the rhyme books do (筠, 窘, 率); the survey table sets all 合口 of the
+    // group under 諄/術.
+    if (!found && key.size() == 4 && key.at(1) == QChar(u'合') && (key.at(2) == QChar(u'真') || key.at(2) == QChar(u'質'))) {
+        QString merged = key;
+        merged[2] = key.at(2) == QChar(u'真') ? QChar(u'諄') : QChar(u'術');
+        found = slotFor(merged);
     }
     const int row = surveyInitialRow(initial);
 

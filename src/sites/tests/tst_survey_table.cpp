@@ -88,6 +88,9 @@ private slots:
         QTest::newRow("地: 三開脂去 falls back to c") << "地" << QStringList() << 18 << 10 << 4 << "";
         QTest::newRow("皮: 三b is c") << "皮" << QStringList() << 17 << 6 << 2 << "";
         QTest::newRow("一: 三a is c") << "一" << QStringList() << 57 << 37 << 5 << "";
+        // 合口 of 真/質 sits under 諄/術 (table 59); 筠 is 三 (c), 率 is 生 (the row of 審).
+        QTest::newRow("筠: 真合 is 諄") << "筠" << QStringList{"云", "合", "真", "臻", "平", "三"} << 60 << 38 << 2 << "";
+        QTest::newRow("率: 質合 is 術") << "率" << QStringList{"生", "合", "質", "臻", "入", "三"} << 60 << 24 << 5 << "";
         QTest::newRow("simplified division, initial and rhyme")
             << "鱼" << QStringList{"见", "合", "鱼", "遇", "平", "3"} << 8 << 31 << 2 << "";
         QTest::newRow("俟 has no row") << "俟" << QStringList{"俟", "開", "之", "止", "上", "三"} << 0 << 0 << 0
