@@ -110,6 +110,71 @@ LIRRA_HOT void residual(const float* __restrict x, int n, const float* __restric
     }
 }
 
+// Solves (A + delta I) a[1..p] = -phi(1..p, 0) by Cholesky, A being rows and
+// columns 1..p of the covariance matrix phi (row stride p + 1, upper triangle
+// read); false when the matrix is not positive definite. Every entry of the
+// factor is (the matrix entry - the dot product of its row with the column's
+// row so far) over the column's diagonal, each dot product kept in four
+// partial sums (j mod 4, the last j < k mod 4 in the first) added as
+// (s0 + s1) + (s2 + s3), and each substitution is one chain of subtractions
+// in ascending j: those bits are the predictor's. The factor is built a column
+// at a time, the dot products of all rows below the diagonal at once, so they
+// are not one long chain of dependent additions. L[i][j] is at l[j * ld + i]
+// (ld >= p, a multiple of 4; rows past p are scratch); dots needs ld + p
+// values.
+LIRRA_HOT bool solveCovariance(const double* __restrict phi, int p, double delta, double* __restrict l, int ld,
+                               double* __restrict dots, double* __restrict inv, double* __restrict a)
+{
+    typedef double v4 __attribute__((vector_size(32)));
+    const int w = p + 1;
+    double* s = dots + ld;   // right-hand side of the forward substitution
+    for (int k = 0; k < p; ++k) {
+        const int full = k / 4 * 4;   // products before `full` go to s[j % 4]
+        // Dot products of rows k..p-1 with row k, four rows at a time.
+        for (int i0 = k; i0 < p; i0 += 4) {
+            v4 s0 = {}, s1 = {}, s2 = {}, s3 = {};
+            int j = 0;
+            for (; j < full; j += 4) {
+                v4 c0, c1, c2, c3;
+                std::memcpy(&c0, l + j * ld + i0, sizeof c0);
+                std::memcpy(&c1, l + (j + 1) * ld + i0, sizeof c1);
+                std::memcpy(&c2, l + (j + 2) * ld + i0, sizeof c2);
+                std::memcpy(&c3, l + (j + 3) * ld + i0, sizeof c3);
+                s0 += c0 * l[j * ld + k];
+                s1 += c1 * l[(j + 1) * ld + k];
+                s2 += c2 * l[(j + 2) * ld + k];
+                s3 += c3 * l[(j + 3) * ld + k];
+            }
+            for (; j < k; ++j) {
+                v4 c;
+                std::memcpy(&c, l + j * ld + i0, sizeof c);
+                s0 += c * l[j * ld + k];
+            }
+            const v4 d = (s0 + s1) + (s2 + s3);
+            std::memcpy(dots + i0, &d, sizeof d);
+        }
+        const double dk = phi[(k + 1) * w + k + 1] + delta - dots[k];
+        if (!(dk > 0.0)) return false;
+        l[k * ld + k] = std::sqrt(dk);
+        inv[k] = 1.0 / l[k * ld + k];
+        for (int i = k + 1; i < p; ++i) l[k * ld + i] = (phi[(k + 1) * w + i + 1] + 0.0 - dots[i]) * inv[k];
+    }
+    // L y = -phi(1..p, 0): y[j] is subtracted from every later row as soon as it is known.
+    for (int i = 0; i < p; ++i) s[i] = -phi[i + 1];
+    for (int j = 0; j < p; ++j) {
+        const double y = s[j] * inv[j];
+        a[j + 1] = y;
+        for (int i = j + 1; i < p; ++i) s[i] -= l[j * ld + i] * y;
+    }
+    // L^T a = y.
+    for (int i = p - 1; i >= 0; --i) {
+        double t = a[i + 1];
+        for (int j = i + 1; j < p; ++j) t -= l[i * ld + j] * a[j + 1];
+        a[i + 1] = t * inv[i];
+    }
+    return true;
+}
+
 } // namespace
 
 void TF0ACF::InitF0(double src_ms, double range)
@@ -170,7 +235,8 @@ void TF0ACF::InitF0(double src_ms, double range)
     q.assign(size_t(n2 + 1), 0.0);
     const int p = std::max(ncoef - 1, 0);
     phi.assign(size_t((p + 1) * (p + 1)), 0.0);
-    chol.assign(size_t(p * p), 0.0);
+    const int ld = (p + 3) / 4 * 4;   // column stride of the factor (see solveCovariance)
+    chol.assign(size_t(ld * p + ld + p + 4), 0.0);   // the factor, then its scratch
     acoef.assign(size_t(2 * p + 2), 0.0);   // coefficients, then the reciprocal diagonal
     initMains();
 }
@@ -450,80 +516,10 @@ LIRRA_HOT F0Frame TF0ACF::analyseFrame(const SampleSource& src)
                 phi[(i + 1) * w + k + 1] = phi[i * w + k] + double(ys[-1 - i]) * ys[-1 - k]
                                            - double(ys[n2 - 1 - i]) * ys[n2 - 1 - k];
         const double delta = phi[0] / 1000.0 + n2 * 0.01 / 1000.0;
-        // Cholesky of the loaded p x p matrix (rows 1..p), lower triangle.
-        // Each dot product keeps four partial sums (not one long chain of
-        // additions); rows go in pairs, whose dot products are independent
-        // chains until the first row's diagonal.
-        bool ok = true;
-        double* inv = acoef.data() + (p + 1);   // reciprocal diagonal
-        const auto dot = [](const double* a, const double* b, int k) {
-            double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
-            int j = 0;
-            for (; j + 3 < k; j += 4) {
-                s0 += a[j] * b[j];
-                s1 += a[j + 1] * b[j + 1];
-                s2 += a[j + 2] * b[j + 2];
-                s3 += a[j + 3] * b[j + 3];
-            }
-            for (; j < k; ++j) s0 += a[j] * b[j];
-            return (s0 + s1) + (s2 + s3);
-        };
-        const auto diagonal = [&](int i) {
-            const double s = phi[(i + 1) * w + i + 1] + delta - dot(chol.data() + i * p, chol.data() + i * p, i);
-            if (!(s > 0.0)) return false;
-            chol[i * p + i] = std::sqrt(s);
-            inv[i] = 1.0 / chol[i * p + i];
-            return true;
-        };
-        for (int i = 0; i < p && ok; i += 2) {
-            double* ci = chol.data() + i * p;
-            if (i + 1 < p) {
-                double* cn = ci + p;
-                for (int k = 0; k < i; ++k) {
-                    const double* ck = chol.data() + k * p;
-                    double a0 = 0.0, a1 = 0.0, a2 = 0.0, a3 = 0.0, b0 = 0.0, b1 = 0.0, b2 = 0.0, b3 = 0.0;
-                    int j = 0;
-                    for (; j + 3 < k; j += 4) {
-                        a0 += ci[j] * ck[j];
-                        a1 += ci[j + 1] * ck[j + 1];
-                        a2 += ci[j + 2] * ck[j + 2];
-                        a3 += ci[j + 3] * ck[j + 3];
-                        b0 += cn[j] * ck[j];
-                        b1 += cn[j + 1] * ck[j + 1];
-                        b2 += cn[j + 2] * ck[j + 2];
-                        b3 += cn[j + 3] * ck[j + 3];
-                    }
-                    for (; j < k; ++j) {
-                        a0 += ci[j] * ck[j];
-                        b0 += cn[j] * ck[j];
-                    }
-                    ci[k] = (phi[(k + 1) * w + i + 1] + 0.0 - ((a0 + a1) + (a2 + a3))) * inv[k];
-                    cn[k] = (phi[(k + 1) * w + i + 2] + 0.0 - ((b0 + b1) + (b2 + b3))) * inv[k];
-                }
-                if (!diagonal(i)) {
-                    ok = false;
-                    break;
-                }
-                cn[i] = (phi[(i + 1) * w + i + 2] + 0.0 - dot(cn, ci, i)) * inv[i];
-                ok = diagonal(i + 1);
-            } else {
-                for (int k = 0; k < i; ++k)
-                    ci[k] = (phi[(k + 1) * w + i + 1] + 0.0 - dot(ci, chol.data() + k * p, k)) * inv[k];
-                ok = diagonal(i);
-            }
-        }
-        if (ok) {
-            // Solve L L^T a = -phi(1..p, 0).
-            for (int i = 0; i < p; ++i) {
-                double s = -phi[i + 1];
-                for (int j = 0; j < i; ++j) s -= chol[i * p + j] * acoef[j + 1];
-                acoef[i + 1] = s * inv[i];
-            }
-            for (int i = p - 1; i >= 0; --i) {
-                double s = acoef[i + 1];
-                for (int j = i + 1; j < p; ++j) s -= chol[j * p + i] * acoef[j + 1];
-                acoef[i + 1] = s * inv[i];
-            }
+        // Cholesky of the loaded p x p matrix (rows 1..p) and the two substitutions.
+        const int ld = (p + 3) / 4 * 4;
+        if (solveCovariance(phi.data(), p, delta, chol.data(), ld, chol.data() + size_t(ld) * size_t(p),
+                            acoef.data() + (p + 1), acoef.data())) {
             acoef[0] = 1.0;
             // 7. Bandwidth expansion and unit gain at 0 Hz.
             double f = 1.0, S = 1.0;
