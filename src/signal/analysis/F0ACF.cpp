@@ -301,23 +301,42 @@ void TF0ACF::initMains()
 LIRRA_HOT double TF0ACF::mainsShare(const float* span, int m, bool& fundamental, int& which) const
 {
     fundamental = false;
+    // One pass over the span: its energy, one chain of additions, and the
+    // products with every basis vector of both frequencies, which fill the
+    // chain's latency (each sum in the order of its own loop).
+    const float* rows[12];
+    int nr = 0;
+    for (const MainsFit& mf : mains_fit)
+        for (int i = 0; i < mf.nb; ++i) rows[nr++] = mf.basis.data() + size_t(i) * size_t(m);
+    typedef float v8 __attribute__((vector_size(32)));
+    v8 part[12] = {};
+    double tail[12] = {};
     double total = 0.0;
-    for (int t = 0; t < m; ++t) total += double(span[t]) * span[t];
+    int t = 0;
+    for (; t + 7 < m; t += 8) {
+        for (int l = 0; l < 8; ++l) total += double(span[t + l]) * span[t + l];
+        v8 sv;
+        std::memcpy(&sv, span + t, sizeof sv);
+        for (int r = 0; r < nr; ++r) {
+            v8 bv;
+            std::memcpy(&bv, rows[r] + t, sizeof bv);
+            part[r] += bv * sv;
+        }
+    }
+    for (; t < m; ++t) {
+        total += double(span[t]) * span[t];
+        for (int r = 0; r < nr; ++r) tail[r] += double(rows[r][t]) * span[t];
+    }
     if (!(total > 0.0)) return 0.0;
     double best = 0.0;
+    int r0 = 0;
     for (int f = 0; f < 2; ++f) {
         const MainsFit& mf = mains_fit[f];
         if (mf.nb == 0) continue;
         double b[6], a[6];
-        for (int i = 0; i < mf.nb; ++i) {
-            const float* bi = mf.basis.data() + size_t(i) * size_t(m);
-            float part[8] = {};
-            int t = 0;
-            double sum = 0.0;
-            for (; t + 7 < m; t += 8)
-                for (int l = 0; l < 8; ++l) part[l] += bi[t + l] * span[t + l];
-            for (; t < m; ++t) sum += double(bi[t]) * span[t];
-            b[i] = sum + double(((part[0] + part[1]) + (part[2] + part[3])) + ((part[4] + part[5]) + (part[6] + part[7])));
+        for (int i = 0; i < mf.nb; ++i, ++r0) {
+            const v8& pr = part[r0];
+            b[i] = tail[r0] + double(((pr[0] + pr[1]) + (pr[2] + pr[3])) + ((pr[4] + pr[5]) + (pr[6] + pr[7])));
         }
         double expl = 0.0;
         for (int i = 0; i < mf.nb; ++i) {
@@ -339,12 +358,12 @@ LIRRA_HOT void TF0ACF::removeMains(float* span, int m, int which) const
 {
     const MainsFit& mf = mains_fit[which];
     double b[6], a[6];
-    for (int i = 0; i < mf.nb; ++i) {
-        const float* bi = mf.basis.data() + size_t(i) * size_t(m);
-        double sum = 0.0;
-        for (int t = 0; t < m; ++t) sum += double(bi[t]) * span[t];
-        b[i] = sum;
-    }
+    // The products with the basis vectors, one chain of additions each, side by side.
+    const int nb = mf.nb;
+    const float* bs = mf.basis.data();
+    for (int i = 0; i < nb; ++i) b[i] = 0.0;
+    for (int t = 0; t < m; ++t)
+        for (int i = 0; i < nb; ++i) b[i] += double(bs[size_t(i) * size_t(m) + t]) * span[t];
     for (int i = 0; i < mf.nb; ++i) {
         a[i] = 0.0;
         for (int j = 0; j < mf.nb; ++j) a[i] += mf.ginv[i * mf.nb + j] * b[j];
@@ -535,25 +554,31 @@ LIRRA_HOT F0Frame TF0ACF::analyseFrame(const SampleSource& src)
             residual(xs, n, af.data(), p, e.data());
             // 9. Normalised correlation for lags n1..n2.
             const int L = std::min(ncor, n - n2);
-            double E0 = 0.0;
-            for (int i = 0; i < L; ++i) E0 += double(e[i]) * e[i];
+            // The segment's energy and the lagged segment's at lag n1: two
+            // chains of additions side by side.
+            double E0 = 0.0, Ek = 0.0;
+            for (int i = 0; i < L; ++i) {
+                E0 += double(e[i]) * e[i];
+                Ek += double(e[i + n1]) * e[i + n1];
+            }
             if (E0 > 0.0) {
                 double* num = rho.data();
                 correlate(e.data(), L, n1, n2, num, acc.data());
-                double Ek = 0.0;
-                for (int i = 0; i < L; ++i) Ek += double(e[i + n1]) * e[i + n1];
                 const double invE0 = 1.0 / E0;
-                for (int k = n1; k <= n2; ++k) {
-                    if (k > n1) Ek += double(e[k - 1 + L]) * e[k - 1 + L] - double(e[k - 1]) * e[k - 1];
-                    q[k] = Ek;   // energy of the lagged segment
-                    num[k] *= invE0;
-                }
+                for (int k = n1; k <= n2; ++k) num[k] *= invE0;
                 // 10-11. Peak picking and voicing; q = sqrt(E0 / Ek) is needed
-                // at the chosen peak alone.
-                const double* ek = q.data();
-                P = pickPeak(
-                    rho.data(), [ek, E0](int k) { return ek[k] > 0.0 ? std::sqrt(E0 / ek[k]) : 0.0; }, n1, n2, threshold,
-                    lag, last_ppd);
+                // at the chosen peak alone, so the energy of the lagged segment
+                // q[k] follows the lag up from n1 only as far as asked.
+                double* ek = q.data();
+                ek[n1] = Ek;
+                int known = n1;
+                const float* ev = e.data();
+                const auto qAt = [ek, ev, E0, L, &known](int k) {
+                    for (; known < k; ++known)
+                        ek[known + 1] = ek[known] + (double(ev[known + L]) * ev[known + L] - double(ev[known]) * ev[known]);
+                    return ek[k] > 0.0 ? std::sqrt(E0 / ek[k]) : 0.0;
+                };
+                P = pickPeak(rho.data(), qAt, n1, n2, threshold, lag, last_ppd);
             }
         }
     };
@@ -665,8 +690,13 @@ LIRRA_HOT double TF0ACF::refinePeriod(const SampleSource& src, int K, int L, dou
     // On the smoothed source, as the zero-crossing count: the period lives
     // below a few kHz, broadband noise does not.
     const float* s = smoothed(src, ds_pos * dsmp, Ls + hi + 2);
-    double e0 = 0.0;
-    for (int i = 0; i < Ls; ++i) e0 += double(s[i]) * s[i];
+    // The segment's energy and the lagged segment's at lag lo: two chains of
+    // additions side by side.
+    double e0 = 0.0, ek = 0.0;
+    for (int i = 0; i < Ls; ++i) {
+        e0 += double(s[i]) * s[i];
+        ek += double(s[i + lo]) * s[i + lo];
+    }
     if (!(e0 > 0.0)) return fallback_lag;
     double r[64];
     const int cnt = std::min(hi - lo + 1, 64);
@@ -674,8 +704,6 @@ LIRRA_HOT double TF0ACF::refinePeriod(const SampleSource& src, int K, int L, dou
     facc.resize(size_t(lo + cnt));
     correlate(s, Ls, lo, lo + cnt - 1, fnum.data(), facc.data());
     const double* num = fnum.data() + lo;
-    double ek = 0.0;
-    for (int i = 0; i < Ls; ++i) ek += double(s[i + lo]) * s[i + lo];
     for (int j = 0; j < cnt; ++j) {
         if (j > 0) {
             const int k = lo + j;
