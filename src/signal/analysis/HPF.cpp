@@ -76,15 +76,28 @@ void THPF::resync()
     const long long c = ndst;
     y0 = 0.0;
     for (int i = 0; i < 3; ++i) yr[i] = yi[i] = 0.0;
+    if (rsr.size() != size_t(3 * nval)) {
+        // The factors of every recomputation, once per filter (a long
+        // recording has one recomputation per 65536 samples).
+        rsr.resize(size_t(3 * nval));
+        rsi.resize(size_t(3 * nval));
+        for (int k = -mval; k <= mval; ++k)
+            for (int i = 0; i < 3; ++i) {
+                const double a = -2.0 * std::numbers::pi * (i + 1) * k / nval;
+                rsr[size_t(3 * (k + mval) + i)] = std::cos(a);
+                rsi[size_t(3 * (k + mval) + i)] = std::sin(a);
+            }
+    }
     for (int k = -mval; k <= mval; ++k) {
         const long long j = c + k;
         if (j < 0 || j >= isrc) continue;
         const double x = xbuf[j & (kRing - 1)];
         y0 += x;
+        const double* cr = rsr.data() + 3 * (k + mval);
+        const double* ci = rsi.data() + 3 * (k + mval);
         for (int i = 0; i < 3; ++i) {
-            const double a = -2.0 * std::numbers::pi * (i + 1) * k / nval;
-            yr[i] += x * std::cos(a);
-            yi[i] += x * std::sin(a);
+            yr[i] += x * cr[i];
+            yi[i] += x * ci[i];
         }
     }
     // G_i = H_i e^(-j 2 pi i (c+1)/N).
