@@ -99,14 +99,42 @@ LIRRA_HOT float peakMagnitude(const float* __restrict x, int n)
                     std::max(std::max(m[4], m[5]), std::max(m[6], m[7])));
 }
 
-// e[t] = sum_k a[k] x[t-k], t < n.
+// e[t] = sum_k a[k] x[t-k], t < n, added in the order of k (32 outputs at a
+// time held in registers over the k).
 LIRRA_HOT void residual(const float* __restrict x, int n, const float* __restrict a, int p, float* __restrict e)
 {
-    for (int t = 0; t < n; ++t) e[t] = a[0] * x[t];
+    typedef float v8 __attribute__((vector_size(32)));
+    int t0 = 0;
+    for (; t0 + 32 <= n; t0 += 32) {
+        const float* xt = x + t0;
+        v8 x0, x1, x2, x3;
+        std::memcpy(&x0, xt, sizeof x0);
+        std::memcpy(&x1, xt + 8, sizeof x1);
+        std::memcpy(&x2, xt + 16, sizeof x2);
+        std::memcpy(&x3, xt + 24, sizeof x3);
+        v8 s0 = a[0] * x0, s1 = a[0] * x1, s2 = a[0] * x2, s3 = a[0] * x3;
+        for (int k = 1; k <= p; ++k) {
+            const float ak = a[k];
+            const float* xk = xt - k;
+            std::memcpy(&x0, xk, sizeof x0);
+            std::memcpy(&x1, xk + 8, sizeof x1);
+            std::memcpy(&x2, xk + 16, sizeof x2);
+            std::memcpy(&x3, xk + 24, sizeof x3);
+            s0 += ak * x0;
+            s1 += ak * x1;
+            s2 += ak * x2;
+            s3 += ak * x3;
+        }
+        std::memcpy(e + t0, &s0, sizeof s0);
+        std::memcpy(e + t0 + 8, &s1, sizeof s1);
+        std::memcpy(e + t0 + 16, &s2, sizeof s2);
+        std::memcpy(e + t0 + 24, &s3, sizeof s3);
+    }
+    for (int t = t0; t < n; ++t) e[t] = a[0] * x[t];
     for (int k = 1; k <= p; ++k) {
         const float ak = a[k];
         const float* xk = x - k;
-        for (int t = 0; t < n; ++t) e[t] += ak * xk[t];
+        for (int t = t0; t < n; ++t) e[t] += ak * xk[t];
     }
 }
 
