@@ -728,9 +728,13 @@ LIRRA_HOT double TF0ACF::refinePeriod(const SampleSource& src, int K, int L, dou
     if (!(e0 > 0.0)) return fallback_lag;
     double r[64];
     const int cnt = std::min(hi - lo + 1, 64);
-    fnum.resize(size_t(lo + cnt));
-    facc.resize(size_t(lo + cnt));
-    correlate(s, Ls, lo, lo + cnt - 1, fnum.data(), facc.data());
+    // Up to two lags more where the samples read allow (s holds lags to
+    // hi + 2), so that the lags fill whole vectors (15 of them at 44.1 kHz
+    // would leave seven to a scalar loop); their sums go unused.
+    const int cntv = std::max(cnt, std::min((cnt + 7) / 8 * 8, hi + 2 - lo + 1));
+    fnum.resize(size_t(lo + cntv));
+    facc.resize(size_t(lo + cntv));
+    correlate(s, Ls, lo, lo + cntv - 1, fnum.data(), facc.data());
     const double* num = fnum.data() + lo;
     for (int j = 0; j < cnt; ++j) {
         if (j > 0) {
