@@ -106,6 +106,8 @@ void TF0Lanes::Init(double src_ms, double rng, int total_samples, int max_lanes,
         const int step = std::max((f0_proto.Get_n_ds() - f0_proto.Get_n2()) / 3, 1);
         // Capped: a lane of a very long recording grows (and is trimmed) as it goes.
         ln.recs.reserve(size_t(std::min<long long>(std::max<long long>(pos_last - ln.pos_begin, 0) / step + 64, 1 << 20)));
+        // A lane of a long recording holds megabytes of records until it is joined.
+        adviseHugePages(ln.recs.data(), ln.recs.capacity() * sizeof(Rec));
     }
     Lane& fx = lanes.back();
     fx.hp.InitWaveImage(source_ms);
