@@ -99,15 +99,108 @@ LIRRA_HOT float peakMagnitude(const float* __restrict x, int n)
                     std::max(std::max(m[4], m[5]), std::max(m[6], m[7])));
 }
 
-// e[t] = sum_k a[k] x[t-k], t < n.
+// e[t] = sum_k a[k] x[t-k], t < n, added in the order of k (32 outputs at a
+// time held in registers over the k).
 LIRRA_HOT void residual(const float* __restrict x, int n, const float* __restrict a, int p, float* __restrict e)
 {
-    for (int t = 0; t < n; ++t) e[t] = a[0] * x[t];
+    typedef float v8 __attribute__((vector_size(32)));
+    int t0 = 0;
+    for (; t0 + 32 <= n; t0 += 32) {
+        const float* xt = x + t0;
+        v8 x0, x1, x2, x3;
+        std::memcpy(&x0, xt, sizeof x0);
+        std::memcpy(&x1, xt + 8, sizeof x1);
+        std::memcpy(&x2, xt + 16, sizeof x2);
+        std::memcpy(&x3, xt + 24, sizeof x3);
+        v8 s0 = a[0] * x0, s1 = a[0] * x1, s2 = a[0] * x2, s3 = a[0] * x3;
+        for (int k = 1; k <= p; ++k) {
+            const float ak = a[k];
+            const float* xk = xt - k;
+            std::memcpy(&x0, xk, sizeof x0);
+            std::memcpy(&x1, xk + 8, sizeof x1);
+            std::memcpy(&x2, xk + 16, sizeof x2);
+            std::memcpy(&x3, xk + 24, sizeof x3);
+            s0 += ak * x0;
+            s1 += ak * x1;
+            s2 += ak * x2;
+            s3 += ak * x3;
+        }
+        std::memcpy(e + t0, &s0, sizeof s0);
+        std::memcpy(e + t0 + 8, &s1, sizeof s1);
+        std::memcpy(e + t0 + 16, &s2, sizeof s2);
+        std::memcpy(e + t0 + 24, &s3, sizeof s3);
+    }
+    for (int t = t0; t < n; ++t) e[t] = a[0] * x[t];
     for (int k = 1; k <= p; ++k) {
         const float ak = a[k];
         const float* xk = x - k;
-        for (int t = 0; t < n; ++t) e[t] += ak * xk[t];
+        for (int t = t0; t < n; ++t) e[t] += ak * xk[t];
     }
+}
+
+// Solves (A + delta I) a[1..p] = -phi(1..p, 0) by Cholesky, A being rows and
+// columns 1..p of the covariance matrix phi (row stride p + 1, upper triangle
+// read); false when the matrix is not positive definite. Every entry of the
+// factor is (the matrix entry - the dot product of its row with the column's
+// row so far) over the column's diagonal, each dot product kept in four
+// partial sums (j mod 4, the last j < k mod 4 in the first) added as
+// (s0 + s1) + (s2 + s3), and each substitution is one chain of subtractions
+// in ascending j: those bits are the predictor's. The factor is built a column
+// at a time, the dot products of all rows below the diagonal at once, so they
+// are not one long chain of dependent additions. L[i][j] is at l[j * ld + i]
+// (ld >= p, a multiple of 4; rows past p are scratch); dots needs ld + p
+// values.
+LIRRA_HOT bool solveCovariance(const double* __restrict phi, int p, double delta, double* __restrict l, int ld,
+                               double* __restrict dots, double* __restrict inv, double* __restrict a)
+{
+    typedef double v4 __attribute__((vector_size(32)));
+    const int w = p + 1;
+    double* s = dots + ld;   // right-hand side of the forward substitution
+    for (int k = 0; k < p; ++k) {
+        const int full = k / 4 * 4;   // products before `full` go to s[j % 4]
+        // Dot products of rows k..p-1 with row k, four rows at a time.
+        for (int i0 = k; i0 < p; i0 += 4) {
+            v4 s0 = {}, s1 = {}, s2 = {}, s3 = {};
+            int j = 0;
+            for (; j < full; j += 4) {
+                v4 c0, c1, c2, c3;
+                std::memcpy(&c0, l + j * ld + i0, sizeof c0);
+                std::memcpy(&c1, l + (j + 1) * ld + i0, sizeof c1);
+                std::memcpy(&c2, l + (j + 2) * ld + i0, sizeof c2);
+                std::memcpy(&c3, l + (j + 3) * ld + i0, sizeof c3);
+                s0 += c0 * l[j * ld + k];
+                s1 += c1 * l[(j + 1) * ld + k];
+                s2 += c2 * l[(j + 2) * ld + k];
+                s3 += c3 * l[(j + 3) * ld + k];
+            }
+            for (; j < k; ++j) {
+                v4 c;
+                std::memcpy(&c, l + j * ld + i0, sizeof c);
+                s0 += c * l[j * ld + k];
+            }
+            const v4 d = (s0 + s1) + (s2 + s3);
+            std::memcpy(dots + i0, &d, sizeof d);
+        }
+        const double dk = phi[(k + 1) * w + k + 1] + delta - dots[k];
+        if (!(dk > 0.0)) return false;
+        l[k * ld + k] = std::sqrt(dk);
+        inv[k] = 1.0 / l[k * ld + k];
+        for (int i = k + 1; i < p; ++i) l[k * ld + i] = (phi[(k + 1) * w + i + 1] + 0.0 - dots[i]) * inv[k];
+    }
+    // L y = -phi(1..p, 0): y[j] is subtracted from every later row as soon as it is known.
+    for (int i = 0; i < p; ++i) s[i] = -phi[i + 1];
+    for (int j = 0; j < p; ++j) {
+        const double y = s[j] * inv[j];
+        a[j + 1] = y;
+        for (int i = j + 1; i < p; ++i) s[i] -= l[j * ld + i] * y;
+    }
+    // L^T a = y.
+    for (int i = p - 1; i >= 0; --i) {
+        double t = a[i + 1];
+        for (int j = i + 1; j < p; ++j) t -= l[i * ld + j] * a[j + 1];
+        a[i + 1] = t * inv[i];
+    }
+    return true;
 }
 
 } // namespace
@@ -170,7 +263,8 @@ void TF0ACF::InitF0(double src_ms, double range)
     q.assign(size_t(n2 + 1), 0.0);
     const int p = std::max(ncoef - 1, 0);
     phi.assign(size_t((p + 1) * (p + 1)), 0.0);
-    chol.assign(size_t(p * p), 0.0);
+    const int ld = (p + 3) / 4 * 4;   // column stride of the factor (see solveCovariance)
+    chol.assign(size_t(ld * p + ld + p + 4), 0.0);   // the factor, then its scratch
     acoef.assign(size_t(2 * p + 2), 0.0);   // coefficients, then the reciprocal diagonal
     initMains();
 }
@@ -235,23 +329,42 @@ void TF0ACF::initMains()
 LIRRA_HOT double TF0ACF::mainsShare(const float* span, int m, bool& fundamental, int& which) const
 {
     fundamental = false;
+    // One pass over the span: its energy, one chain of additions, and the
+    // products with every basis vector of both frequencies, which fill the
+    // chain's latency (each sum in the order of its own loop).
+    const float* rows[12];
+    int nr = 0;
+    for (const MainsFit& mf : mains_fit)
+        for (int i = 0; i < mf.nb; ++i) rows[nr++] = mf.basis.data() + size_t(i) * size_t(m);
+    typedef float v8 __attribute__((vector_size(32)));
+    v8 part[12] = {};
+    double tail[12] = {};
     double total = 0.0;
-    for (int t = 0; t < m; ++t) total += double(span[t]) * span[t];
+    int t = 0;
+    for (; t + 7 < m; t += 8) {
+        for (int l = 0; l < 8; ++l) total += double(span[t + l]) * span[t + l];
+        v8 sv;
+        std::memcpy(&sv, span + t, sizeof sv);
+        for (int r = 0; r < nr; ++r) {
+            v8 bv;
+            std::memcpy(&bv, rows[r] + t, sizeof bv);
+            part[r] += bv * sv;
+        }
+    }
+    for (; t < m; ++t) {
+        total += double(span[t]) * span[t];
+        for (int r = 0; r < nr; ++r) tail[r] += double(rows[r][t]) * span[t];
+    }
     if (!(total > 0.0)) return 0.0;
     double best = 0.0;
+    int r0 = 0;
     for (int f = 0; f < 2; ++f) {
         const MainsFit& mf = mains_fit[f];
         if (mf.nb == 0) continue;
         double b[6], a[6];
-        for (int i = 0; i < mf.nb; ++i) {
-            const float* bi = mf.basis.data() + size_t(i) * size_t(m);
-            float part[8] = {};
-            int t = 0;
-            double sum = 0.0;
-            for (; t + 7 < m; t += 8)
-                for (int l = 0; l < 8; ++l) part[l] += bi[t + l] * span[t + l];
-            for (; t < m; ++t) sum += double(bi[t]) * span[t];
-            b[i] = sum + double(((part[0] + part[1]) + (part[2] + part[3])) + ((part[4] + part[5]) + (part[6] + part[7])));
+        for (int i = 0; i < mf.nb; ++i, ++r0) {
+            const v8& pr = part[r0];
+            b[i] = tail[r0] + double(((pr[0] + pr[1]) + (pr[2] + pr[3])) + ((pr[4] + pr[5]) + (pr[6] + pr[7])));
         }
         double expl = 0.0;
         for (int i = 0; i < mf.nb; ++i) {
@@ -273,12 +386,12 @@ LIRRA_HOT void TF0ACF::removeMains(float* span, int m, int which) const
 {
     const MainsFit& mf = mains_fit[which];
     double b[6], a[6];
-    for (int i = 0; i < mf.nb; ++i) {
-        const float* bi = mf.basis.data() + size_t(i) * size_t(m);
-        double sum = 0.0;
-        for (int t = 0; t < m; ++t) sum += double(bi[t]) * span[t];
-        b[i] = sum;
-    }
+    // The products with the basis vectors, one chain of additions each, side by side.
+    const int nb = mf.nb;
+    const float* bs = mf.basis.data();
+    for (int i = 0; i < nb; ++i) b[i] = 0.0;
+    for (int t = 0; t < m; ++t)
+        for (int i = 0; i < nb; ++i) b[i] += double(bs[size_t(i) * size_t(m) + t]) * span[t];
     for (int i = 0; i < mf.nb; ++i) {
         a[i] = 0.0;
         for (int j = 0; j < mf.nb; ++j) a[i] += mf.ginv[i * mf.nb + j] * b[j];
@@ -450,80 +563,10 @@ LIRRA_HOT F0Frame TF0ACF::analyseFrame(const SampleSource& src)
                 phi[(i + 1) * w + k + 1] = phi[i * w + k] + double(ys[-1 - i]) * ys[-1 - k]
                                            - double(ys[n2 - 1 - i]) * ys[n2 - 1 - k];
         const double delta = phi[0] / 1000.0 + n2 * 0.01 / 1000.0;
-        // Cholesky of the loaded p x p matrix (rows 1..p), lower triangle.
-        // Each dot product keeps four partial sums (not one long chain of
-        // additions); rows go in pairs, whose dot products are independent
-        // chains until the first row's diagonal.
-        bool ok = true;
-        double* inv = acoef.data() + (p + 1);   // reciprocal diagonal
-        const auto dot = [](const double* a, const double* b, int k) {
-            double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
-            int j = 0;
-            for (; j + 3 < k; j += 4) {
-                s0 += a[j] * b[j];
-                s1 += a[j + 1] * b[j + 1];
-                s2 += a[j + 2] * b[j + 2];
-                s3 += a[j + 3] * b[j + 3];
-            }
-            for (; j < k; ++j) s0 += a[j] * b[j];
-            return (s0 + s1) + (s2 + s3);
-        };
-        const auto diagonal = [&](int i) {
-            const double s = phi[(i + 1) * w + i + 1] + delta - dot(chol.data() + i * p, chol.data() + i * p, i);
-            if (!(s > 0.0)) return false;
-            chol[i * p + i] = std::sqrt(s);
-            inv[i] = 1.0 / chol[i * p + i];
-            return true;
-        };
-        for (int i = 0; i < p && ok; i += 2) {
-            double* ci = chol.data() + i * p;
-            if (i + 1 < p) {
-                double* cn = ci + p;
-                for (int k = 0; k < i; ++k) {
-                    const double* ck = chol.data() + k * p;
-                    double a0 = 0.0, a1 = 0.0, a2 = 0.0, a3 = 0.0, b0 = 0.0, b1 = 0.0, b2 = 0.0, b3 = 0.0;
-                    int j = 0;
-                    for (; j + 3 < k; j += 4) {
-                        a0 += ci[j] * ck[j];
-                        a1 += ci[j + 1] * ck[j + 1];
-                        a2 += ci[j + 2] * ck[j + 2];
-                        a3 += ci[j + 3] * ck[j + 3];
-                        b0 += cn[j] * ck[j];
-                        b1 += cn[j + 1] * ck[j + 1];
-                        b2 += cn[j + 2] * ck[j + 2];
-                        b3 += cn[j + 3] * ck[j + 3];
-                    }
-                    for (; j < k; ++j) {
-                        a0 += ci[j] * ck[j];
-                        b0 += cn[j] * ck[j];
-                    }
-                    ci[k] = (phi[(k + 1) * w + i + 1] + 0.0 - ((a0 + a1) + (a2 + a3))) * inv[k];
-                    cn[k] = (phi[(k + 1) * w + i + 2] + 0.0 - ((b0 + b1) + (b2 + b3))) * inv[k];
-                }
-                if (!diagonal(i)) {
-                    ok = false;
-                    break;
-                }
-                cn[i] = (phi[(i + 1) * w + i + 2] + 0.0 - dot(cn, ci, i)) * inv[i];
-                ok = diagonal(i + 1);
-            } else {
-                for (int k = 0; k < i; ++k)
-                    ci[k] = (phi[(k + 1) * w + i + 1] + 0.0 - dot(ci, chol.data() + k * p, k)) * inv[k];
-                ok = diagonal(i);
-            }
-        }
-        if (ok) {
-            // Solve L L^T a = -phi(1..p, 0).
-            for (int i = 0; i < p; ++i) {
-                double s = -phi[i + 1];
-                for (int j = 0; j < i; ++j) s -= chol[i * p + j] * acoef[j + 1];
-                acoef[i + 1] = s * inv[i];
-            }
-            for (int i = p - 1; i >= 0; --i) {
-                double s = acoef[i + 1];
-                for (int j = i + 1; j < p; ++j) s -= chol[j * p + i] * acoef[j + 1];
-                acoef[i + 1] = s * inv[i];
-            }
+        // Cholesky of the loaded p x p matrix (rows 1..p) and the two substitutions.
+        const int ld = (p + 3) / 4 * 4;
+        if (solveCovariance(phi.data(), p, delta, chol.data(), ld, chol.data() + size_t(ld) * size_t(p),
+                            acoef.data() + (p + 1), acoef.data())) {
             acoef[0] = 1.0;
             // 7. Bandwidth expansion and unit gain at 0 Hz.
             double f = 1.0, S = 1.0;
@@ -539,25 +582,31 @@ LIRRA_HOT F0Frame TF0ACF::analyseFrame(const SampleSource& src)
             residual(xs, n, af.data(), p, e.data());
             // 9. Normalised correlation for lags n1..n2.
             const int L = std::min(ncor, n - n2);
-            double E0 = 0.0;
-            for (int i = 0; i < L; ++i) E0 += double(e[i]) * e[i];
+            // The segment's energy and the lagged segment's at lag n1: two
+            // chains of additions side by side.
+            double E0 = 0.0, Ek = 0.0;
+            for (int i = 0; i < L; ++i) {
+                E0 += double(e[i]) * e[i];
+                Ek += double(e[i + n1]) * e[i + n1];
+            }
             if (E0 > 0.0) {
                 double* num = rho.data();
                 correlate(e.data(), L, n1, n2, num, acc.data());
-                double Ek = 0.0;
-                for (int i = 0; i < L; ++i) Ek += double(e[i + n1]) * e[i + n1];
                 const double invE0 = 1.0 / E0;
-                for (int k = n1; k <= n2; ++k) {
-                    if (k > n1) Ek += double(e[k - 1 + L]) * e[k - 1 + L] - double(e[k - 1]) * e[k - 1];
-                    q[k] = Ek;   // energy of the lagged segment
-                    num[k] *= invE0;
-                }
+                for (int k = n1; k <= n2; ++k) num[k] *= invE0;
                 // 10-11. Peak picking and voicing; q = sqrt(E0 / Ek) is needed
-                // at the chosen peak alone.
-                const double* ek = q.data();
-                P = pickPeak(
-                    rho.data(), [ek, E0](int k) { return ek[k] > 0.0 ? std::sqrt(E0 / ek[k]) : 0.0; }, n1, n2, threshold,
-                    lag, last_ppd);
+                // at the chosen peak alone, so the energy of the lagged segment
+                // q[k] follows the lag up from n1 only as far as asked.
+                double* ek = q.data();
+                ek[n1] = Ek;
+                int known = n1;
+                const float* ev = e.data();
+                const auto qAt = [ek, ev, E0, L, &known](int k) {
+                    for (; known < k; ++known)
+                        ek[known + 1] = ek[known] + (double(ev[known + L]) * ev[known + L] - double(ev[known]) * ev[known]);
+                    return ek[k] > 0.0 ? std::sqrt(E0 / ek[k]) : 0.0;
+                };
+                P = pickPeak(rho.data(), qAt, n1, n2, threshold, lag, last_ppd);
             }
         }
     };
@@ -669,17 +718,24 @@ LIRRA_HOT double TF0ACF::refinePeriod(const SampleSource& src, int K, int L, dou
     // On the smoothed source, as the zero-crossing count: the period lives
     // below a few kHz, broadband noise does not.
     const float* s = smoothed(src, ds_pos * dsmp, Ls + hi + 2);
-    double e0 = 0.0;
-    for (int i = 0; i < Ls; ++i) e0 += double(s[i]) * s[i];
+    // The segment's energy and the lagged segment's at lag lo: two chains of
+    // additions side by side.
+    double e0 = 0.0, ek = 0.0;
+    for (int i = 0; i < Ls; ++i) {
+        e0 += double(s[i]) * s[i];
+        ek += double(s[i + lo]) * s[i + lo];
+    }
     if (!(e0 > 0.0)) return fallback_lag;
     double r[64];
     const int cnt = std::min(hi - lo + 1, 64);
-    fnum.resize(size_t(lo + cnt));
-    facc.resize(size_t(lo + cnt));
-    correlate(s, Ls, lo, lo + cnt - 1, fnum.data(), facc.data());
+    // Up to two lags more where the samples read allow (s holds lags to
+    // hi + 2), so that the lags fill whole vectors (15 of them at 44.1 kHz
+    // would leave seven to a scalar loop); their sums go unused.
+    const int cntv = std::max(cnt, std::min((cnt + 7) / 8 * 8, hi + 2 - lo + 1));
+    fnum.resize(size_t(lo + cntv));
+    facc.resize(size_t(lo + cntv));
+    correlate(s, Ls, lo, lo + cntv - 1, fnum.data(), facc.data());
     const double* num = fnum.data() + lo;
-    double ek = 0.0;
-    for (int i = 0; i < Ls; ++i) ek += double(s[i + lo]) * s[i + lo];
     for (int j = 0; j < cnt; ++j) {
         if (j > 0) {
             const int k = lo + j;

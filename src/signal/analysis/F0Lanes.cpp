@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace lirra::sig {
 
@@ -11,6 +16,22 @@ namespace {
 // Filter output kept per lane, samples: many frames long, and small, since
 // every page of it is first touched (and faulted in) for each track.
 constexpr int kWindow = 1 << 15;
+
+// Asks for huge pages over the whole 2 MB pages of [p, p + bytes), not yet
+// touched: a long track is faulted in a few hundred times fewer steps (a page
+// fault costs tens of microseconds on some virtual machines). A hint only.
+void adviseHugePages(void* p, size_t bytes)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t kHuge = std::uintptr_t(1) << 21;
+    const std::uintptr_t a = (reinterpret_cast<std::uintptr_t>(p) + kHuge - 1) & ~(kHuge - 1);
+    const std::uintptr_t e = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(kHuge - 1);
+    if (e > a) ::madvise(reinterpret_cast<void*>(a), e - a, MADV_HUGEPAGE);
+#else
+    (void)p;
+    (void)bytes;
+#endif
+}
 }
 
 TF0Lanes::~TF0Lanes()
@@ -85,6 +106,8 @@ void TF0Lanes::Init(double src_ms, double rng, int total_samples, int max_lanes,
         const int step = std::max((f0_proto.Get_n_ds() - f0_proto.Get_n2()) / 3, 1);
         // Capped: a lane of a very long recording grows (and is trimmed) as it goes.
         ln.recs.reserve(size_t(std::min<long long>(std::max<long long>(pos_last - ln.pos_begin, 0) / step + 64, 1 << 20)));
+        // A lane of a long recording holds megabytes of records until it is joined.
+        adviseHugePages(ln.recs.data(), ln.recs.capacity() * sizeof(Rec));
     }
     Lane& fx = lanes.back();
     fx.hp.InitWaveImage(source_ms);
@@ -261,7 +284,14 @@ void TF0Lanes::PrepareTrack()
 
 void TF0Lanes::ensureTrack()
 {
-    if (track.size() != size_t(std::max(cap, 0))) track.assign(size_t(std::max(cap, 0)), F0Track::kUnvoiced);
+    const size_t n = size_t(std::max(cap, 0));
+    if (track.size() == n) return;
+    if (track.capacity() < n) {
+        std::vector<std::int16_t>().swap(track);
+        track.reserve(n);
+        adviseHugePages(track.data(), n * sizeof(std::int16_t));
+    }
+    track.assign(n, F0Track::kUnvoiced);
 }
 
 bool TF0Lanes::startFixer(const Rec& r)

@@ -1,5 +1,8 @@
 #include "signal/analysis/HPF.h"
 
+#include "signal/analysis/Clones.h"
+
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -76,15 +79,28 @@ void THPF::resync()
     const long long c = ndst;
     y0 = 0.0;
     for (int i = 0; i < 3; ++i) yr[i] = yi[i] = 0.0;
+    if (rsr.size() != size_t(3 * nval)) {
+        // The factors of every recomputation, once per filter (a long
+        // recording has one recomputation per 65536 samples).
+        rsr.resize(size_t(3 * nval));
+        rsi.resize(size_t(3 * nval));
+        for (int k = -mval; k <= mval; ++k)
+            for (int i = 0; i < 3; ++i) {
+                const double a = -2.0 * std::numbers::pi * (i + 1) * k / nval;
+                rsr[size_t(3 * (k + mval) + i)] = std::cos(a);
+                rsi[size_t(3 * (k + mval) + i)] = std::sin(a);
+            }
+    }
     for (int k = -mval; k <= mval; ++k) {
         const long long j = c + k;
         if (j < 0 || j >= isrc) continue;
         const double x = xbuf[j & (kRing - 1)];
         y0 += x;
+        const double* cr = rsr.data() + 3 * (k + mval);
+        const double* ci = rsi.data() + 3 * (k + mval);
         for (int i = 0; i < 3; ++i) {
-            const double a = -2.0 * std::numbers::pi * (i + 1) * k / nval;
-            yr[i] += x * std::cos(a);
-            yi[i] += x * std::sin(a);
+            yr[i] += x * cr[i];
+            yi[i] += x * ci[i];
         }
     }
     // G_i = H_i e^(-j 2 pi i (c+1)/N).
@@ -99,34 +115,76 @@ void THPF::resync()
 // `run` outputs from ndst on, each one step of the window (its entering
 // sample already in the ring, its leaving one at or after the start) and no
 // recomputation among them: the same operations in the same order as the
-// general loop of Apply, with the sums held in registers.
-void THPF::steadyRun(float* out, int run, double inv_n)
+// general loop of Apply. The running sums, a chain of additions per sample,
+// go in a tight loop of their own; the outputs, which depend only on the sums
+// of their own sample, follow in a loop over a chunk of samples that
+// vectorises (the factors of the new phases read from tables by phase).
+LIRRA_CLONES_AVX2 void THPF::steadyRun(float* out, int run, double inv_n)
 {
     constexpr long long mask = kRing - 1;
+    constexpr int kChunk = 256;
+    const int N = nval;
+    const size_t tn = size_t(N) + 1;
+    if (outr.size() != 3 * tn) {
+        // Factor of harmonic i at phase index m: base[((i+1) m) mod N], m = 0..N.
+        outr.resize(3 * tn);
+        outi.resize(3 * tn);
+        for (int i = 0; i < 3; ++i)
+            for (int m = 0; m <= N; ++m) {
+                const size_t k = size_t((long long)(i + 1) * m % N);
+                outr[size_t(i) * tn + size_t(m)] = baser[k];
+                outi[size_t(i) * tn + size_t(m)] = basei[k];
+            }
+    }
     const float* xb = xbuf.data();
     const double *a0r = ar_[0].data(), *a0i = ai_[0].data(), *a1r = ar_[1].data(), *a1i = ai_[1].data(),
-                 *a2r = ar_[2].data(), *a2i = ai_[2].data(), *br = baser.data(), *bi = basei.data();
+                 *a2r = ar_[2].data(), *a2i = ai_[2].data();
     double s0 = y0, g0r = Gr[0], g0i = Gi[0], g1r = Gr[1], g1i = Gi[1], g2r = Gr[2], g2i = Gi[2];
     int p0 = ph[0], p1 = ph[1], p2 = ph[2];
-    const int N = nval;
     long long n = ndst;
-    for (const long long end = ndst + run; n < end; ++n) {
-        const double d = double(xb[(n + mval) & mask]) - double(xb[(n - 1 - mval) & mask]);
-        s0 += d;
-        g0r += d * a0r[p0];
-        g0i += d * a0i[p0];
-        g1r += d * a1r[p1];
-        g1i += d * a1i[p1];
-        g2r += d * a2r[p2];
-        g2i += d * a2i[p2];
-        p0 = p0 + 1 >= N ? p0 + 1 - N : p0 + 1;
-        p1 = p1 + 2 >= N ? p1 + 2 - N : p1 + 2;
-        p2 = p2 + 3 >= N ? p2 + 3 - N : p2 + 3;
-        const double re0 = br[p0] * g0r + bi[p0] * g0i;
-        const double re1 = br[p1] * g1r + bi[p1] * g1i;
-        const double re2 = br[p2] * g2r + bi[p2] * g2i;
-        const double avg = (s0 + 2.0 * (kHarm[0] * re0 + kHarm[1] * re1 + kHarm[2] * re2)) * inv_n;
-        out[n] = float(double(xb[n & mask]) - avg);
+    double S[kChunk], G0r[kChunk], G0i[kChunk], G1r[kChunk], G1i[kChunk], G2r[kChunk], G2i[kChunk];
+    for (const long long end = ndst + run; n < end;) {
+        // A chunk within which neither the phase index p0 (the new phase
+        // reaches N at most, a copy of 0 in the tables) nor the ring wraps.
+        const int len = int(std::min<long long>({end - n, kChunk, N - p0, kRing - (n & mask)}));
+        const int q0 = p0;
+        const long long n0 = n;
+        for (int j = 0; j < len; ++j, ++n) {
+            const double d = double(xb[(n + mval) & mask]) - double(xb[(n - 1 - mval) & mask]);
+            s0 += d;
+            g0r += d * a0r[p0];
+            g0i += d * a0i[p0];
+            g1r += d * a1r[p1];
+            g1i += d * a1i[p1];
+            g2r += d * a2r[p2];
+            g2i += d * a2i[p2];
+            p0 = p0 + 1 >= N ? p0 + 1 - N : p0 + 1;
+            p1 = p1 + 2 >= N ? p1 + 2 - N : p1 + 2;
+            p2 = p2 + 3 >= N ? p2 + 3 - N : p2 + 3;
+            S[j] = s0;
+            G0r[j] = g0r;
+            G0i[j] = g0i;
+            G1r[j] = g1r;
+            G1i[j] = g1i;
+            G2r[j] = g2r;
+            G2i[j] = g2i;
+        }
+        // Re H_i = Re(conj(base[((i+1)(c+1)) mod N]) G_i) at the new phase q0 + 1 + j.
+        const double* __restrict v0r = outr.data() + (q0 + 1);
+        const double* __restrict v0i = outi.data() + (q0 + 1);
+        const double* __restrict v1r = outr.data() + tn + size_t(q0 + 1);
+        const double* __restrict v1i = outi.data() + tn + size_t(q0 + 1);
+        const double* __restrict v2r = outr.data() + 2 * tn + size_t(q0 + 1);
+        const double* __restrict v2i = outi.data() + 2 * tn + size_t(q0 + 1);
+        const float* __restrict xs = xb + (n0 & mask);
+        float* __restrict o = out + n0;
+        for (int j = 0; j < len; ++j) {
+            const double re0 = v0r[j] * G0r[j] + v0i[j] * G0i[j];
+            const double re1 = v1r[j] * G1r[j] + v1i[j] * G1i[j];
+            const double re2 = v2r[j] * G2r[j] + v2i[j] * G2i[j];
+            const double avg = (S[j] + 2.0 * (kHarm[0] * re0 + kHarm[1] * re1 + kHarm[2] * re2)) * inv_n;
+            o[j] = float(double(xs[j]) - avg);
+        }
     }
     y0 = s0;
     Gr[0] = g0r, Gi[0] = g0i, Gr[1] = g1r, Gi[1] = g1i, Gr[2] = g2r, Gi[2] = g2i;

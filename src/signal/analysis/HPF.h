@@ -79,6 +79,8 @@ private:
     std::vector<float> xbuf = std::vector<float>(kRing, 0.0f);
     std::vector<double> baser, basei;     // e^(-j 2 pi k / N)
     std::vector<double> ar_[3], ai_[3];   // g_i e^(-j 2 pi k / N)
+    std::vector<double> outr, outi;       // base[((i+1) m) mod N] at i (N + 1) + m, m = 0..N, for steadyRun
+    std::vector<double> rsr, rsi;         // cos, sin (-2 pi i k / N) at 3 (k + M) + i - 1, for resync
     double Gr[3]{}, Gi[3]{};              // unrotated running sums
     int ph[3]{};                          // phase indices (i+1)(centre+1) mod N
     int since_resync = 0;
