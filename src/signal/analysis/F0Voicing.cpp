@@ -123,6 +123,17 @@ void TF0Voicing::decide(size_t i, double& f0, int& period)
         }
         // A subharmonic: the F0 the frames around support best (the highest
         // of comparable support) lies above this frame's.
+        // A lone frame off the track: far from the nearest voiced frame
+        // within the bridge (the one before, else the next), or with none
+        // there, and found by none of the frames around.
+        double ref = last_voiced_pos >= 0 && r.pos - last_voiced_pos <= bridge ? last_voiced_f0 : 0.0;
+        for (size_t j = i + 1; ref == 0.0 && j < recs.size() && recs[j].pos <= r.pos + bridge; ++j)
+            if (recs[j].period > 0) ref = recs[j].f0;
+        if (!near(f0, ref, kJumpRatio) && support(i, f0) < kLoneSupport) {
+            f0 = 0.0;
+            period = 0;
+            return;
+        }
         // (Only a peak above this frame's F0 can change it.)
         bool higher = r.up_f0 > f0 * (1.0 + kBridgeRatio);
         for (int c = 0; c < r.ncands && !higher; ++c) higher = r.cand_hz[c] > f0 * (1.0 + kBridgeRatio);

@@ -11,6 +11,9 @@
 //     the voice (the 90th percentile) stands kFloorContrastDb or more above
 //     that floor, is noise that looked periodic unless the frames around
 //     support its F0 (kFloorSupport).
+//   - Lone frames: a voiced frame whose F0 lies more than kJumpRatio from
+//     the nearest voiced frame within kBridgeMs (or that has none there)
+//     and that the frames around hardly support (kLoneSupport) is unvoiced.
 //   - Subharmonics: a voiced frame takes, among its own peaks, the highest
 //     F0 whose support is at least kOctaveRatio of the best one's and
 //     kVoiceSupport, or its peak an octave up when most of the voiced frames
@@ -51,6 +54,8 @@ public:
     static constexpr double kSupportMs = 40.0;
     static constexpr double kVoiceSupport = 0.35;
     static constexpr double kOctaveRatio = 0.7;
+    static constexpr double kJumpRatio = 0.2;
+    static constexpr double kLoneSupport = 0.2;
 
     void Init(double track_ms);
     // The next frame of the pass: it started at pos with correlation length
