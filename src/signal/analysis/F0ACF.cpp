@@ -411,12 +411,7 @@ int pickPeak(const double* r, QAt qAt, int lo, int hi, double threshold, double&
                 break;
             }
     }
-    double c = 0.0;
-    if (lo < K && K < hi) {
-        const double d = r[K - 1] - 2.0 * r[K] + r[K + 1];
-        if (d != 0.0) c = std::clamp(0.5 * (r[K - 1] - r[K + 1]) / d, -1.0, 1.0);
-    }
-    refined_lag = K + c;
+    refined_lag = refineLag(r, K, lo, hi);
     return K;
 }
 
