@@ -245,6 +245,7 @@ void TF0ACF::InitF0(double src_ms, double range)
     scale = range != 0.0 ? 4.0 / range : 1.0;
     ds_pos = 0;
     ndst = 0;
+    voicing.Init(sample_ms);
     polarity = 0;
     last_ppd = 0;
     const int h = ncoef + 1;
@@ -425,11 +426,45 @@ namespace {
 constexpr double kCreakTop = 58.0;
 constexpr double kSubharmonicTop = 90.0;
 constexpr double kRetryMargin = 0.1;
+// A peak short of the threshold, or an octave up, is offered to the final
+// stage from this strength on.
+constexpr double kCandidateStrength = 0.5;
+// A peak an octave up is offered from this strength on (the stage takes it
+// only where the frames around stand there).
+constexpr double kOctaveUpStrength = 0.05;
+
+// What the peak choice saw besides its answer, for the track's final stage
+// (F0Voicing.h): the strength rho*q of the peak the rule chose (also when it
+// falls short of the threshold) and its refined lag, and the strongest peak
+// near half that lag (an octave up).
+struct PeakInfo {
+    double strength = 0.0;
+    double lag = 0.0;
+    double half_strength = 0.0;
+    double half_lag = 0.0;
+    // The peaks of the shortest lags from kListStrength on (refined lags).
+    int count = 0;
+    double lags[F0Frame::kCands] = {};
+    double strengths[F0Frame::kCands] = {};
+};
+constexpr double kListStrength = 0.4;
+
+// Parabolic refinement of the peak at k.
+inline double refineLag(const double* r, int k, int lo, int hi)
+{
+    double c = 0.0;
+    if (lo < k && k < hi) {
+        const double d = r[k - 1] - 2.0 * r[k] + r[k + 1];
+        if (d != 0.0) c = std::clamp(0.5 * (r[k - 1] - r[k + 1]) / d, -1.0, 1.0);
+    }
+    return k + c;
+}
 
 // PickPeak with q given as a function of the lag: it is needed at the
-// chosen peak alone.
+// chosen peak alone (and, when info is wanted, near half its lag).
 template <class QAt>
-int pickPeak(const double* r, QAt qAt, int lo, int hi, double threshold, double& refined_lag, int prev_period)
+int pickPeak(const double* r, QAt qAt, int lo, int hi, double threshold, double& refined_lag, int prev_period,
+             PeakInfo* info = nullptr)
 {
     refined_lag = 0.0;
     int z = -1;
@@ -457,7 +492,25 @@ int pickPeak(const double* r, QAt qAt, int lo, int hi, double threshold, double&
             break;
         }
     // Voicing is judged on the peak the rule chose ...
-    if (r[K] * qAt(K) < threshold) return 0;
+    const double s = r[K] * qAt(K);
+    if (info) {
+        for (int k = start; k <= hi - 1; ++k) {
+            if (!(r[k] > kListStrength && r[k] > r[k - 1] && r[k] > r[k + 1])) continue;
+            const double sk = r[k] * qAt(k);
+            if (sk < kListStrength) continue;
+            info->strengths[info->count] = sk;
+            info->lags[info->count] = refineLag(r, k, lo, hi);
+            if (++info->count == F0Frame::kCands) break;
+        }
+        info->strength = s;
+        info->lag = refineLag(r, K, lo, hi);
+        for (int k = std::max(start, K / 2 - K / 10); k <= std::min(hi - 1, K / 2 + K / 10); ++k)
+            if (r[k] > r[k - 1] && r[k] > r[k + 1] && r[k] * qAt(k) > info->half_strength) {
+                info->half_strength = r[k] * qAt(k);
+                info->half_lag = refineLag(r, k, lo, hi);
+            }
+    }
+    if (s < threshold) return 0;
     // ... and the period follows the track: when the choice would halve the
     // previous frame's F0 and a peak at the previous period is nearly as
     // strong as the rule asks (0.8 of it), the track goes on at the previous
@@ -471,12 +524,7 @@ int pickPeak(const double* r, QAt qAt, int lo, int hi, double threshold, double&
                 break;
             }
     }
-    double c = 0.0;
-    if (lo < K && K < hi) {
-        const double d = r[K - 1] - 2.0 * r[K] + r[K + 1];
-        if (d != 0.0) c = std::clamp(0.5 * (r[K - 1] - r[K + 1]) / d, -1.0, 1.0);
-    }
-    refined_lag = K + c;
+    refined_lag = refineLag(r, K, lo, hi);
     return K;
 }
 
@@ -546,8 +594,10 @@ LIRRA_HOT F0Frame TF0ACF::analyseFrame(const SampleSource& src)
 
     int P = 0;
     double lag = 0.0;
+    PeakInfo peak;
     // 5-11, on the frame as it stands in x.
     const auto periodOf = [&](double threshold) {
+        peak = PeakInfo{};
         // 5. Pre-emphasis (kept in a separate buffer, so nothing needs undoing).
         float* ys = y.data() + h;
         for (int i = -h + 1; i < n; ++i) ys[i] = xs[i] - xs[i - 1];
@@ -595,8 +645,8 @@ LIRRA_HOT F0Frame TF0ACF::analyseFrame(const SampleSource& src)
                 const double invE0 = 1.0 / E0;
                 for (int k = n1; k <= n2; ++k) num[k] *= invE0;
                 // 10-11. Peak picking and voicing; q = sqrt(E0 / Ek) is needed
-                // at the chosen peak alone, so the energy of the lagged segment
-                // q[k] follows the lag up from n1 only as far as asked.
+                // only at the peaks looked at, so the energy of the lagged
+                // segment q[k] follows the lag up from n1 only as far as asked.
                 double* ek = q.data();
                 ek[n1] = Ek;
                 int known = n1;
@@ -606,7 +656,7 @@ LIRRA_HOT F0Frame TF0ACF::analyseFrame(const SampleSource& src)
                         ek[known + 1] = ek[known] + (double(ev[known + L]) * ev[known + L] - double(ev[known]) * ev[known]);
                     return ek[k] > 0.0 ? std::sqrt(E0 / ek[k]) : 0.0;
                 };
-                P = pickPeak(rho.data(), qAt, n1, n2, threshold, lag, last_ppd);
+                P = pickPeak(rho.data(), qAt, n1, n2, threshold, lag, last_ppd, &peak);
             }
         }
     };
@@ -642,6 +692,25 @@ LIRRA_HOT F0Frame TF0ACF::analyseFrame(const SampleSource& src)
         }
     }
 
+    // 11b. What the final stage may choose instead: the frame's own peak when
+    // it fell short of the threshold, the peak an octave up when there is one.
+    fr.strength = peak.strength;
+    fr.ncands = peak.count;
+    for (int c = 0; c < peak.count; ++c) {
+        fr.cand_hz[c] = float(1000.0 / (peak.lags[c] * sample_ms));
+        fr.cand_strength[c] = float(peak.strengths[c]);
+    }
+    if (P == 0 && peak.strength >= kCandidateStrength) {
+        const double l = fine_source_rate ? refinePeriod(src, int(std::nearbyint(peak.lag)), std::min(ncor, n - n2), peak.lag)
+                                          : peak.lag;
+        fr.cand_f0 = 1000.0 / (l * sample_ms);
+    }
+    if (P > 0 && peak.half_strength >= kOctaveUpStrength) {
+        const double l = fine_source_rate ? refinePeriod(src, int(std::nearbyint(peak.half_lag)), std::min(ncor, n - n2), peak.half_lag)
+                                          : peak.half_lag;
+        fr.octave_up_f0 = 1000.0 / (l * sample_ms);
+        fr.octave_up_strength = peak.half_strength;
+    }
     // 12. Step and next correlation length.
     if (P > 0) {
         fr.period = P;
@@ -775,13 +844,16 @@ int TF0ACF::Apply(const SampleSource& src, std::int16_t* dst, int mdst, int capa
         const long long pos = ds_pos;
         const int nc = ncor;
         advance(fr);
-        ndst = int(WriteFrame(dst, mdst, ndst, pos, nc, fr, ds_pos));
+        voicing.Add(pos, nc, fr, ds_pos);
     }
-    if (src.complete && !frameAvailable(src)) {
+    const bool last = src.complete && !frameAvailable(src);
+    voicing.Emit(dst, mdst, last);
+    ndst = int(voicing.Written());
+    if (last) {
         for (; ndst < mdst; ++ndst) dst[ndst] = F0Track::kUnvoiced;
         return ndst;
     }
-    return int(std::min<long long>(ds_pos, ndst));
+    return int(voicing.Final());
 }
 
 long long TF0ACF::WriteFrame(std::int16_t* dst, long long mdst, long long ndst, long long pos, int ncor,

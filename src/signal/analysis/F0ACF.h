@@ -34,6 +34,7 @@
 // factor fits (rates below about 2 kHz or far above 192 kHz) the tracker is
 // not Valid() and yields an all-unvoiced track.
 
+#include "signal/analysis/F0Voicing.h"
 #include "signal/analysis/SampleSource.h"
 
 #include <cstdint>
@@ -70,6 +71,17 @@ struct F0Frame {
     bool hum = false;        // the frame is mains hum (fails the candidate test whatever its peaks)
     double mains = 0.0;      // share of the frame's energy in the mains lines
     bool mains_removed = false;  // analysed again without them
+    // What the final stage (F0Voicing.h) may choose from:
+    double strength = 0.0;   // rho*q of the chosen correlation peak (0 = none; below rpvr0 when unvoiced)
+    double cand_f0 = 0.0;    // Hz of that peak in an unvoiced frame when its strength is 0.5 or more
+    double octave_up_f0 = 0.0;       // Hz of a peak near half the chosen lag (voiced frames; 0 = none)
+    double octave_up_strength = 0.0; // its rho*q
+    // The frame's strongest correlation peaks (rho*q of 0.4 or more), in Hz
+    // from the residual's lag, strongest first.
+    static constexpr int kCands = 4;
+    int ncands = 0;
+    float cand_hz[kCands] = {};
+    float cand_strength[kCands] = {};
     int vote = 0;            // polarity vote of a voiced frame (+1, -1; 0 = none)
     bool epoch_either = false; // both polarities give the same epoch
 };
@@ -199,6 +211,7 @@ private:
     int min_ncor = 1;         // round(4 ms / T)
     long long ds_pos = 0;     // frame start, analysis samples
     int ndst = 0;             // output samples written
+    TF0Voicing voicing;       // Apply's final stage
     int polarity = 0;        // positive epochs minus negative ones
     int last_ppd = 0;
 

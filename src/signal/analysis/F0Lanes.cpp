@@ -61,7 +61,7 @@ void TF0Lanes::Init(double src_ms, double rng, int total_samples, int max_lanes,
     t = 0;
     nx = 1;
     written = 0;
-    w_ndst = w_next = 0;
+    voicing.Init(f0_proto.Get_sample_ms());
     w_mndb = f0_proto.State().mndb;
     w_polarity = 0;
     fixer_on = false;
@@ -270,9 +270,7 @@ bool TF0Lanes::writeRec(const Rec& r)
 {
     if (!judgedAlike(r, w_mndb, w_polarity)) return false;
     ensureTrack();
-    const long long next = r.st.ds_pos + r.fr.step;
-    w_ndst = TF0ACF::WriteFrame(track.data(), cap, w_ndst, r.st.ds_pos, r.st.ncor, r.fr, next);
-    w_next = next;
+    voicing.Add(r.st.ds_pos, r.st.ncor, r.fr, r.st.ds_pos + r.fr.step);
     return true;
 }
 
@@ -440,7 +438,10 @@ void TF0Lanes::join()
         L.done = false;
         break;
     }
-    const long long fin = finished ? cap : std::min(w_next, w_ndst);
+    // The final stage decides the frames written as far as it can (all of
+    // them once the pass is finished).
+    if (!track.empty()) voicing.Emit(track.data(), cap, finished);
+    const long long fin = finished ? cap : voicing.Final();
     if (fin > final_out.load(std::memory_order_relaxed)) final_out.store(int(fin), std::memory_order_release);
 }
 

@@ -154,8 +154,7 @@ private:
     int t = 0;                  // lane whose frames are the one pass now
     int nx = 1;                 // the next lane to meet
     size_t written = 0;         // records of lane t written into the track
-    long long w_ndst = 0;       // track samples written
-    long long w_next = 0;       // start of the frame after the last written one
+    TF0Voicing voicing;         // the final stage, fed the one pass's frames in order
     double w_mndb = -30.0;      // level floor of the one pass after the last written frame
     int w_polarity = 0;         // and its polarity vote
     bool fixer_on = false;      // the fixer lane (the last) is in use

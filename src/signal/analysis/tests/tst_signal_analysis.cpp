@@ -351,13 +351,17 @@ void TstSignalAnalysis::lanesGiveTheOnePassTrack_data()
     QTest::addColumn<int>("warm_up");   // source samples
     QTest::addColumn<int>("threads");
     QTest::addColumn<int>("extra");     // samples planned beyond the end (a recording that stops early)
-    QTest::addColumn<bool>("hum");      // 50 Hz hum at 0 dB over it all (frames judged hum by the lanes)
-    QTest::newRow("2 lanes, 1.5 s warm-up") << 2 << 66150 << 2 << 0 << false;
-    QTest::newRow("3 lanes, no warm-up") << 3 << 0 << 2 << 0 << false;
-    QTest::newRow("5 lanes, 50 ms warm-up, 3 threads") << 5 << 2205 << 3 << 0 << false;
-    QTest::newRow("7 lanes, 0.5 s warm-up, 1 thread") << 7 << 22050 << 1 << 0 << false;
-    QTest::newRow("4 lanes, recording stops early") << 4 << 22050 << 2 << 150000 << false;
-    QTest::newRow("5 lanes in mains hum") << 5 << 2205 << 2 << 0 << true;
+    // Over it all: 50 Hz hum at 0 dB (frames judged hum by the lanes), or
+    // pink noise at 10 dB (the final stage unvoices, re-voices and corrects frames).
+    QTest::addColumn<QString>("noise");
+    QTest::newRow("2 lanes, 1.5 s warm-up") << 2 << 66150 << 2 << 0 << "";
+    QTest::newRow("3 lanes, no warm-up") << 3 << 0 << 2 << 0 << "";
+    QTest::newRow("5 lanes, 50 ms warm-up, 3 threads") << 5 << 2205 << 3 << 0 << "";
+    QTest::newRow("7 lanes, 0.5 s warm-up, 1 thread") << 7 << 22050 << 1 << 0 << "";
+    QTest::newRow("4 lanes, recording stops early") << 4 << 22050 << 2 << 150000 << "";
+    QTest::newRow("5 lanes in mains hum") << 5 << 2205 << 2 << 0 << "hum";
+    QTest::newRow("5 lanes in pink noise") << 5 << 2205 << 2 << 0 << "pink";
+    QTest::newRow("3 lanes in pink noise, stops early") << 3 << 22050 << 2 << 30000 << "pink";
 }
 
 void TstSignalAnalysis::lanesGiveTheOnePassTrack()
@@ -366,10 +370,12 @@ void TstSignalAnalysis::lanesGiveTheOnePassTrack()
     QFETCH(int, warm_up);
     QFETCH(int, threads);
     QFETCH(int, extra);
-    QFETCH(bool, hum);
+    QFETCH(QString, noise);
     const double fs = 44100.0;
     auto x = glideSyllables(fs, 14);   // 6.7 s
+    const bool hum = noise == "hum";
     if (hum) synth::addHum(x, fs, 0, (long long)x.size(), 0.0, 50.0, true);
+    if (noise == "pink") synth::addPinkNoise(x, 0, (long long)x.size(), 10.0, 9);
     const SampleSource s = floats(x, fs);
     const auto ref = onePass(s, s.nsamp + extra);
     QVERIFY(voicedShare(ref) > (hum ? 0.2 : 0.4));
@@ -460,6 +466,11 @@ void TstSignalAnalysis::fieldNoise_data()
     QTest::newRow("voice at twice the mains frequency") << "hum60" << 10.0 << 120.0 << 0.9;
     QTest::newRow("rumble below 40 Hz") << "rumble" << 0.0 << 110.0 << 0.9;
     QTest::newRow("child at 10 dB") << "white" << 10.0 << 330.0 << 0.9;
+    QTest::newRow("man in pink noise at 10 dB") << "pink" << 10.0 << 110.0 << 0.95;
+    QTest::newRow("woman in pink noise at 10 dB") << "pink" << 10.0 << 210.0 << 0.95;
+    QTest::newRow("child in pink noise at 10 dB") << "pink" << 10.0 << 330.0 << 0.9;
+    QTest::newRow("child in 50 Hz hum with harmonics at 10 dB") << "hum50h" << 10.0 << 330.0 << 0.95;
+    QTest::newRow("child in 60 Hz hum at 10 dB") << "hum60" << 10.0 << 330.0 << 0.95;
     QTest::newRow("creak at 49 Hz") << "none" << 0.0 << 49.0 << 0.9;
     QTest::newRow("creak at 50 Hz in white noise at 20 dB") << "white" << 20.0 << 50.0 << 0.9;
 }
@@ -476,6 +487,7 @@ void TstSignalAnalysis::fieldNoise()
     auto x = synth::voice(fs, lead, dur, lead, [&](double) { return f0; }, synth::vowelA(f0 > 250 ? 1.3 : 1.0));
     const long long a = (long long)(lead * fs), b = (long long)((lead + dur) * fs);
     if (noise == "white") synth::addNoise(x, a, b, snr, 5);
+    if (noise == "pink") synth::addPinkNoise(x, a, b, snr, 5);
     if (noise.startsWith("hum"))
         synth::addHum(x, fs, a, b, snr, noise.startsWith("hum50") ? 50.0 : 60.0, noise.endsWith('h'));
     if (noise == "rumble") synth::addRumble(x, fs, a, b, snr, 5);
