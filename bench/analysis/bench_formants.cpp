@@ -1,6 +1,7 @@
 // Accuracy and speed of the formant analysis, side by side with Praat.
 //
-//   lirra-bench-formants [--dir DIR] [--no-praat] [--speed-only | --accuracy-only] [--ncoef N] [--smooth]
+//   lirra-bench-formants [--dir DIR] [--no-praat | --reuse-praat] [--speed-only | --accuracy-only] [--ncoef N]
+//                        [--smooth] [--per-file]
 //
 // Accuracy: the synthetic set of lirra-bench-analysis (Rosenberg pulses on
 // level, rising, falling and dipping contours for male, female and child
@@ -17,6 +18,8 @@
 // Speed: whole-file `lirra-cli formants FILE -o OUT` on a 60 s and a 10 min
 // file (wall time and peak RSS of the process, best of 3) against Praat's
 // To Formant (burg) timed by its own stopwatch.
+// --reuse-praat: Praat's formants from the last run in DIR (the files are the
+// same: fixed seeds), when they are there. --per-file: each file's errors.
 
 #include "BenchRun.h"
 #include "signal/analysis/FFBList.h"
@@ -47,6 +50,7 @@ namespace {
 
 int g_ncoef = sig::kDefaultFormantOrder;
 bool g_smooth = false;
+bool g_perFile = false;
 
 constexpr double kRate = 44100.0;
 constexpr double kLead = 0.25, kDur = 0.8, kTail = 0.25;
@@ -194,7 +198,7 @@ int main(int argc, char** argv)
 {
     std::string dir = (fs::temp_directory_path() / "lirra-bench-formants").string();
     std::string cliPath = LIRRA_CLI_PATH;
-    bool praat = true, speed = true, accuracy = true;
+    bool praat = true, speed = true, accuracy = true, reusePraat = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--dir") && i + 1 < argc) dir = argv[++i];
         else if (!std::strcmp(argv[i], "--no-praat")) praat = false;
@@ -202,7 +206,13 @@ int main(int argc, char** argv)
         else if (!std::strcmp(argv[i], "--accuracy-only")) speed = false;
         else if (!std::strcmp(argv[i], "--ncoef") && i + 1 < argc) g_ncoef = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--smooth")) g_smooth = true;
-        else { std::fprintf(stderr, "usage: %s [--dir DIR] [--no-praat] [--speed-only | --accuracy-only] [--ncoef N] [--smooth]\n", argv[0]); return 2; }
+        else if (!std::strcmp(argv[i], "--reuse-praat")) reusePraat = true;
+        else if (!std::strcmp(argv[i], "--per-file")) g_perFile = true;
+        else {
+            std::fprintf(stderr, "usage: %s [--dir DIR] [--no-praat | --reuse-praat] [--speed-only | --accuracy-only] [--ncoef N]\n"
+                                 "       [--smooth] [--per-file]\n", argv[0]);
+            return 2;
+        }
     }
     fs::create_directories(dir);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);   // lines as they come, also into a file
@@ -240,12 +250,15 @@ int main(int argc, char** argv)
                     }
                 }
         std::map<std::string, std::vector<double>> praatEst;
-        if (praat) {
+        const bool reuse = praat && reusePraat && fs::exists(dir + "/praat_formants.txt");
+        if (praat && !reuse) {
             std::ofstream list(dir + "/list.txt");
             for (const auto& it : items) list << it.file << "\n";
             list.close();
             int st = 0;
             run({"praat", "--run", dir + "/formants.praat", dir + "/list.txt", dir + "/praat_formants.txt"}, st);
+        }
+        if (praat) {
             std::ifstream in(dir + "/praat_formants.txt");
             std::string line;
             while (std::getline(in, line)) {
@@ -259,6 +272,15 @@ int main(int argc, char** argv)
         std::map<std::string, SetScore> oursBy, praatBy;
         for (const auto& it : items) {
             const auto e = fileErrors(it, ours(it.file));
+            if (g_perFile) {
+                std::printf("%-22s lirra F1 %6.2f%% F2 %6.2f%% F3 %6.2f%%", fs::path(it.file).stem().c_str(), 100 * e[0],
+                            100 * e[1], 100 * e[2]);
+                if (praatEst.count(it.file)) {
+                    const auto p = fileErrors(it, praatEst[it.file]);
+                    std::printf("   praat F1 %6.2f%% F2 %6.2f%% F3 %6.2f%%", 100 * p[0], 100 * p[1], 100 * p[2]);
+                }
+                std::printf("%s\n", e[0] > 0.05 || e[1] > 0.05 ? "  <" : "");
+            }
             for (const std::string& key : {it.noise, it.voice + " " + it.noise, it.vowel + " " + it.noise})
                 oursBy[key].files.push_back(e);
             if (praatEst.count(it.file)) {

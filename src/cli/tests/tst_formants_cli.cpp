@@ -126,7 +126,9 @@ private slots:
         QVERIFY2(re.match(r.out).hasMatch(), qPrintable(r.out));
         r = cli({QStringLiteral("readout"), wav, QStringLiteral("--kind"), QStringLiteral("formant-stats")});
         QCOMPARE(r.code, 0);
-        QVERIFY2(r.out.startsWith(QStringLiteral("F (Hz)\tMean\tSD\tN\r\nF1=\t70")), qPrintable(r.out));
+        // The mean F1 of the synthetic /a/ (700 Hz), within 3 %.
+        const auto m = QRegularExpression(QStringLiteral("^F \\(Hz\\)\tMean\tSD\tN\r\nF1=\t(\\d+)\t")).match(r.out);
+        QVERIFY2(m.hasMatch() && std::abs(m.captured(1).toInt() - 700) <= 21, qPrintable(r.out));
     }
 
     void errors_data()

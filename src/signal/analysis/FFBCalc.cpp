@@ -93,28 +93,46 @@ void TFFBCalc::FramePredictor(int iframe, int lframe, int n, double alpha, std::
     // The predictor is that of the frame at the reduced rate: sample m of it
     // is the low-passed image at iframe + m D.
     const int D = Step();
-    const int Ld = D > 1 ? (Li + D - 1) / D : Li;
-    if (n <= 0 || Ld < 1) {
+    if (n <= 0 || Li < 1) {
         a.assign(size_t(n) + 1, 0.0);
         a[0] = 1.0;
         return;
     }
-    // s(i0 - n - 2) .. s(i0 + L - 1) at the reduced rate.
+    // A period shorter than kFormantSpanMs is analysed together with its
+    // neighbours (one after, one before, and so on), each period weighted
+    // alike, as far as the image reaches.
+    int before = 0, after = 0;
+    const double T = s->sample_ms;
+    while ((before + after + 1) * double(Li) * T < kFormantSpanMs && (before + after + 2) * Li <= 4096) {
+        if (after <= before) ++after;
+        else ++before;
+    }
+    before = int(std::min<long long>(before, iframe / Li));
+    Lowpass(D);
+    const int K = D > 1 ? (int(lp.size()) - 1) / 2 : 0;
+    const auto reach = [&](int periods) { return (long long)iframe + (long long)(periods + 1) * Li + K; };
+    if (after > 0 && (long long)s->nsamp < reach(after)) {
+        wo_src->Require(reach(after));
+        s = &wo_src->Source();
+    }
+    while (after > 0 && (long long)s->nsamp < reach(after)) --after;
+    const long long s0 = (long long)iframe - (long long)before * Li;
+    const int span = (before + after + 1) * Li;
+    const int Ld = D > 1 ? (span + D - 1) / D : span;
+    // s(s0 - n - 2) .. s(s0 + span - 1) at the reduced rate.
     const int count = Ld + n + 2;
     sbuf.assign(size_t(count), 0.0f);
     if (D <= 1) {
-        s->read((long long)iframe - n - 2, count, sbuf.data());
+        s->read(s0 - n - 2, count, sbuf.data());
     } else {
-        Lowpass(D);
-        const int K = (int(lp.size()) - 1) / 2;
-        const long long first = (long long)iframe - (long long)(n + 2) * D - K;
-        const int span = (count - 1) * D + 2 * K + 1;
-        if ((long long)s->nsamp < first + span) {
-            wo_src->Require(first + span);
+        const long long first = s0 - (long long)(n + 2) * D - K;
+        const int width = (count - 1) * D + 2 * K + 1;
+        if ((long long)s->nsamp < first + width) {
+            wo_src->Require(first + width);
             s = &wo_src->Source();
         }
-        raw.assign(size_t(span), 0.0f);
-        s->read(first, span, raw.data());
+        raw.assign(size_t(width), 0.0f);
+        s->read(first, width, raw.data());
         for (int m = 0; m < count; ++m) {
             const float* r = raw.data() + size_t(m) * D;
             double v = 0.0;
@@ -124,10 +142,31 @@ void TFFBCalc::FramePredictor(int iframe, int lframe, int n, double alpha, std::
     }
     if (alpha != 0.0)
         for (int k = count - 1; k >= 1; --k) sbuf[k] -= float(alpha) * sbuf[k - 1];
-    // First difference d(t), t = i0 - n .. i0 + L - 1.
-    dbuf.assign(size_t(Ld + n), 0.0);
-    for (int k = 0; k < Ld + n; ++k) dbuf[k] = double(sbuf[k + 2]) - double(sbuf[k + 1]);
-    a = lpc::WeightedCovariance(dbuf.data(), n, Ld, n);
+    // Each period weighs kFormantWeight from kFormantWeightFrom to
+    // kFormantWeightTo of its length (the frame begins a quarter period
+    // before its epoch: the part after the excitation, before the glottis
+    // opens again) and 1 elsewhere.
+    wbuf.assign(size_t(Ld), 1.0);
+    for (int m = 0; m < Ld; ++m) {
+        const double u = double((long long)m * D % Li) / Li;
+        if (u >= kFormantWeightFrom && u <= kFormantWeightTo) wbuf[size_t(m)] = kFormantWeight;
+    }
+    // Emphasis d(t) = s(t) - e s(t - 1), t = s0 - n .. s0 + span - 1: the
+    // first difference (e = 1), unless the frame predicts badly with it
+    // (noise above the formants, lifted by the difference, dominates):
+    // then less, down to kNoisyEmphasis.
+    const auto emphasise = [&](double e) {
+        dbuf.assign(size_t(Ld + n), 0.0);
+        for (int k = 0; k < Ld + n; ++k) dbuf[k] = double(sbuf[k + 2]) - e * double(sbuf[k + 1]);
+    };
+    emphasise(1.0);
+    a = lpc::WeightedCovariance(dbuf.data(), n, wbuf.data(), Ld, n);
+    const double err = lpc::RelativeErrorDB(dbuf.data(), n, wbuf.data(), Ld, a);
+    if (err > kCleanErrorDB) {
+        const double u = std::min(1.0, (err - kCleanErrorDB) / (kNoisyErrorDB - kCleanErrorDB));
+        emphasise(1.0 - u * (1.0 - kNoisyEmphasis));
+        a = lpc::WeightedCovariance(dbuf.data(), n, wbuf.data(), Ld, n);
+    }
     double g = 1.0;
     for (int k = 1; k <= n; ++k) {
         g *= 0.996;

@@ -3,11 +3,13 @@
 // of the predictors of several frames.
 //
 // A frame is [iframe, iframe + lframe) in samples of the analysed image (the
-// high-passed signal); its predictor is the weighted covariance predictor of
-// the first difference of the frame at a reduced rate (see FormantStep and
+// high-passed signal), one pitch period beginning a quarter period before its
+// epoch; its predictor is the weighted covariance predictor of the emphasised
+// frame at a reduced rate (see FormantStep, kFormantSpanMs and
 // lpc::WeightedCovariance), with the bandwidths widened by 0.996^k, and its
 // candidates the factorisation of that predictor (lpc::Factor). Frequencies
-// and bandwidths in kHz, levels (taken at the image's rate) in dB.
+// and bandwidths in kHz, levels (taken at the image's rate, over the frame
+// alone) in dB.
 //
 // The analysed image is shared (std::shared_ptr) by the list, its frame
 // source and the averager; it computes its samples on demand (Require).
@@ -59,6 +61,21 @@ int FormantStep(double T);
 // The sample period (ms) of the reduced rate.
 double FormantAnalysisMs(double T);
 
+// A frame shorter than this (ms: a voice above about 60 Hz) is analysed over
+// as many neighbouring periods as make it up: one period of a high voice
+// holds too few samples for the predictor, and noise draws it off.
+constexpr double kFormantSpanMs = 16.0;
+// The part of each period that weighs kFormantWeight (1 elsewhere), as
+// shares of the period from the frame start: from about a tenth of a period
+// after the epoch to half a period after it, where the vocal tract rings
+// freely; the weighted part ends before the glottis opens again.
+constexpr double kFormantWeightFrom = 0.35, kFormantWeightTo = 0.74, kFormantWeight = 17.0;
+// Emphasis: the first difference, unless the frame's prediction error with
+// it lies above kCleanErrorDB of its energy; from there to kNoisyErrorDB the
+// emphasis falls to kNoisyEmphasis (the difference lifts white noise above
+// the formants, where a weak F2 of /u/ then drowns).
+constexpr double kCleanErrorDB = -20.0, kNoisyErrorDB = -12.0, kNoisyEmphasis = 0.3;
+
 // F1, F2, F3 in kHz; 0 = missing.
 struct formantT {
     float f[3]{0.0f, 0.0f, 0.0f};
@@ -95,7 +112,7 @@ protected:
     int nexp = 8;
     RealFFT ftbl{8};
     std::vector<float> sbuf;
-    std::vector<double> dbuf;
+    std::vector<double> dbuf, wbuf;
     // The anti-alias filter for step D (taps in lp, made once per step).
     void Lowpass(int D);
     int lp_step = 0;

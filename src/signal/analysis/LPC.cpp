@@ -6,31 +6,31 @@
 
 namespace lirra::sig::lpc {
 
-std::vector<double> WeightedCovariance(const double* d, int hist, int L, int n)
+std::vector<double> WeightedCovariance(const double* d, int hist, const double* w, int L, int n)
 {
     std::vector<double> a(size_t(std::max(n, 0)) + 1, 0.0);
     a[0] = 1.0;
     if (n <= 0 || L < 1) return a;
-    const int j0 = (3 * L) / 8, j1 = j0 + L / 2;
-    const auto w = [&](int j) { return j >= j0 && j <= j1 ? 17.0 : 1.0; };
     const double* x = d + hist;   // x[j] = d(i0 + j), x[-k] its history
+    // Where the weight steps: phi(i+1, k+1) differs from phi(i, k) only by
+    // the window's ends and these steps, so each diagonal costs O(steps).
+    std::vector<int> steps;
+    for (int j = 0; j + 1 < L; ++j)
+        if (w[j + 1] != w[j]) steps.push_back(j);
     // phi(i, k), k >= i, kept as a full square for the solve.
     const int N = n + 1;
     std::vector<double> phi(size_t(N) * N, 0.0);
     for (int k = 0; k <= n; ++k) {
         double s = 0.0;
-        for (int j = 0; j < L; ++j) s += w(j) * x[j] * x[j - k];
+        for (int j = 0; j < L; ++j) s += w[j] * x[j] * x[j - k];
         phi[k] = s;
     }
-    // The next diagonal element from the one above it: the window slides back
-    // by one sample, so only its ends and the two steps of the weight change.
     for (int i = 0; i < n; ++i)
         for (int k = i; k < n; ++k) {
             double v = phi[size_t(i) * N + k];
-            v += w(0) * x[-1 - i] * x[-1 - k];
-            v -= w(L - 1) * x[L - 1 - i] * x[L - 1 - k];
-            if (j0 >= 1) v += 16.0 * x[j0 - 1 - i] * x[j0 - 1 - k];
-            if (j1 <= L - 2) v -= 16.0 * x[j1 - i] * x[j1 - k];
+            v += w[0] * x[-1 - i] * x[-1 - k];
+            v -= w[L - 1] * x[L - 1 - i] * x[L - 1 - k];
+            for (int j : steps) v += (w[j + 1] - w[j]) * x[j - i] * x[j - k];
             phi[size_t(i + 1) * N + k + 1] = v;
         }
     const double e0 = phi[0];
@@ -67,6 +67,21 @@ std::vector<double> WeightedCovariance(const double* d, int hist, int L, int n)
             break;
         }
     return a;
+}
+
+double RelativeErrorDB(const double* d, int hist, const double* w, int L, const std::vector<double>& a)
+{
+    const double* x = d + hist;
+    const int n = int(a.size()) - 1;
+    double e = 0.0, e0 = 0.0;
+    for (int j = 0; j < L; ++j) {
+        double r = x[j];
+        for (int k = 1; k <= n; ++k) r += a[k] * x[j - k];
+        e += w[j] * r * r;
+        e0 += w[j] * x[j] * x[j];
+    }
+    if (!(e0 > 0.0) || !std::isfinite(e0)) return 0.0;
+    return 10.0 * std::log10(std::max(e, 1e-300) / e0);
 }
 
 bool ToLogAreaRatios(double* a, int n)

@@ -40,13 +40,15 @@ struct SosFactor {
 
 namespace lpc {
 
-// The predictor a[0..n] (a[0] = 1) that minimises sum w(t) e(t)^2 over the
-// frame d[hist .. hist+L), e(t) = d(t) + sum_k a_k d(t-k), where the middle
-// half of the frame (from 3L/8 for L/2 + 1 samples) weighs 17 and the rest 1;
-// the covariance matrix is loaded by phi(0,0)/1000 on its diagonal. d must
-// hold hist >= n samples of history before the frame. A frame without
-// energy gives 1, 0, ..., 0. No bandwidth expansion here.
-std::vector<double> WeightedCovariance(const double* d, int hist, int L, int n);
+// The predictor a[0..n] (a[0] = 1) that minimises sum w[j] e(j)^2 over the
+// frame d[hist .. hist+L), e(j) = d(j) + sum_k a_k d(j-k), with the weights
+// w[0..L) (positive); the covariance matrix is loaded by phi(0,0)/1000 on its
+// diagonal. d must hold hist >= n samples of history before the frame. A
+// frame without energy gives 1, 0, ..., 0. No bandwidth expansion here.
+std::vector<double> WeightedCovariance(const double* d, int hist, const double* w, int L, int n);
+// The weighted prediction error of a over the same frame relative to the
+// weighted energy of the frame, in dB (0 for a frame without energy).
+double RelativeErrorDB(const double* d, int hist, const double* w, int L, const std::vector<double>& a);
 
 // Predictor a[1..n] to log-area ratios g[1..n] (in place, base 2); false
 // (a left in an unspecified state) when a reflection coefficient lies
