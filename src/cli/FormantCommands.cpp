@@ -32,7 +32,8 @@ int writeStdout(const std::string& text)
 
 struct Options {
     QString in, out, fbw;
-    double ncoef = sig::kDefaultFormantOrder, from = 0, to = -1, at = -1;
+    double ncoef = 0, from = 0, to = -1, at = -1;
+    bool ncoefGiven = false;   // otherwise the recording's default order
     bool smooth = false, track = false, table = false;
     QString kind;
 };
@@ -45,7 +46,7 @@ bool readOptions(const QStringList& args, Options& o, bool readout)
         if (a == "-o" && !readout && i + 1 < args.size()) o.out = args[++i];
         else if (a == "--fbw" && i + 1 < args.size()) o.fbw = args[++i];
         else if (a == "--kind" && readout && i + 1 < args.size()) o.kind = args[++i];
-        else if (a == "--ncoef") { if (!optionNumber(args, i, o.ncoef)) return false; }
+        else if (a == "--ncoef") { if (!optionNumber(args, i, o.ncoef)) return false; o.ncoefGiven = true; }
         else if (a == "--from-ms") { if (!optionNumber(args, i, o.from)) return false; }
         else if (a == "--to-ms") { if (!optionNumber(args, i, o.to)) return false; }
         else if (a == "--at-ms" && !readout) { if (!optionNumber(args, i, o.at) || o.at < 0) return false; }
@@ -56,7 +57,7 @@ bool readOptions(const QStringList& args, Options& o, bool readout)
         else return false;
     }
     if (o.in.isEmpty() || (o.smooth && o.track)) return false;
-    if (o.ncoef != std::floor(o.ncoef) || o.ncoef < 2 || o.ncoef > 256) return false;
+    if (o.ncoefGiven && (o.ncoef != std::floor(o.ncoef) || o.ncoef < 2 || o.ncoef > 256)) return false;
     if (o.from < 0 || (o.to >= 0 && o.to < o.from)) return false;
     return true;
 }
@@ -70,7 +71,7 @@ std::optional<std::string> prepare(const Options& o, sig::FileSamples& samples, 
     const sig::SampleSource src = samples.Source();
     if (src.nsamp < 1 || !(src.sample_ms > 0)) return "Unable to open " + o.in.toStdString();
     list.AttachWaveImg(src);
-    int n = int(o.ncoef);
+    int n = o.ncoefGiven ? int(o.ncoef) : sig::DefaultFormantOrder(src.sample_ms);
     if (!o.fbw.isEmpty()) {
         if (!list.OpenFFBList(o.fbw.toStdString(), n)) return "Unable to open " + o.fbw.toStdString();
     } else {

@@ -71,7 +71,8 @@ private slots:
         QCOMPARE(r.code, 0);
         const QStringList lines = r.out.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
         QVERIFY(lines.size() > 100);
-        QVERIFY2(lines.first().endsWith(QStringLiteral("\t12")), qPrintable(lines.first()));
+        // A 16 kHz recording is analysed at its own rate, with order 16 unless one is given.
+        QVERIFY2(lines.first().endsWith(QStringLiteral("\t16")), qPrintable(lines.first()));
         QCOMPARE(lines[1].split('\t').size(), 7);
         const QString fbw = dir.filePath(QStringLiteral("a.fbw")), smoothed = dir.filePath(QStringLiteral("b.fbw"));
         QCOMPARE(cli({QStringLiteral("formants"), wav, QStringLiteral("-o"), fbw, QStringLiteral("--ncoef"), QStringLiteral("18")}).code, 0);

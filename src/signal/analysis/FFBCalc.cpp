@@ -42,6 +42,12 @@ double FormantAnalysisMs(double T)
     return T * FormantStep(T);
 }
 
+int DefaultFormantOrder(double T)
+{
+    const double ms = FormantAnalysisMs(T);
+    return ms > 0.0 && 1.0 / ms > 13.0 ? 16 : kDefaultFormantOrder;
+}
+
 int TFFBCalc::Step() const
 {
     return wo_src ? FormantStep(wo_src->Source().sample_ms) : 1;

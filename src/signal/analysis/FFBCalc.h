@@ -58,6 +58,11 @@ constexpr double kFormantBandKHz = 5.5;
 // order at the reduced rate).
 constexpr int kDefaultFormantOrder = 12;
 int FormantStep(double T);
+// The order for a recording of sample period T (ms) when none is given:
+// kDefaultFormantOrder where the analysis runs at 8-12 kHz, 16 where it runs
+// at 16 kHz (16, 32 and 64 kHz recordings): their band to 8 kHz holds one
+// more resonance, and at 12 F2 of a back vowel comes out 6-8 % high.
+int DefaultFormantOrder(double T);
 // The sample period (ms) of the reduced rate.
 double FormantAnalysisMs(double T);
 

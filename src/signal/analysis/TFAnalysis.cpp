@@ -91,7 +91,7 @@ void TFAnalysis::SetImage(double sample_ms)
         if (coef_ms > 0.0) {
             ncoef = int(std::nearbyint(coef_ms / Ta)) + 4;
         } else if (ncoef < 1) {
-            ncoef = kDefaultFormantOrder;
+            ncoef = DefaultFormantOrder(T);
             coef_ms = Ta * (ncoef - 4);
         }
         ncoef = std::min(ncoef, 256);

@@ -500,9 +500,7 @@ void TstFormants::vowelsAcrossRates_data()
     QTest::newRow("400 Hz") << 400.0 << 'a' << 120.0 << 1.0 << 0.0 << false;
     QTest::newRow("8 kHz a") << 8000.0 << 'a' << 120.0 << 1.0 << 0.0 << true;
     QTest::newRow("16 kHz i") << 16000.0 << 'i' << 150.0 << 1.0 << 0.0 << true;
-    // Analysed at 16 kHz, order 12 is short for the 8 kHz band: F2 of /u/
-    // comes out 6-8 % high (order 16: 0.1 %).
-    QTest::newRow("16 kHz u") << 16000.0 << 'u' << 100.0 << 1.0 << 0.0 << false;
+    QTest::newRow("16 kHz u") << 16000.0 << 'u' << 100.0 << 1.0 << 0.0 << true;
     QTest::newRow("22.05 kHz a") << 22050.0 << 'a' << 150.0 << 1.0 << 0.0 << true;
     QTest::newRow("44.1 kHz a") << 44100.0 << 'a' << 120.0 << 1.0 << 0.0 << true;
     QTest::newRow("96 kHz i") << 96000.0 << 'i' << 120.0 << 1.0 << 0.0 << true;
@@ -531,7 +529,7 @@ void TstFormants::vowelsAcrossRates()
     if (snr > 0) synth::addNoise(x, (long long)(0.1 * fs), (long long)(0.6 * fs), snr, 7);
     TFFBList l;
     l.AttachWaveImg(floats(x, fs));
-    l.ComputeFFBList(kDefaultFormantOrder);
+    l.ComputeFFBList(DefaultFormantOrder(1000.0 / fs));
     while (l.UpdateSamp(16384)) {
     }
     QCOMPARE(l.Get_nsamp() <= int(x.size()), true);
