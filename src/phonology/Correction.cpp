@@ -751,7 +751,6 @@ struct StoredRow {
     qint64 syRecNo = 0;
     QVariant syid;
     QString syllable, pt;
-    std::array<Cell, 14> parts;   // as stored, in setPartsSql()'s order
 };
 
 // An entry as the journal keys it, and its before or after image.
@@ -875,23 +874,39 @@ public:
     Result<QHash<qint64, QList<StoredRow>>> storedRows(const QList<qint64>& ids) const
     {
         store::SqlRows q(db_.database());
-        if (auto r = q.run(QStringLiteral("SELECT ID, syRecNo, syid, syllable, pt, %2 FROM %1 "
+        if (auto r = q.run(QStringLiteral("SELECT ID, syRecNo, syid, syllable, pt FROM %1 "
                                           "WHERE ID IN (SELECT value FROM json_each(?)) "
                                           "ORDER BY ID, syid IS NULL, syid, syRecNo")
-                               .arg(sy(), QStringList(std::begin(kPartColumns), std::end(kPartColumns)).join(u", ")),
+                               .arg(sy()),
                            {idArray(ids)});
             !r)
             return fail(r.error());
         QHash<qint64, QList<StoredRow>> rows;
-        while (q.next()) {
-            StoredRow row{q.integer(1), q.value(2), q.text(3), q.text(4), {}};
-            for (int i = 0; i < 14; ++i)
-                row.parts[i] = cellAt(q, 5 + i);
-            rows[q.integer(0)].append(std::move(row));
-        }
+        while (q.next())
+            rows[q.integer(0)].append({q.integer(1), q.value(2), q.text(3), q.text(4)});
         if (!q.lastError().isEmpty())
             return failText(q.lastError());
         return rows;
+    }
+
+    // The parts of some syllable rows as stored (kPartColumns' order), by record number.
+    Result<QHash<qint64, std::array<Cell, 14>>> storedParts(const QList<qint64>& recNos) const
+    {
+        store::SqlRows q(db_.database());
+        if (auto r = q.run(QStringLiteral("SELECT syRecNo, %2 FROM %1 WHERE syRecNo IN (SELECT value FROM json_each(?))")
+                               .arg(sy(), QStringList(std::begin(kPartColumns), std::end(kPartColumns)).join(u", ")),
+                           {idArray(recNos)});
+            !r)
+            return fail(r.error());
+        QHash<qint64, std::array<Cell, 14>> out;
+        while (q.next()) {
+            std::array<Cell, 14>& parts = out[q.integer(0)];
+            for (int i = 0; i < 14; ++i)
+                parts[i] = cellAt(q, 1 + i);
+        }
+        if (!q.lastError().isEmpty())
+            return failText(q.lastError());
+        return out;
     }
 
     // The journal's images of the entries' word rows as they stand, by rowid.
@@ -1552,6 +1567,14 @@ Result<CorrectionResult> Correction::modifyElement(const CorrectionRequest& req)
     if (!images)
         return fail(images.error());
 
+    QList<qint64> changedRecNos;
+    for (const EntryPlan& p : plans)
+        for (int syid : p.changed)
+            changedRecNos.append(p.recNo.value(syid));
+    auto storedParts = site.storedParts(changedRecNos);
+    if (!storedParts)
+        return fail(storedParts.error());
+
     // Three statements for all entries, each reading its rows from one bound
     // JSON array: a statement per entry and row cost more than the writing.
     QByteArray wordValues = "[", phs = "[";
@@ -1574,18 +1597,14 @@ Result<CorrectionResult> Correction::modifyElement(const CorrectionRequest& req)
         }
         // Only the parts that differ from the stored ones are written: an
         // index over a column set to the value it had is rewritten all the same.
-        QHash<int, const StoredRow*> stored;
-        if (const auto it = storedByEntry->constFind(p.id); it != storedByEntry->constEnd())
-            for (const StoredRow& s : *it)
-                stored.insert(s.syid.toInt(), &s);
         for (const SyllableRow& r : p.rows) {
             if (!p.changed.contains(r.syid))
                 continue;
             const QVariantList values = partValues(r);
-            const StoredRow* old = stored.value(r.syid);
+            const auto old = storedParts->constFind(p.recNo.value(r.syid));
             quint32 mask = 0;
             for (int i = 0; i < 14; ++i)
-                if (!old || cellOf(values[i]) != old->parts[i])
+                if (old == storedParts->constEnd() || cellOf(values[i]) != (*old)[i])
                     mask |= 1u << i;
             QByteArray& out = parts[mask];
             out += out.isEmpty() ? "[[" : ",[";
@@ -1949,6 +1968,8 @@ Result<UndoResult> Correction::undoLast()
         return {};
     };
     const qsizetype nowRecNo = now->columns.indexOf(QByteArrayLiteral("syRecNo"));
+    QList<QByteArray> mappedNames;
+    QList<qsizetype> mapped;
     if (nowRecNo < 0)
         return failText(QStringLiteral("无法撤销：撤销记录已损坏。"));
     for (const Logged& l : logged) {
@@ -1992,14 +2013,18 @@ Result<UndoResult> Correction::undoLast()
             const CellRow* current = recNoAt >= 0 && cells[recNoAt].type == CellType::Integer
                                          ? standing.value(cells[recNoAt].integer)
                                          : nullptr;
+            if (names != mappedNames) {
+                // Where each column of the image stands in the rows read now.
+                mappedNames = names;
+                mapped.clear();
+                for (const QByteArray& n : names)
+                    mapped.append(now->columns.indexOf(n));
+            }
             QStringList set;
             QList<qsizetype> changed;
             for (qsizetype i = 0; i < names.size(); ++i) {
-                if (current) {
-                    const qsizetype at = now->columns.indexOf(names[i]);
-                    if (at >= 0 && (*current)[at] == cells[i])
-                        continue;
-                }
+                if (current && mapped[i] >= 0 && (*current)[mapped[i]] == cells[i])
+                    continue;
                 set << quoteIdent(QString::fromUtf8(names[i]));
                 changed << i;
             }
