@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <charconv>
 #include <memory>
+#include <string>
 
 namespace lirra::phonology {
 
@@ -434,7 +435,11 @@ Cell cellOf(const QVariant& v)
 
 // UTF-8 text as a JSON string: only the quote, the backslash and control
 // characters are escaped, every other byte is kept as it is.
-void appendJsonUtf8(QByteArray& out, QByteArrayView s)
+// The journal's texts are built in a std::string: QByteArray's appends are
+// calls into the library, and an image appends a few pieces per value.
+using Text = std::string;
+
+void appendJsonUtf8(Text& out, QByteArrayView s)
 {
     out += '"';
     qsizetype plain = 0;
@@ -442,7 +447,7 @@ void appendJsonUtf8(QByteArray& out, QByteArrayView s)
         const unsigned char u = static_cast<unsigned char>(s[i]);
         if (u >= 0x20 && u != '"' && u != '\\')
             continue;
-        out += s.sliced(plain, i - plain);
+        out.append(s.data() + plain, size_t(i - plain));
         plain = i + 1;
         out += '\\';
         switch (u) {
@@ -459,28 +464,28 @@ void appendJsonUtf8(QByteArray& out, QByteArrayView s)
             out += hexDigit(u & 0xF);
         }
     }
-    out += s.sliced(plain);
+    out.append(s.data() + plain, size_t(s.size() - plain));
     out += '"';
 }
 
-void appendInteger(QByteArray& out, qint64 v)
+void appendInteger(Text& out, qint64 v)
 {
     char buf[24];
     const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    out += QByteArrayView(buf, r.ptr - buf);
+    out.append(buf, r.ptr);
 }
 
-void appendReal(QByteArray& out, double v)
+void appendReal(Text& out, double v)
 {
     // The shortest text that reads back as the same double.
     char buf[32];
     const auto r = std::to_chars(buf, buf + sizeof buf, v);
     out += "{\"r\":";
-    out += QByteArrayView(buf, r.ptr - buf);
+    out.append(buf, r.ptr);
     out += '}';
 }
 
-void appendCell(QByteArray& out, const Cell& c)
+void appendCell(Text& out, const Cell& c)
 {
     switch (c.type) {
     case CellType::Null: out += "null"; return;
@@ -491,7 +496,7 @@ void appendCell(QByteArray& out, const Cell& c)
 }
 
 // The same text as appendCell(cellAt(q, col)), without the copy.
-void appendColumn(QByteArray& out, const store::SqlRows& q, int col)
+void appendColumn(Text& out, const store::SqlRows& q, int col)
 {
     switch (q.type(col)) {
     case CellType::Null: out += "null"; return;
@@ -502,9 +507,9 @@ void appendColumn(QByteArray& out, const store::SqlRows& q, int col)
 }
 
 // An entry's syllable rows as the journal writes them: [[v, …], …].
-QByteArray rowsImage(const QList<CellRow>& rows)
+Text rowsImage(const QList<CellRow>& rows)
 {
-    QByteArray out = "[";
+    Text out = "[";
     for (qsizetype r = 0; r < rows.size(); ++r) {
         out += r > 0 ? ",[" : "[";
         for (qsizetype i = 0; i < rows[r].size(); ++i) {
@@ -519,21 +524,22 @@ QByteArray rowsImage(const QList<CellRow>& rows)
 }
 
 // What the journal keeps of the rows after a change.
-QByteArray imageDigest(QByteArrayView image)
+QByteArray imageDigest(const Text& image)
 {
-    return QCryptographicHash::hash(image, QCryptographicHash::Sha1).toHex();
+    return QCryptographicHash::hash(QByteArrayView(image.data(), qsizetype(image.size())), QCryptographicHash::Sha1)
+        .toHex();
 }
 
 QByteArray namesImage(const QList<QByteArray>& names)
 {
-    QByteArray out = "[";
+    Text out = "[";
     for (qsizetype i = 0; i < names.size(); ++i) {
         if (i > 0)
             out += ',';
         appendJsonUtf8(out, names[i]);
     }
     out += ']';
-    return out;
+    return QByteArray::fromStdString(out);
 }
 
 // Reads what rowsImage() and namesImage() write.
@@ -922,7 +928,7 @@ public:
             !r)
             return fail(r.error());
         QHash<qint64, QString> words;
-        QByteArray text;
+        Text text;
         while (q.next()) {
             text = "{\"PH\":";
             appendCell(text, cellAt(q, 1));
@@ -931,7 +937,7 @@ public:
             text += ",\"sel\":";
             appendCell(text, cellAt(q, 3));
             text += '}';
-            words.insert(q.integer(0), QString::fromUtf8(text));
+            words.insert(q.integer(0), QString::fromUtf8(text.data(), qsizetype(text.size())));
         }
         if (!q.lastError().isEmpty())
             return failText(q.lastError());
@@ -974,7 +980,7 @@ public:
     // straight into the text.
     struct SyImages {
         QList<QByteArray> columns;
-        QHash<qint64, QByteArray> byEntry;
+        QHash<qint64, Text> byEntry;
     };
     Result<SyImages> syImages(const QList<EntryKey>& keys) const
     {
@@ -996,14 +1002,14 @@ public:
                 idColumn = i;
         }
         qint64 lastId = 0;
-        QByteArray* text = nullptr;
+        Text* text = nullptr;
         while (q.next()) {
             const qint64 id = q.integer(idColumn);
             if (!text || id != lastId) {
                 text = &out.byEntry[id];
                 lastId = id;
             }
-            *text += text->isEmpty() ? "[[" : ",[";
+            *text += text->empty() ? "[[" : ",[";
             for (int i = 0; i < n; ++i) {
                 if (i > 0)
                     *text += ',';
@@ -1013,7 +1019,7 @@ public:
         }
         if (!q.lastError().isEmpty())
             return failText(q.lastError());
-        for (QByteArray& t : out.byEntry)
+        for (Text& t : out.byEntry)
             t += ']';
         return out;
     }
@@ -1156,7 +1162,8 @@ public:
         out.columns = namesImage(rows->columns);
         out.entries.reserve(keys.size());
         for (const EntryKey& k : keys)
-            out.entries.append({words->value(k.rowid, QStringLiteral("{}")), rows->byEntry.value(k.id, "[]")});
+            out.entries.append({words->value(k.rowid, QStringLiteral("{}")),
+                                QByteArray::fromStdString(rows->byEntry.value(k.id, "[]"))});
         return out;
     }
 
