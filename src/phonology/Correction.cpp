@@ -390,7 +390,7 @@ struct Cell {
     CellType type = CellType::Null;
     qint64 integer = 0;
     double real = 0;
-    QByteArray text;   // UTF-8, as stored
+    std::string text;   // UTF-8, as stored (most fit in the string itself: no allocation)
     bool operator==(const Cell&) const = default;
 };
 using CellRow = QList<Cell>;
@@ -403,7 +403,11 @@ Cell cellAt(const store::SqlRows& q, int col)
     case CellType::Null: break;
     case CellType::Integer: c.integer = q.integer(col); break;
     case CellType::Real: c.real = q.real(col); break;
-    case CellType::Text: c.text = q.utf8(col).toByteArray(); break;
+    case CellType::Text: {
+        const QByteArrayView v = q.utf8(col);
+        c.text.assign(v.data(), size_t(v.size()));
+        break;
+    }
     }
     return c;
 }
@@ -428,7 +432,7 @@ Cell cellOf(const QVariant& v)
         break;
     default:
         c.type = CellType::Text;
-        c.text = v.toString().toUtf8();
+        c.text = v.toString().toStdString();
     }
     return c;
 }
@@ -491,7 +495,7 @@ void appendCell(Text& out, const Cell& c)
     case CellType::Null: out += "null"; return;
     case CellType::Integer: appendInteger(out, c.integer); return;
     case CellType::Real: appendReal(out, c.real); return;
-    case CellType::Text: appendJsonUtf8(out, c.text); return;
+    case CellType::Text: appendJsonUtf8(out, QByteArrayView(c.text.data(), qsizetype(c.text.size()))); return;
     }
 }
 
@@ -579,10 +583,10 @@ public:
         if (take(']'))
             return atEnd();
         do {
-            QByteArray name;
+            std::string name;
             if (!string(name))
                 return false;
-            out.append(name);
+            out.append(QByteArray::fromStdString(name));
         } while (take(','));
         return take(']') && atEnd();
     }
@@ -597,7 +601,7 @@ private:
         }
         return false;
     }
-    static void appendUtf8(QByteArray& out, char32_t c)
+    static void appendUtf8(std::string& out, char32_t c)
     {
         if (c < 0x80) {
             out += char(c);
@@ -627,7 +631,7 @@ private:
         i_ += 4;
         return true;
     }
-    bool string(QByteArray& out)
+    bool string(std::string& out)
     {
         if (!take('"'))
             return false;
@@ -638,7 +642,7 @@ private:
                 ++i_;
                 continue;
             }
-            out += s_.sliced(plain, i_ - plain);
+            out.append(s_.data() + plain, size_t(i_ - plain));
             ++i_;
             if (c == '"')
                 return true;
@@ -1966,7 +1970,7 @@ Result<UndoResult> Correction::undoLast()
         case CellType::Null: b.bindNull(pos); break;
         case CellType::Integer: b.bindInt(pos, c.integer); break;
         case CellType::Real: b.bindReal(pos, c.real); break;
-        case CellType::Text: b.bindUtf8(pos, c.text); break;
+        case CellType::Text: b.bindUtf8(pos, QByteArrayView(c.text.data(), qsizetype(c.text.size()))); break;
         }
     };
     auto runStatement = [](store::SqlBatch& b) -> Result<void> {
