@@ -240,149 +240,6 @@ QString imageValue(const QString& json, const QString& column)
         .arg(json, path, key);
 }
 
-// Reads a syllable image of an earlier build back (an array of objects whose
-// values are null, integers, strings or {"r": x}). Faster than QJsonDocument,
-// which remains the way for any text this does not read.
-class ImageReader {
-public:
-    explicit ImageReader(QStringView text) : s_(text) {}
-
-    // Rows of (column, value); false on text of another form.
-    bool read(QList<QList<std::pair<QString, QVariant>>>& rows)
-    {
-        if (!take(u'['))
-            return false;
-        if (take(u']'))
-            return atEnd();
-        do {
-            QList<std::pair<QString, QVariant>> row;
-            if (!take(u'{'))
-                return false;
-            if (!take(u'}')) {
-                do {
-                    QString key;
-                    if (!string(key) || !take(u':'))
-                        return false;
-                    QVariant v;
-                    if (!value(v))
-                        return false;
-                    row.append({key, v});
-                } while (take(u','));
-                if (!take(u'}'))
-                    return false;
-            }
-            rows.append(row);
-        } while (take(u','));
-        return take(u']') && atEnd();
-    }
-
-private:
-    bool atEnd() const { return i_ == s_.size(); }
-    bool take(char16_t c)
-    {
-        if (i_ < s_.size() && s_[i_] == c) {
-            ++i_;
-            return true;
-        }
-        return false;
-    }
-    bool string(QString& out)
-    {
-        if (!take(u'"'))
-            return false;
-        const qsizetype start = i_;
-        while (i_ < s_.size() && s_[i_] != u'"' && s_[i_] != u'\\')
-            ++i_;
-        out = s_.mid(start, i_ - start).toString();
-        while (i_ < s_.size()) {
-            const QChar c = s_[i_++];
-            if (c == u'"')
-                return true;
-            if (c != u'\\') {
-                out += c;
-                continue;
-            }
-            if (i_ >= s_.size())
-                return false;
-            switch (s_[i_++].unicode()) {
-            case u'"': out += u'"'; break;
-            case u'\\': out += u'\\'; break;
-            case u'/': out += u'/'; break;
-            case u'b': out += u'\b'; break;
-            case u'f': out += u'\f'; break;
-            case u'n': out += u'\n'; break;
-            case u'r': out += u'\r'; break;
-            case u't': out += u'\t'; break;
-            case u'u': {
-                if (i_ + 4 > s_.size())
-                    return false;
-                bool ok = false;
-                const uint u = s_.mid(i_, 4).toUInt(&ok, 16);
-                if (!ok)
-                    return false;
-                out += QChar(char16_t(u));
-                i_ += 4;
-                break;
-            }
-            default: return false;
-            }
-        }
-        return false;
-    }
-    bool number(QVariant& out)
-    {
-        const qsizetype start = i_;
-        bool real = false;
-        while (i_ < s_.size()) {
-            const QChar c = s_[i_];
-            if (c == u'.' || c == u'e' || c == u'E')
-                real = true;
-            else if (!c.isDigit() && c != u'-' && c != u'+')
-                break;
-            ++i_;
-        }
-        bool ok = false;
-        if (real)
-            out = s_.mid(start, i_ - start).toDouble(&ok);
-        else
-            out = s_.mid(start, i_ - start).toLongLong(&ok);
-        return ok;
-    }
-    bool value(QVariant& out)
-    {
-        if (i_ >= s_.size())
-            return false;
-        const QChar c = s_[i_];
-        if (c == u'n') {
-            if (s_.mid(i_, 4) != u"null")
-                return false;
-            i_ += 4;
-            out = QVariant();
-            return true;
-        }
-        if (c == u'"') {
-            QString text;
-            if (!string(text))
-                return false;
-            out = text;
-            return true;
-        }
-        if (c == u'{') {
-            // A real number: {"r": x}.
-            ++i_;
-            QString key;
-            if (!string(key) || key != u"r" || !take(u':') || !number(out) || !take(u'}'))
-                return false;
-            out = out.toDouble();
-            return true;
-        }
-        return number(out);
-    }
-
-    QStringView s_;
-    qsizetype i_ = 0;
-};
-
 // One value of a stored row as SQLite holds it: read, compared and bound
 // again without passing through UTF-16 or QVariant.
 using CellType = store::SqlRows::Type;
@@ -572,6 +429,35 @@ public:
                     return false;
             }
             out.append(std::move(row));
+        } while (take(','));
+        return take(']') && atEnd();
+    }
+
+    // An earlier build's image: [{"column": value, …}, …].
+    bool objects(QList<std::pair<QList<QByteArray>, CellRow>>& out)
+    {
+        if (!take('['))
+            return false;
+        if (take(']'))
+            return atEnd();
+        do {
+            QList<QByteArray> names;
+            CellRow row;
+            if (!take('{'))
+                return false;
+            if (!take('}')) {
+                do {
+                    std::string name;
+                    Cell c;
+                    if (!string(name) || !take(':') || !cell(c))
+                        return false;
+                    names.append(QByteArray::fromStdString(name));
+                    row.append(std::move(c));
+                } while (take(','));
+                if (!take('}'))
+                    return false;
+            }
+            out.append({names, row});
         } while (take(','));
         return take(']') && atEnd();
     }
@@ -1874,31 +1760,24 @@ Result<UndoResult> Correction::undoLast()
         return fail(now.error());
     // The rows of an image of an earlier build, as (column, value) rows.
     auto readEarlier = [](const QByteArray& text, QList<std::pair<QList<QByteArray>, CellRow>>& out) {
-        QList<QList<std::pair<QString, QVariant>>> rows;
-        if (!ImageReader(QString::fromUtf8(text)).read(rows)) {
-            rows.clear();
-            const QJsonDocument doc = QJsonDocument::fromJson(text);
-            if (!doc.isArray())
-                return false;
-            for (const QJsonValue& v : doc.array()) {
-                const QJsonObject o = v.toObject();
-                QList<std::pair<QString, QVariant>> row;
-                for (auto it = o.begin(); it != o.end(); ++it) {
-                    const QJsonValue j = it.value();
-                    row.append({it.key(), j.isObject()   ? QVariant(j.toObject().value(QStringLiteral("r")).toDouble())
-                                          : j.isDouble() ? QVariant(qint64(j.toInteger()))
-                                          : j.isString() ? QVariant(j.toString())
-                                                         : QVariant()});
-                }
-                rows.append(row);
-            }
-        }
-        for (const auto& row : rows) {
+        if (CellReader(text).objects(out))
+            return true;
+        // Any other form of the same JSON.
+        out.clear();
+        const QJsonDocument doc = QJsonDocument::fromJson(text);
+        if (!doc.isArray())
+            return false;
+        for (const QJsonValue& v : doc.array()) {
+            const QJsonObject o = v.toObject();
             QList<QByteArray> names;
             CellRow cells;
-            for (const auto& [column, value] : row) {
-                names.append(column.toUtf8());
-                cells.append(cellOf(value));
+            for (auto it = o.begin(); it != o.end(); ++it) {
+                const QJsonValue j = it.value();
+                names.append(it.key().toUtf8());
+                cells.append(cellOf(j.isObject()   ? QVariant(j.toObject().value(QStringLiteral("r")).toDouble())
+                                    : j.isDouble() ? QVariant(qint64(j.toInteger()))
+                                    : j.isString() ? QVariant(j.toString())
+                                                   : QVariant()));
             }
             out.append({names, cells});
         }
