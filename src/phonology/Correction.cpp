@@ -5,10 +5,13 @@
 #include "phonology/Segmentation.h"
 #include "phonology/Splitting.h"
 #include "phonology/SyllableTable.h"
+#include "store/SqlBatch.h"
+#include "store/SqlRows.h"
 #include "store/SqlText.h"
 #include "store/Transaction.h"
 #include "store/Unit_DataModelAllUse.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QHash>
@@ -21,7 +24,9 @@
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <charconv>
 #include <memory>
+#include <string>
 
 namespace lirra::phonology {
 
@@ -116,11 +121,16 @@ QList<Span> syllableSpans(const QString& t)
 
 // --- value images for the undo journal --------------------------------------
 //
-// An image is the JSON text QJsonDocument's compact form gives for the row:
-// an object per row, keys in code-unit order, integers as numbers, text as
-// strings, a real number as {"r": x}. It is written here directly, byte for
-// byte that text: building QJsonObjects per row was most of a correction's
-// cost. Undo reads images back with SQLite's JSON functions.
+// The journal keeps, per entry, the word row's written columns as a JSON
+// object ({"PH":…,"ptList":…,"sel":…}, QJsonDocument's compact form) and the
+// entry's syllable rows before the change as one JSON array of rows, each row
+// an array of its values in the column order the journal entry names
+// (UndoJournal.SyColumns): integers as numbers, text as strings, a real
+// number as {"r": x}. Of the rows after the change only a digest is kept:
+// undo needs nothing of them but to see that they still stand.
+//
+// Journals written by earlier builds hold every row as an object keyed by
+// column name, and the full after image; undo reads both forms.
 
 char hexDigit(unsigned u)
 {
@@ -206,38 +216,6 @@ void appendImageValue(QByteArray& out, const QVariant& v)
     }
 }
 
-// The object of one result row: the columns' escaped names in key order.
-class RowImager {
-public:
-    explicit RowImager(const QSqlRecord& rec)
-    {
-        for (int i = 0; i < rec.count(); ++i)
-            keys_.append({rec.fieldName(i), i});
-        std::sort(keys_.begin(), keys_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (auto& [name, index] : keys_) {
-            QByteArray k;
-            appendJsonString(k, name);
-            k += ':';
-            prefixes_.append(k);
-        }
-    }
-    void append(QByteArray& out, const QSqlQuery& q) const
-    {
-        out += '{';
-        for (qsizetype i = 0; i < keys_.size(); ++i) {
-            if (i > 0)
-                out += ',';
-            out += prefixes_[i];
-            appendImageValue(out, q.value(keys_[i].second));
-        }
-        out += '}';
-    }
-
-private:
-    QList<std::pair<QString, int>> keys_;
-    QList<QByteArray> prefixes_;
-};
-
 // Images equal as text, or as JSON (one written by an older build may differ
 // in form only).
 bool sameImage(const QString& a, const QString& b)
@@ -262,45 +240,246 @@ QString imageValue(const QString& json, const QString& column)
         .arg(json, path, key);
 }
 
-// Reads a syllable image back: the inverse of RowImager (an array of objects
-// whose values are null, integers, strings or {"r": x}). Faster than
-// QJsonDocument, which remains the way for any text this does not read.
-class ImageReader {
-public:
-    explicit ImageReader(QStringView text) : s_(text) {}
+// One value of a stored row as SQLite holds it: read, compared and bound
+// again without passing through UTF-16 or QVariant.
+using CellType = store::SqlRows::Type;
+struct Cell {
+    CellType type = CellType::Null;
+    qint64 integer = 0;
+    double real = 0;
+    std::string text;   // UTF-8, as stored (most fit in the string itself: no allocation)
+    bool operator==(const Cell&) const = default;
+};
+using CellRow = QList<Cell>;
 
-    // Rows of (column, value); false on text of another form.
-    bool read(QList<QList<std::pair<QString, QVariant>>>& rows)
+Cell cellAt(const store::SqlRows& q, int col)
+{
+    Cell c;
+    c.type = q.type(col);
+    switch (c.type) {
+    case CellType::Null: break;
+    case CellType::Integer: c.integer = q.integer(col); break;
+    case CellType::Real: c.real = q.real(col); break;
+    case CellType::Text: {
+        const QByteArrayView v = q.utf8(col);
+        c.text.assign(v.data(), size_t(v.size()));
+        break;
+    }
+    }
+    return c;
+}
+
+Cell cellOf(const QVariant& v)
+{
+    Cell c;
+    if (v.isNull())
+        return c;
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Bool:
+        c.type = CellType::Integer;
+        c.integer = v.toLongLong();
+        break;
+    case QMetaType::Double:
+        c.type = CellType::Real;
+        c.real = v.toDouble();
+        break;
+    default:
+        c.type = CellType::Text;
+        c.text = v.toString().toStdString();
+    }
+    return c;
+}
+
+// UTF-8 text as a JSON string: only the quote, the backslash and control
+// characters are escaped, every other byte is kept as it is.
+// The journal's texts are built in a std::string: QByteArray's appends are
+// calls into the library, and an image appends a few pieces per value.
+using Text = std::string;
+
+void appendJsonUtf8(Text& out, QByteArrayView s)
+{
+    out += '"';
+    qsizetype plain = 0;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const unsigned char u = static_cast<unsigned char>(s[i]);
+        if (u >= 0x20 && u != '"' && u != '\\')
+            continue;
+        out.append(s.data() + plain, size_t(i - plain));
+        plain = i + 1;
+        out += '\\';
+        switch (u) {
+        case '"': out += '"'; break;
+        case '\\': out += '\\'; break;
+        case 0x08: out += 'b'; break;
+        case 0x0C: out += 'f'; break;
+        case 0x0A: out += 'n'; break;
+        case 0x0D: out += 'r'; break;
+        case 0x09: out += 't'; break;
+        default:
+            out += "u00";
+            out += hexDigit(u >> 4);
+            out += hexDigit(u & 0xF);
+        }
+    }
+    out.append(s.data() + plain, size_t(s.size() - plain));
+    out += '"';
+}
+
+void appendInteger(Text& out, qint64 v)
+{
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr);
+}
+
+void appendReal(Text& out, double v)
+{
+    // The shortest text that reads back as the same double.
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out += "{\"r\":";
+    out.append(buf, r.ptr);
+    out += '}';
+}
+
+void appendCell(Text& out, const Cell& c)
+{
+    switch (c.type) {
+    case CellType::Null: out += "null"; return;
+    case CellType::Integer: appendInteger(out, c.integer); return;
+    case CellType::Real: appendReal(out, c.real); return;
+    case CellType::Text: appendJsonUtf8(out, QByteArrayView(c.text.data(), qsizetype(c.text.size()))); return;
+    }
+}
+
+// The same text as appendCell(cellAt(q, col)), without the copy.
+void appendColumn(Text& out, const store::SqlRows& q, int col)
+{
+    switch (q.type(col)) {
+    case CellType::Null: out += "null"; return;
+    case CellType::Integer: appendInteger(out, q.integer(col)); return;
+    case CellType::Real: appendReal(out, q.real(col)); return;
+    case CellType::Text: appendJsonUtf8(out, q.utf8(col)); return;
+    }
+}
+
+// An entry's syllable rows as the journal writes them: [[v, …], …].
+Text rowsImage(const QList<CellRow>& rows)
+{
+    Text out = "[";
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        out += r > 0 ? ",[" : "[";
+        for (qsizetype i = 0; i < rows[r].size(); ++i) {
+            if (i > 0)
+                out += ',';
+            appendCell(out, rows[r][i]);
+        }
+        out += ']';
+    }
+    out += ']';
+    return out;
+}
+
+// What the journal keeps of the rows after a change.
+QByteArray imageDigest(const Text& image)
+{
+    return QCryptographicHash::hash(QByteArrayView(image.data(), qsizetype(image.size())), QCryptographicHash::Sha1)
+        .toHex();
+}
+
+QByteArray namesImage(const QList<QByteArray>& names)
+{
+    Text out = "[";
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        appendJsonUtf8(out, names[i]);
+    }
+    out += ']';
+    return QByteArray::fromStdString(out);
+}
+
+// Reads what rowsImage() and namesImage() write.
+class CellReader {
+public:
+    explicit CellReader(QByteArrayView text) : s_(text) {}
+
+    bool rows(QList<CellRow>& out)
     {
-        if (!take(u'['))
+        if (!take('['))
             return false;
-        if (take(u']'))
+        if (take(']'))
             return atEnd();
         do {
-            QList<std::pair<QString, QVariant>> row;
-            if (!take(u'{'))
+            CellRow row;
+            if (!take('['))
                 return false;
-            if (!take(u'}')) {
+            if (!take(']')) {
                 do {
-                    QString key;
-                    if (!string(key) || !take(u':'))
+                    Cell c;
+                    if (!cell(c))
                         return false;
-                    QVariant v;
-                    if (!value(v))
-                        return false;
-                    row.append({key, v});
-                } while (take(u','));
-                if (!take(u'}'))
+                    row.append(std::move(c));
+                } while (take(','));
+                if (!take(']'))
                     return false;
             }
-            rows.append(row);
-        } while (take(u','));
-        return take(u']') && atEnd();
+            out.append(std::move(row));
+        } while (take(','));
+        return take(']') && atEnd();
+    }
+
+    // An earlier build's image: [{"column": value, …}, …].
+    bool objects(QList<std::pair<QList<QByteArray>, CellRow>>& out)
+    {
+        if (!take('['))
+            return false;
+        if (take(']'))
+            return atEnd();
+        do {
+            QList<QByteArray> names;
+            CellRow row;
+            if (!take('{'))
+                return false;
+            if (!take('}')) {
+                do {
+                    std::string name;
+                    Cell c;
+                    if (!string(name) || !take(':') || !cell(c))
+                        return false;
+                    names.append(QByteArray::fromStdString(name));
+                    row.append(std::move(c));
+                } while (take(','));
+                if (!take('}'))
+                    return false;
+            }
+            out.append({names, row});
+        } while (take(','));
+        return take(']') && atEnd();
+    }
+
+    bool names(QList<QByteArray>& out)
+    {
+        if (!take('['))
+            return false;
+        if (take(']'))
+            return atEnd();
+        do {
+            std::string name;
+            if (!string(name))
+                return false;
+            out.append(QByteArray::fromStdString(name));
+        } while (take(','));
+        return take(']') && atEnd();
     }
 
 private:
     bool atEnd() const { return i_ == s_.size(); }
-    bool take(char16_t c)
+    bool take(char c)
     {
         if (i_ < s_.size() && s_[i_] == c) {
             ++i_;
@@ -308,101 +487,128 @@ private:
         }
         return false;
     }
-    bool string(QString& out)
+    static void appendUtf8(std::string& out, char32_t c)
     {
-        if (!take(u'"'))
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xF0 | (c >> 18));
+            out += char(0x80 | ((c >> 12) & 0x3F));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    bool hex4(char32_t& u)
+    {
+        if (i_ + 4 > s_.size())
             return false;
-        const qsizetype start = i_;
-        while (i_ < s_.size() && s_[i_] != u'"' && s_[i_] != u'\\')
-            ++i_;
-        out = s_.mid(start, i_ - start).toString();
+        unsigned v = 0;
+        const auto r = std::from_chars(s_.data() + i_, s_.data() + i_ + 4, v, 16);
+        if (r.ptr != s_.data() + i_ + 4)
+            return false;
+        u = char32_t(v);
+        i_ += 4;
+        return true;
+    }
+    bool string(std::string& out)
+    {
+        if (!take('"'))
+            return false;
+        qsizetype plain = i_;
         while (i_ < s_.size()) {
-            const QChar c = s_[i_++];
-            if (c == u'"')
-                return true;
-            if (c != u'\\') {
-                out += c;
+            const char c = s_[i_];
+            if (c != '"' && c != '\\') {
+                ++i_;
                 continue;
             }
+            out.append(s_.data() + plain, size_t(i_ - plain));
+            ++i_;
+            if (c == '"')
+                return true;
             if (i_ >= s_.size())
                 return false;
-            switch (s_[i_++].unicode()) {
-            case u'"': out += u'"'; break;
-            case u'\\': out += u'\\'; break;
-            case u'/': out += u'/'; break;
-            case u'b': out += u'\b'; break;
-            case u'f': out += u'\f'; break;
-            case u'n': out += u'\n'; break;
-            case u'r': out += u'\r'; break;
-            case u't': out += u'\t'; break;
-            case u'u': {
-                if (i_ + 4 > s_.size())
+            switch (s_[i_++]) {
+            case '"': out += '"'; break;
+            case '\\': out += '\\'; break;
+            case '/': out += '/'; break;
+            case 'b': out += '\b'; break;
+            case 'f': out += '\f'; break;
+            case 'n': out += '\n'; break;
+            case 'r': out += '\r'; break;
+            case 't': out += '\t'; break;
+            case 'u': {
+                char32_t u = 0;
+                if (!hex4(u))
                     return false;
-                bool ok = false;
-                const uint u = s_.mid(i_, 4).toUInt(&ok, 16);
-                if (!ok)
-                    return false;
-                out += QChar(char16_t(u));
-                i_ += 4;
+                if (QChar::isHighSurrogate(u) && s_.sliced(i_).startsWith("\\u")) {
+                    i_ += 2;
+                    char32_t low = 0;
+                    if (!hex4(low) || !QChar::isLowSurrogate(low))
+                        return false;
+                    u = QChar::surrogateToUcs4(char16_t(u), char16_t(low));
+                }
+                appendUtf8(out, u);
                 break;
             }
             default: return false;
             }
+            plain = i_;
         }
         return false;
     }
-    bool number(QVariant& out)
-    {
-        const qsizetype start = i_;
-        bool real = false;
-        while (i_ < s_.size()) {
-            const QChar c = s_[i_];
-            if (c == u'.' || c == u'e' || c == u'E')
-                real = true;
-            else if (!c.isDigit() && c != u'-' && c != u'+')
-                break;
-            ++i_;
-        }
-        bool ok = false;
-        if (real)
-            out = s_.mid(start, i_ - start).toDouble(&ok);
-        else
-            out = s_.mid(start, i_ - start).toLongLong(&ok);
-        return ok;
-    }
-    bool value(QVariant& out)
+    bool cell(Cell& c)
     {
         if (i_ >= s_.size())
             return false;
-        const QChar c = s_[i_];
-        if (c == u'n') {
-            if (s_.mid(i_, 4) != u"null")
+        const char* const begin = s_.data() + i_;
+        const char* const end = s_.data() + s_.size();
+        switch (s_[i_]) {
+        case 'n':
+            if (!s_.sliced(i_).startsWith("null"))
                 return false;
             i_ += 4;
-            out = QVariant();
+            c.type = CellType::Null;
             return true;
-        }
-        if (c == u'"') {
-            QString text;
-            if (!string(text))
+        case '"':
+            c.type = CellType::Text;
+            return string(c.text);
+        case '{': {
+            if (!s_.sliced(i_).startsWith("{\"r\":"))
                 return false;
-            out = text;
-            return true;
-        }
-        if (c == u'{') {
-            // A real number: {"r": x}.
-            ++i_;
-            QString key;
-            if (!string(key) || key != u"r" || !take(u':') || !number(out) || !take(u'}'))
+            i_ += 5;
+            const auto r = std::from_chars(s_.data() + i_, end, c.real);
+            if (r.ec != std::errc())
                 return false;
-            out = out.toDouble();
+            i_ = r.ptr - s_.data();
+            c.type = CellType::Real;
+            return take('}');
+        }
+        default: {
+            const auto r = std::from_chars(begin, end, c.integer);
+            if (r.ec != std::errc() || r.ptr == begin)
+                return false;
+            i_ = r.ptr - s_.data();
+            c.type = CellType::Integer;
             return true;
         }
-        return number(out);
+        }
     }
 
-    QStringView s_;
+    QByteArrayView s_;
     qsizetype i_ = 0;
+};
+
+// The syllable rows of some entries as they stand: every column.
+struct SyRows {
+    QList<QByteArray> columns;
+    QHash<qint64, QList<CellRow>> byEntry;   // in syRecNo order
 };
 
 // A JSON array of integers, bound as one value and read by json_each().
@@ -427,6 +633,15 @@ struct WordRow {
 
 const char* const kMiddleChinese[] = {"MidIni", "MidKaiHe", "MidYun", "MidShe", "MidDiao", "MidDeng"};
 
+// The parts of a syllable row that segmentation writes, in setPartsSql()'s order.
+const QLatin1StringView kPartColumns[] = {
+    QLatin1StringView("syllable"),   QLatin1StringView("ini"),        QLatin1StringView("fn"),
+    QLatin1StringView("MainGlideA"), QLatin1StringView("GlideBefore"), QLatin1StringView("MainVowel"),
+    QLatin1StringView("GlideAfter"), QLatin1StringView("tailVowel"),  QLatin1StringView("PreIni"),
+    QLatin1StringView("BasicIni"),   QLatin1StringView("PostIni"),    QLatin1StringView("TailGlideB"),
+    QLatin1StringView("pt"),         QLatin1StringView("inifn"),
+};
+
 // One stored syllable row of an entry.
 struct StoredRow {
     qint64 syRecNo = 0;
@@ -439,8 +654,12 @@ struct EntryKey {
     qint64 id = 0, rowid = 0;
 };
 struct EntryImage {
-    QString word;   // the word row's written columns ("{}": no row)
-    QString sy;     // every column of every syllable row of the entry
+    QString word;     // the word row's written columns ("{}": no row)
+    QByteArray sy;    // every column of every syllable row of the entry (rowsImage)
+};
+struct Images {
+    QByteArray columns;          // the syllable rows' columns (namesImage)
+    QList<EntryImage> entries;   // in the keys' order
 };
 
 // Reads and writes one site's two tables, with the statements a correction needs.
@@ -499,6 +718,20 @@ public:
         return {};
     }
 
+    // Runs a statement through the engine's own interface, without Qt's
+    // per-value binding and row cache.
+    Result<void> execRaw(const QString& sql, const QVariantList& values) const
+    {
+        store::SqlRows q(db_.database());
+        if (auto r = q.run(sql, values); !r)
+            return r;
+        while (q.next()) {
+        }
+        if (!q.lastError().isEmpty())
+            return failText(q.lastError());
+        return {};
+    }
+
     // The word rows of the entries (the first row of an ID), in one statement.
     Result<QHash<qint64, WordRow>> wordRows(const QList<qint64>& ids) const
     {
@@ -506,102 +739,178 @@ public:
         cols += hasYx_ ? QStringLiteral(", YXNum") : QStringLiteral(", NULL");
         for (int i = 0; i < 6; ++i)
             cols += hasMc_[i] ? QStringLiteral(", ") + QLatin1String(kMiddleChinese[i]) : QStringLiteral(", NULL");
-        auto q = run(QStringLiteral("SELECT %1 FROM %2 WHERE ID IN (SELECT value FROM json_each(?)) ORDER BY rowid")
-                         .arg(cols, word()),
-                     {idArray(ids)});
-        if (!q)
-            return fail(q.error());
+        store::SqlRows q(db_.database());
+        if (auto r = q.run(QStringLiteral("SELECT %1 FROM %2 WHERE ID IN (SELECT value FROM json_each(?)) ORDER BY rowid")
+                               .arg(cols, word()),
+                           {idArray(ids)});
+            !r)
+            return fail(r.error());
         QHash<qint64, WordRow> rows;
-        while ((*q)->next()) {
-            const qint64 id = (*q)->value(0).toLongLong();
+        while (q.next()) {
+            const qint64 id = q.integer(0);
             if (rows.contains(id))
                 continue;
             WordRow& w = rows[id];
-            w.rowid = (*q)->value(1).toLongLong();
-            w.ph = (*q)->value(2);
-            w.ptList = (*q)->value(3);
-            w.sel = (*q)->value(4);
-            w.phrase = (*q)->value(5);
-            w.notes = (*q)->value(6);
-            w.yxNum = (*q)->value(7);
+            w.rowid = q.integer(1);
+            w.ph = q.value(2);
+            w.ptList = q.value(3);
+            w.sel = q.value(4);
+            w.phrase = q.value(5);
+            w.notes = q.value(6);
+            w.yxNum = q.value(7);
             for (int i = 0; i < 6; ++i)
-                w.middleChinese[i] = (*q)->value(8 + i);
+                w.middleChinese[i] = q.value(8 + i);
         }
-        (*q)->finish();
+        if (!q.lastError().isEmpty())
+            return failText(q.lastError());
         return rows;
     }
 
     // The entries' syllable rows: segmented ones by syid, then any other.
     Result<QHash<qint64, QList<StoredRow>>> storedRows(const QList<qint64>& ids) const
     {
-        auto q = run(QStringLiteral("SELECT ID, syRecNo, syid, syllable, pt FROM %1 "
-                                    "WHERE ID IN (SELECT value FROM json_each(?)) "
-                                    "ORDER BY ID, syid IS NULL, syid, syRecNo")
-                         .arg(sy()),
-                     {idArray(ids)});
-        if (!q)
-            return fail(q.error());
+        store::SqlRows q(db_.database());
+        if (auto r = q.run(QStringLiteral("SELECT ID, syRecNo, syid, syllable, pt FROM %1 "
+                                          "WHERE ID IN (SELECT value FROM json_each(?)) "
+                                          "ORDER BY ID, syid IS NULL, syid, syRecNo")
+                               .arg(sy()),
+                           {idArray(ids)});
+            !r)
+            return fail(r.error());
         QHash<qint64, QList<StoredRow>> rows;
-        while ((*q)->next())
-            rows[(*q)->value(0).toLongLong()].append(
-                {(*q)->value(1).toLongLong(), (*q)->value(2), (*q)->value(3).toString(), (*q)->value(4).toString()});
-        (*q)->finish();
+        while (q.next())
+            rows[q.integer(0)].append({q.integer(1), q.value(2), q.text(3), q.text(4)});
+        if (!q.lastError().isEmpty())
+            return failText(q.lastError());
         return rows;
     }
 
-    // The journal's images of the entries as they stand, in the keys' order:
-    // two statements for all of them.
-    Result<QList<EntryImage>> images(const QList<EntryKey>& keys) const
+    // The parts of some syllable rows as stored (kPartColumns' order), by record number.
+    Result<QHash<qint64, std::array<Cell, 14>>> storedParts(const QList<qint64>& recNos) const
     {
-        QList<qint64> ids, rowids;
-        for (const EntryKey& k : keys) {
-            ids.append(k.id);
+        store::SqlRows q(db_.database());
+        if (auto r = q.run(QStringLiteral("SELECT syRecNo, %2 FROM %1 WHERE syRecNo IN (SELECT value FROM json_each(?))")
+                               .arg(sy(), QStringList(std::begin(kPartColumns), std::end(kPartColumns)).join(u", ")),
+                           {idArray(recNos)});
+            !r)
+            return fail(r.error());
+        QHash<qint64, std::array<Cell, 14>> out;
+        while (q.next()) {
+            std::array<Cell, 14>& parts = out[q.integer(0)];
+            for (int i = 0; i < 14; ++i)
+                parts[i] = cellAt(q, 1 + i);
+        }
+        if (!q.lastError().isEmpty())
+            return failText(q.lastError());
+        return out;
+    }
+
+    // The journal's images of the entries' word rows as they stand, by rowid.
+    Result<QHash<qint64, QString>> wordImages(const QList<EntryKey>& keys) const
+    {
+        QList<qint64> rowids;
+        for (const EntryKey& k : keys)
             rowids.append(k.rowid);
-        }
+        store::SqlRows q(db_.database());
+        if (auto r = q.run(QStringLiteral("SELECT rowid, PH, ptList, sel FROM %1 WHERE rowid IN (SELECT value FROM json_each(?))")
+                               .arg(word()),
+                           {idArray(rowids)});
+            !r)
+            return fail(r.error());
         QHash<qint64, QString> words;
-        {
-            auto q = run(QStringLiteral("SELECT rowid, PH, ptList, sel FROM %1 WHERE rowid IN (SELECT value FROM json_each(?))")
-                             .arg(word()),
-                         {idArray(rowids)});
-            if (!q)
-                return fail(q.error());
-            QByteArray text;
-            while ((*q)->next()) {
-                text = "{\"PH\":";
-                appendImageValue(text, (*q)->value(1));
-                text += ",\"ptList\":";
-                appendImageValue(text, (*q)->value(2));
-                text += ",\"sel\":";
-                appendImageValue(text, (*q)->value(3));
-                text += '}';
-                words.insert((*q)->value(0).toLongLong(), QString::fromUtf8(text));
+        Text text;
+        while (q.next()) {
+            text = "{\"PH\":";
+            appendCell(text, cellAt(q, 1));
+            text += ",\"ptList\":";
+            appendCell(text, cellAt(q, 2));
+            text += ",\"sel\":";
+            appendCell(text, cellAt(q, 3));
+            text += '}';
+            words.insert(q.integer(0), QString::fromUtf8(text.data(), qsizetype(text.size())));
+        }
+        if (!q.lastError().isEmpty())
+            return failText(q.lastError());
+        return words;
+    }
+
+    // Every column of the entries' syllable rows, in one statement.
+    Result<SyRows> syRows(const QList<EntryKey>& keys) const
+    {
+        QList<qint64> ids;
+        for (const EntryKey& k : keys)
+            ids.append(k.id);
+        store::SqlRows q(db_.database());
+        if (auto r = q.run(QStringLiteral("SELECT * FROM %1 WHERE ID IN (SELECT value FROM json_each(?)) ORDER BY ID, syRecNo")
+                               .arg(sy()),
+                           {idArray(ids)});
+            !r)
+            return fail(r.error());
+        SyRows out;
+        const int n = q.columnCount();
+        int idColumn = -1;
+        for (int i = 0; i < n; ++i) {
+            out.columns.append(q.columnName(i).toUtf8());
+            if (out.columns.back() == "ID")
+                idColumn = i;
+        }
+        while (q.next()) {
+            CellRow row;
+            row.reserve(n);
+            for (int i = 0; i < n; ++i)
+                row.append(cellAt(q, i));
+            out.byEntry[q.integer(idColumn)].append(std::move(row));
+        }
+        if (!q.lastError().isEmpty())
+            return failText(q.lastError());
+        return out;
+    }
+
+    // The entries' syllable rows as journal images (rowsImage()'s text), read
+    // straight into the text.
+    struct SyImages {
+        QList<QByteArray> columns;
+        QHash<qint64, Text> byEntry;
+    };
+    Result<SyImages> syImages(const QList<EntryKey>& keys) const
+    {
+        QList<qint64> ids;
+        for (const EntryKey& k : keys)
+            ids.append(k.id);
+        store::SqlRows q(db_.database());
+        if (auto r = q.run(QStringLiteral("SELECT * FROM %1 WHERE ID IN (SELECT value FROM json_each(?)) ORDER BY ID, syRecNo")
+                               .arg(sy()),
+                           {idArray(ids)});
+            !r)
+            return fail(r.error());
+        SyImages out;
+        const int n = q.columnCount();
+        int idColumn = -1;
+        for (int i = 0; i < n; ++i) {
+            out.columns.append(q.columnName(i).toUtf8());
+            if (out.columns.back() == "ID")
+                idColumn = i;
+        }
+        qint64 lastId = 0;
+        Text* text = nullptr;
+        while (q.next()) {
+            const qint64 id = q.integer(idColumn);
+            if (!text || id != lastId) {
+                text = &out.byEntry[id];
+                lastId = id;
             }
-            (*q)->finish();
-        }
-        QHash<qint64, QByteArray> sys;
-        {
-            auto q = run(QStringLiteral("SELECT * FROM %1 WHERE ID IN (SELECT value FROM json_each(?)) ORDER BY ID, syRecNo")
-                             .arg(sy()),
-                         {idArray(ids)});
-            if (!q)
-                return fail(q.error());
-            const QSqlRecord rec = (*q)->record();
-            const RowImager imager(rec);
-            const int idColumn = rec.indexOf(QStringLiteral("ID"));
-            while ((*q)->next()) {
-                QByteArray& text = sys[(*q)->value(idColumn).toLongLong()];
-                text += text.isEmpty() ? '[' : ',';
-                imager.append(text, **q);
+            *text += text->empty() ? "[[" : ",[";
+            for (int i = 0; i < n; ++i) {
+                if (i > 0)
+                    *text += ',';
+                appendColumn(*text, q, i);
             }
-            (*q)->finish();
+            *text += ']';
         }
-        QList<EntryImage> out;
-        out.reserve(keys.size());
-        for (const EntryKey& k : keys) {
-            QByteArray sy = sys.value(k.id);
-            sy += sy.isEmpty() ? "[]" : "]";
-            out.append({words.value(k.rowid, QStringLiteral("{}")), QString::fromUtf8(sy)});
-        }
+        if (!q.lastError().isEmpty())
+            return failText(q.lastError());
+        for (Text& t : out.byEntry)
+            t += ']';
         return out;
     }
 
@@ -693,13 +1002,20 @@ public:
     Result<void> ensureTables()
     {
         store::TDataModuleAllUse& db = site_.db_;
-        if (!db.tablePresent(kUndoJournalTable))
+        if (!db.tablePresent(kUndoJournalTable)) {
             if (auto r = db.exec(QStringLiteral(
                     "CREATE TABLE %1 (JournalID INTEGER PRIMARY KEY AUTOINCREMENT, Site TEXT, Kind TEXT, "
-                    "FromText TEXT, ToText TEXT, Entries INTEGER, Rows INTEGER, SySeq INTEGER, Created TEXT)")
+                    "FromText TEXT, ToText TEXT, Entries INTEGER, Rows INTEGER, SySeq INTEGER, Created TEXT, "
+                    "SyColumns TEXT)")
                                      .arg(quoteIdent(kUndoJournalTable)));
                 !r)
                 return r;
+        } else if (!db.fieldPresent(kUndoJournalTable, QStringLiteral("SyColumns"))) {
+            // A journal of an earlier build: its entries keep their own form.
+            if (auto r = db.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN SyColumns TEXT").arg(quoteIdent(kUndoJournalTable)));
+                !r)
+                return r;
+        }
         if (!db.tablePresent(kUndoRowsTable)) {
             if (auto r = db.exec(QStringLiteral("CREATE TABLE %1 (JournalID INTEGER, EntryID INTEGER, WordRowid INTEGER, "
                                                 "WordBefore TEXT, WordAfter TEXT, SyBefore TEXT, SyAfter TEXT)")
@@ -724,50 +1040,80 @@ public:
     }
 
     // Before the change: the entries' images.
-    Result<QList<EntryImage>> before(const QList<EntryKey>& keys) const { return site_.images(keys); }
+    Result<Images> before(const QList<EntryKey>& keys) const
+    {
+        auto words = site_.wordImages(keys);
+        if (!words)
+            return fail(words.error());
+        auto rows = site_.syImages(keys);
+        if (!rows)
+            return fail(rows.error());
+        Images out;
+        out.columns = namesImage(rows->columns);
+        out.entries.reserve(keys.size());
+        for (const EntryKey& k : keys)
+            out.entries.append({words->value(k.rowid, QStringLiteral("{}")),
+                                QByteArray::fromStdString(rows->byEntry.value(k.id, "[]"))});
+        return out;
+    }
 
-    // After the change, in its transaction: the entries' images now, beside
-    // those taken before.
+    // After the change, in its transaction: the entries' word rows and a
+    // digest of their syllable rows now, beside the images taken before.
     Result<qint64> write(const QString& site, const QString& kind, const QString& from, const QString& to,
                          int entries, int rows, const QVariant& seq, const QList<EntryKey>& keys,
-                         const QList<EntryImage>& before)
+                         const Images& before)
     {
         store::TDataModuleAllUse& db = site_.db_;
-        if (auto r = db.exec(QStringLiteral("INSERT INTO %1 (Site, Kind, FromText, ToText, Entries, Rows, SySeq, Created) "
-                                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
-                                 .arg(quoteIdent(kUndoJournalTable)),
-                             {site, kind, from, to, entries, rows, seq,
-                              QDateTime::currentDateTimeUtc().toString(Qt::ISODate)});
+        if (auto r = site_.execRaw(QStringLiteral("INSERT INTO %1 (Site, Kind, FromText, ToText, Entries, Rows, SySeq, "
+                                                  "Created, SyColumns) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                                       .arg(quoteIdent(kUndoJournalTable)),
+                                   {site, kind, from, to, entries, rows, seq,
+                                    QDateTime::currentDateTimeUtc().toString(Qt::ISODate),
+                                    QString::fromUtf8(before.columns)});
             !r)
             return fail(r.error());
         auto id = db.scalar(QStringLiteral("SELECT last_insert_rowid()"));
         if (!id)
             return fail(id.error());
         const qint64 journal = id->toLongLong();
-        auto after = site_.images(keys);
+        auto words = site_.wordImages(keys);
+        if (!words)
+            return fail(words.error());
+        auto after = site_.syImages(keys);
         if (!after)
             return fail(after.error());
-        const QString insert = QStringLiteral("INSERT INTO %1 (JournalID, EntryID, WordRowid, WordBefore, WordAfter, "
-                                              "SyBefore, SyAfter) VALUES (?, ?, ?, ?, ?, ?, ?)")
-                                   .arg(quoteIdent(kUndoRowsTable));
-        for (qsizetype i = 0; i < keys.size(); ++i)
-            if (auto r = site_.exec(insert, {journal, keys[i].id, keys[i].rowid, before[i].word, (*after)[i].word,
-                                             before[i].sy, (*after)[i].sy});
-                !r)
-                return fail(r.error());
-        // Older corrections of the site beyond the journal's depth are let go.
-        if (auto r = db.exec(QStringLiteral("DELETE FROM %1 WHERE JournalID IN (SELECT JournalID FROM %2 WHERE Site = ? "
-                                            "ORDER BY JournalID DESC LIMIT -1 OFFSET %3)")
-                                 .arg(quoteIdent(kUndoRowsTable), quoteIdent(kUndoJournalTable))
-                                 .arg(kJournalDepth),
-                             {site});
+        store::SqlBatch insert(db.database());
+        if (auto r = insert.prepare(QStringLiteral("INSERT INTO %1 (JournalID, EntryID, WordRowid, WordBefore, WordAfter, "
+                                                   "SyBefore, SyAfter) VALUES (?, ?, ?, ?, ?, ?, ?)")
+                                        .arg(quoteIdent(kUndoRowsTable)));
             !r)
             return fail(r.error());
-        if (auto r = db.exec(QStringLiteral("DELETE FROM %1 WHERE JournalID IN (SELECT JournalID FROM %1 WHERE Site = ? "
-                                            "ORDER BY JournalID DESC LIMIT -1 OFFSET %2)")
-                                 .arg(quoteIdent(kUndoJournalTable))
-                                 .arg(kJournalDepth),
-                             {site});
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            const QString wordAfter = words->value(keys[i].rowid, QStringLiteral("{}"));
+            const QByteArray syAfter = imageDigest(after->byEntry.value(keys[i].id, "[]"));
+            insert.bindInt(0, journal);
+            insert.bindInt(1, keys[i].id);
+            insert.bindInt(2, keys[i].rowid);
+            insert.bindText(3, before.entries[i].word);
+            insert.bindText(4, wordAfter);
+            insert.bindUtf8(5, before.entries[i].sy);
+            insert.bindUtf8(6, syAfter);
+            if (insert.run() != store::SqlBatch::Outcome::Done)
+                return failText(insert.lastError());
+        }
+        // Older corrections of the site beyond the journal's depth are let go.
+        if (auto r = site_.execRaw(QStringLiteral("DELETE FROM %1 WHERE JournalID IN (SELECT JournalID FROM %2 WHERE Site = ? "
+                                                  "ORDER BY JournalID DESC LIMIT -1 OFFSET %3)")
+                                       .arg(quoteIdent(kUndoRowsTable), quoteIdent(kUndoJournalTable))
+                                       .arg(kJournalDepth),
+                                   {site});
+            !r)
+            return fail(r.error());
+        if (auto r = site_.execRaw(QStringLiteral("DELETE FROM %1 WHERE JournalID IN (SELECT JournalID FROM %1 WHERE Site = ? "
+                                                  "ORDER BY JournalID DESC LIMIT -1 OFFSET %2)")
+                                       .arg(quoteIdent(kUndoJournalTable))
+                                       .arg(kJournalDepth),
+                                   {site});
             !r)
             return fail(r.error());
         return journal;
@@ -1118,9 +1464,18 @@ Result<CorrectionResult> Correction::modifyElement(const CorrectionRequest& req)
     if (!images)
         return fail(images.error());
 
+    QList<qint64> changedRecNos;
+    for (const EntryPlan& p : plans)
+        for (int syid : p.changed)
+            changedRecNos.append(p.recNo.value(syid));
+    auto storedParts = site.storedParts(changedRecNos);
+    if (!storedParts)
+        return fail(storedParts.error());
+
     // Three statements for all entries, each reading its rows from one bound
     // JSON array: a statement per entry and row cost more than the writing.
-    QByteArray wordValues = "[", phs = "[", parts = "[";
+    QByteArray wordValues = "[", phs = "[";
+    QMap<quint32, QByteArray> parts;   // changed parts (bit i: column i) → their rows
     for (const EntryPlan& p : plans) {
         const QString ptList = p.ptList;
         for (QByteArray* out : {&wordValues, &phs}) {
@@ -1137,40 +1492,55 @@ Result<CorrectionResult> Correction::modifyElement(const CorrectionRequest& req)
                 appendJsonString(*out, ptList);
             *out += ']';
         }
+        // Only the parts that differ from the stored ones are written: an
+        // index over a column set to the value it had is rewritten all the same.
         for (const SyllableRow& r : p.rows) {
             if (!p.changed.contains(r.syid))
                 continue;
-            if (parts.size() > 1)
-                parts += ',';
-            parts += '[';
-            parts += QByteArray::number(p.recNo.value(r.syid));
-            for (const QVariant& v : partValues(r)) {
-                parts += ',';
-                appendImageValue(parts, v);
+            const QVariantList values = partValues(r);
+            const auto old = storedParts->constFind(p.recNo.value(r.syid));
+            quint32 mask = 0;
+            for (int i = 0; i < 14; ++i)
+                if (old == storedParts->constEnd() || cellOf(values[i]) != (*old)[i])
+                    mask |= 1u << i;
+            QByteArray& out = parts[mask];
+            out += out.isEmpty() ? "[[" : ",[";
+            out += QByteArray::number(p.recNo.value(r.syid));
+            for (int i = 0; i < 14; ++i) {
+                if (!(mask & (1u << i)))
+                    continue;
+                out += ',';
+                appendImageValue(out, values[i]);
             }
-            parts += p.untick.contains(r.syid) ? ",1]" : ",0]";
+            out += p.untick.contains(r.syid) ? ",1]" : ",0]";
         }
     }
     wordValues += ']';
     phs += ']';
-    parts += ']';
-    if (auto r = site.exec(QStringLiteral("UPDATE %1 SET PH = j.value ->> 1, ptList = j.value ->> 2, sel = 0 "
+    if (auto r = site.execRaw(QStringLiteral("UPDATE %1 SET PH = j.value ->> 1, ptList = j.value ->> 2, sel = 0 "
                                           "FROM json_each(?) AS j WHERE %1.rowid = j.value ->> 0")
                                .arg(site.word()),
                            {QString::fromUtf8(wordValues)});
         !r)
         return fail(r.error());
-    // The syllable rows by record number (an untick leaves a NULL mark alone).
-    QString set = setPartsSql();
-    for (int i = 1; set.contains(QLatin1Char('?')); ++i)
-        set.replace(set.indexOf(QLatin1Char('?')), 1, QStringLiteral("j.value ->> %1").arg(i));
-    if (auto r = site.exec(QStringLiteral("UPDATE %1 SET %2, sel = CASE WHEN j.value ->> 15 AND sel <> 0 THEN 0 ELSE sel END "
-                                          "FROM json_each(?) AS j WHERE %1.syRecNo = j.value ->> 0")
-                               .arg(site.sy(), set),
-                           {QString::fromUtf8(parts)});
-        !r)
-        return fail(r.error());
-    if (auto r = site.exec(QStringLiteral("UPDATE %1 SET ph = j.value ->> 1, ptList = j.value ->> 2 "
+    // The syllable rows by record number, one statement per set of changed
+    // parts (an untick leaves a NULL mark alone).
+    for (auto it = parts.begin(); it != parts.end(); ++it) {
+        QString set;
+        int at = 1;
+        for (int i = 0; i < 14; ++i)
+            if (it.key() & (1u << i))
+                set += QStringLiteral("%1 = j.value ->> %2, ").arg(kPartColumns[i]).arg(at++);
+        it.value() += ']';
+        if (auto r = site.execRaw(QStringLiteral("UPDATE %1 SET %2sel = CASE WHEN j.value ->> %3 AND sel <> 0 THEN 0 ELSE sel END "
+                                                 "FROM json_each(?) AS j WHERE %1.syRecNo = j.value ->> 0")
+                                      .arg(site.sy(), set)
+                                      .arg(at),
+                                  {QString::fromUtf8(it.value())});
+            !r)
+            return fail(r.error());
+    }
+    if (auto r = site.execRaw(QStringLiteral("UPDATE %1 SET ph = j.value ->> 1, ptList = j.value ->> 2 "
                                           "FROM json_each(?) AS j WHERE %1.ID = j.value ->> 0")
                                .arg(site.sy()),
                            {QString::fromUtf8(phs)});
@@ -1328,9 +1698,12 @@ Result<UndoResult> Correction::undoLast()
         return fail(r.error());
     if (!db_.tablePresent(kUndoJournalTable) || !db_.tablePresent(kUndoRowsTable))
         return failText(kMsgNothingToUndo);
-    auto last = db_.query(QStringLiteral("SELECT JournalID, Kind, FromText, ToText, Entries, Rows, SySeq FROM %1 "
+    const QString columnsField = db_.fieldPresent(kUndoJournalTable, QStringLiteral("SyColumns"))
+                                     ? QStringLiteral("SyColumns")
+                                     : QStringLiteral("NULL");
+    auto last = db_.query(QStringLiteral("SELECT JournalID, Kind, FromText, ToText, Entries, Rows, SySeq, %2 FROM %1 "
                                          "WHERE Site = ? ORDER BY JournalID DESC LIMIT 1")
-                              .arg(quoteIdent(kUndoJournalTable)),
+                              .arg(quoteIdent(kUndoJournalTable), columnsField),
                           {site_});
     if (!last)
         return fail(last.error());
@@ -1344,110 +1717,241 @@ Result<UndoResult> Correction::undoLast()
     result.entries = last->value(4).toInt();
     result.rows = last->value(5).toInt();
     const QVariant seq = last->value(6);
+    // Journals of earlier builds have no column list: their images are objects.
+    const bool earlierForm = last->value(7).isNull();
+    QList<QByteArray> columns;
+    if (!earlierForm && !CellReader(last->value(7).toString().toUtf8()).names(columns))
+        return failText(QStringLiteral("无法撤销：撤销记录已损坏。"));
+    last->finish();
 
     store::Transaction tx(db_.database());
     if (!tx.started())
         return failText(tx.error());
+    struct Logged {
+        EntryKey key;
+        QString wordAfter;
+        QByteArray syBefore, syAfter;
+    };
+    QList<Logged> logged;
     QList<EntryKey> keys;
-    QList<EntryImage> after;
-    auto rows = site.run(QStringLiteral("SELECT EntryID, WordRowid, WordAfter, SyAfter FROM %1 "
-                                        "WHERE JournalID = ? ORDER BY rowid")
-                             .arg(quoteIdent(kUndoRowsTable)),
-                         {result.undone});
-    if (!rows)
-        return fail(rows.error());
-    while ((*rows)->next()) {
-        keys.append({(*rows)->value(0).toLongLong(), (*rows)->value(1).toLongLong()});
-        after.append({(*rows)->value(2).toString(), (*rows)->value(3).toString()});
+    {
+        store::SqlRows q(db_.database());
+        if (auto r = q.run(QStringLiteral("SELECT EntryID, WordRowid, WordAfter, SyBefore, SyAfter FROM %1 "
+                                          "WHERE JournalID = ? ORDER BY rowid")
+                               .arg(quoteIdent(kUndoRowsTable)),
+                           {result.undone});
+            !r)
+            return fail(r.error());
+        while (q.next()) {
+            logged.append({{q.integer(0), q.integer(1)}, q.text(2), q.utf8(3).toByteArray(), q.utf8(4).toByteArray()});
+            keys.append(logged.back().key);
+        }
+        if (!q.lastError().isEmpty())
+            return failText(q.lastError());
     }
-    (*rows)->finish();
 
     // An entry changed since (by hand, a later edit or a new segmentation)
     // would lose that change: the undo is refused.
-    auto now = site.images(keys);
+    auto words = site.wordImages(keys);
+    if (!words)
+        return fail(words.error());
+    auto now = site.syRows(keys);
     if (!now)
         return fail(now.error());
-    for (qsizetype i = 0; i < keys.size(); ++i)
-        if (!sameImage((*now)[i].word, after[i].word) || !sameImage((*now)[i].sy, after[i].sy))
-            return failText(QStringLiteral("无法撤销：词条 %1 在这次修改之后又有改动。").arg(keys[i].id));
-
-    // The before images go back in three statements, read by SQLite's JSON
-    // functions straight from the journal.
-    const QString rowsTable = quoteIdent(kUndoRowsTable);
-    if (auto r = site.exec(QStringLiteral("UPDATE %1 SET PH = %3, ptList = %4, sel = %5 FROM %2 AS u "
-                                          "WHERE u.JournalID = ? AND %1.rowid = u.WordRowid AND u.WordBefore <> '{}'")
-                               .arg(site.word(), rowsTable, imageValue(QStringLiteral("u.WordBefore"), QStringLiteral("PH")),
-                                    imageValue(QStringLiteral("u.WordBefore"), QStringLiteral("ptList")),
-                                    imageValue(QStringLiteral("u.WordBefore"), QStringLiteral("sel"))),
-                           {result.undone});
-        !r)
-        return fail(r.error());
-    if (auto r = site.exec(QStringLiteral("DELETE FROM %1 WHERE ID IN (SELECT EntryID FROM %2 WHERE JournalID = ?)")
-                               .arg(site.sy(), rowsTable),
-                           {result.undone});
-        !r)
-        return fail(r.error());
-    // The syllable rows, one prepared insert per set of columns.
-    {
-        QStringList befores;
-        auto q = site.run(QStringLiteral("SELECT SyBefore FROM %1 WHERE JournalID = ? ORDER BY rowid").arg(rowsTable),
-                          {result.undone});
-        if (!q)
-            return fail(q.error());
-        while ((*q)->next())
-            befores << (*q)->value(0).toString();
-        (*q)->finish();
-        for (const QString& text : befores) {
-            QList<QList<std::pair<QString, QVariant>>> syRows;
-            if (!ImageReader(text).read(syRows)) {
-                syRows.clear();
-                for (const QJsonValue& v : QJsonDocument::fromJson(text.toUtf8()).array()) {
-                    const QJsonObject o = v.toObject();
-                    QList<std::pair<QString, QVariant>> row;
-                    for (auto it = o.begin(); it != o.end(); ++it) {
-                        const QJsonValue j = it.value();
-                        row.append({it.key(), j.isObject()   ? QVariant(j.toObject().value(QStringLiteral("r")).toDouble())
-                                              : j.isDouble() ? QVariant(qint64(j.toInteger()))
-                                              : j.isString() ? QVariant(j.toString())
-                                                             : QVariant()});
-                    }
-                    syRows.append(row);
-                }
+    // The rows of an image of an earlier build, as (column, value) rows.
+    auto readEarlier = [](const QByteArray& text, QList<std::pair<QList<QByteArray>, CellRow>>& out) {
+        if (CellReader(text).objects(out))
+            return true;
+        // Any other form of the same JSON.
+        out.clear();
+        const QJsonDocument doc = QJsonDocument::fromJson(text);
+        if (!doc.isArray())
+            return false;
+        for (const QJsonValue& v : doc.array()) {
+            const QJsonObject o = v.toObject();
+            QList<QByteArray> names;
+            CellRow cells;
+            for (auto it = o.begin(); it != o.end(); ++it) {
+                const QJsonValue j = it.value();
+                names.append(it.key().toUtf8());
+                cells.append(cellOf(j.isObject()   ? QVariant(j.toObject().value(QStringLiteral("r")).toDouble())
+                                    : j.isDouble() ? QVariant(qint64(j.toInteger()))
+                                    : j.isString() ? QVariant(j.toString())
+                                                   : QVariant()));
             }
-            QStringList lastColumns;
-            QString insert;
-            for (const auto& row : syRows) {
-                QStringList columns;
-                QVariantList values;
-                for (const auto& [column, value] : row) {
-                    columns << column;
-                    values << value;
-                }
-                if (columns != lastColumns) {
-                    QStringList names, marks;
-                    for (const QString& c : columns) {
-                        names << quoteIdent(c);
-                        marks << QStringLiteral("?");
-                    }
-                    insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                 .arg(site.sy(), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-                    lastColumns = columns;
-                }
-                if (auto r = site.exec(insert, values); !r)
-                    return fail(r.error());
+            out.append({names, cells});
+        }
+        return true;
+    };
+    // The rows of an entry as they stand, as (column, value) rows ordered by column.
+    auto byName = [&now](const QList<CellRow>& rows) {
+        QList<QList<std::pair<QByteArray, Cell>>> out;
+        for (const CellRow& r : rows) {
+            QList<std::pair<QByteArray, Cell>> named;
+            for (qsizetype i = 0; i < r.size(); ++i)
+                named.append({now->columns[i], r[i]});
+            std::sort(named.begin(), named.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+            out.append(named);
+        }
+        return out;
+    };
+    for (const Logged& l : logged) {
+        const QList<CellRow> rows = now->byEntry.value(l.key.id);
+        bool same = sameImage(words->value(l.key.rowid, QStringLiteral("{}")), l.wordAfter);
+        if (same && !earlierForm) {
+            same = now->columns == columns && imageDigest(rowsImage(rows)) == l.syAfter;
+        } else if (same) {
+            QList<std::pair<QList<QByteArray>, CellRow>> after;
+            same = readEarlier(l.syAfter, after);
+            QList<QList<std::pair<QByteArray, Cell>>> afterRows;
+            for (const auto& [names, cells] : after) {
+                QList<std::pair<QByteArray, Cell>> named;
+                for (qsizetype i = 0; i < names.size(); ++i)
+                    named.append({names[i], cells[i]});
+                std::sort(named.begin(), named.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+                afterRows.append(named);
+            }
+            same = same && afterRows == byName(rows);
+        }
+        if (!same)
+            return failText(QStringLiteral("无法撤销：词条 %1 在这次修改之后又有改动。").arg(l.key.id));
+    }
+
+    // The word rows go back in one statement, read by SQLite's JSON functions
+    // straight from the journal.
+    const QString rowsTable = quoteIdent(kUndoRowsTable);
+    if (auto r = site.execRaw(QStringLiteral("UPDATE %1 SET PH = %3, ptList = %4, sel = %5 FROM %2 AS u "
+                                             "WHERE u.JournalID = ? AND %1.rowid = u.WordRowid AND u.WordBefore <> '{}'")
+                                  .arg(site.word(), rowsTable,
+                                       imageValue(QStringLiteral("u.WordBefore"), QStringLiteral("PH")),
+                                       imageValue(QStringLiteral("u.WordBefore"), QStringLiteral("ptList")),
+                                       imageValue(QStringLiteral("u.WordBefore"), QStringLiteral("sel"))),
+                              {result.undone});
+        !r)
+        return fail(r.error());
+
+    // The syllable rows: each row that stands now and stood before gets back
+    // the values that differ (its other columns and their indexes are left
+    // alone), rows the correction added go, rows it removed come back.
+    QHash<QString, std::shared_ptr<store::SqlBatch>> statements;
+    auto statement = [&](const QString& sql) -> Result<store::SqlBatch*> {
+        auto it = statements.find(sql);
+        if (it == statements.end()) {
+            auto b = std::make_shared<store::SqlBatch>(db_.database());
+            if (auto r = b->prepare(sql); !r)
+                return fail(r.error());
+            it = statements.insert(sql, b);
+        }
+        return it->get();
+    };
+    auto bindCell = [](store::SqlBatch& b, int pos, const Cell& c) {
+        switch (c.type) {
+        case CellType::Null: b.bindNull(pos); break;
+        case CellType::Integer: b.bindInt(pos, c.integer); break;
+        case CellType::Real: b.bindReal(pos, c.real); break;
+        case CellType::Text: b.bindUtf8(pos, QByteArrayView(c.text.data(), qsizetype(c.text.size()))); break;
+        }
+    };
+    auto runStatement = [](store::SqlBatch& b) -> Result<void> {
+        if (b.run() != store::SqlBatch::Outcome::Done)
+            return failText(b.lastError());
+        return {};
+    };
+    const qsizetype nowRecNo = now->columns.indexOf(QByteArrayLiteral("syRecNo"));
+    QList<QByteArray> mappedNames;
+    QList<qsizetype> mapped;
+    if (nowRecNo < 0)
+        return failText(QStringLiteral("无法撤销：撤销记录已损坏。"));
+    for (const Logged& l : logged) {
+        QList<std::pair<QList<QByteArray>, CellRow>> before;
+        if (earlierForm) {
+            if (!readEarlier(l.syBefore, before))
+                return failText(QStringLiteral("无法撤销：撤销记录已损坏。"));
+        } else {
+            QList<CellRow> rows;
+            if (!CellReader(l.syBefore).rows(rows))
+                return failText(QStringLiteral("无法撤销：撤销记录已损坏。"));
+            for (CellRow& r : rows) {
+                if (r.size() != columns.size())
+                    return failText(QStringLiteral("无法撤销：撤销记录已损坏。"));
+                before.append({columns, std::move(r)});
             }
         }
+        QHash<qint64, const CellRow*> standing;
+        const auto nowIt = now->byEntry.constFind(l.key.id);
+        if (nowIt != now->byEntry.constEnd())
+            for (const CellRow& r : *nowIt)
+                standing.insert(r[nowRecNo].integer, &r);
+        QSet<qint64> kept;
+        for (const auto& [names, cells] : before) {
+            const qsizetype recNoAt = names.indexOf(QByteArrayLiteral("syRecNo"));
+            if (recNoAt >= 0 && cells[recNoAt].type == CellType::Integer)
+                kept.insert(cells[recNoAt].integer);
+        }
+        for (auto it = standing.constBegin(); it != standing.constEnd(); ++it) {
+            if (kept.contains(it.key()))
+                continue;
+            auto del = statement(QStringLiteral("DELETE FROM %1 WHERE syRecNo = ?").arg(site.sy()));
+            if (!del)
+                return fail(del.error());
+            (*del)->bindInt(0, it.key());
+            if (auto r = runStatement(**del); !r)
+                return fail(r.error());
+        }
+        for (const auto& [names, cells] : before) {
+            const qsizetype recNoAt = names.indexOf(QByteArrayLiteral("syRecNo"));
+            const CellRow* current = recNoAt >= 0 && cells[recNoAt].type == CellType::Integer
+                                         ? standing.value(cells[recNoAt].integer)
+                                         : nullptr;
+            if (names != mappedNames) {
+                // Where each column of the image stands in the rows read now.
+                mappedNames = names;
+                mapped.clear();
+                for (const QByteArray& n : names)
+                    mapped.append(now->columns.indexOf(n));
+            }
+            QStringList set;
+            QList<qsizetype> changed;
+            for (qsizetype i = 0; i < names.size(); ++i) {
+                if (current && mapped[i] >= 0 && (*current)[mapped[i]] == cells[i])
+                    continue;
+                set << quoteIdent(QString::fromUtf8(names[i]));
+                changed << i;
+            }
+            if (current && changed.isEmpty())
+                continue;
+            QString sql;
+            if (current) {
+                sql = QStringLiteral("UPDATE %1 SET %2 = ? WHERE syRecNo = ?")
+                          .arg(site.sy(), set.join(QStringLiteral(" = ?, ")));
+            } else {
+                QStringList marks;
+                for (qsizetype i = 0; i < set.size(); ++i)
+                    marks << QStringLiteral("?");
+                sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                          .arg(site.sy(), set.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+            }
+            auto b = statement(sql);
+            if (!b)
+                return fail(b.error());
+            int pos = 0;
+            for (qsizetype i : changed)
+                bindCell(**b, pos++, cells[i]);
+            if (current)
+                (*b)->bindInt(pos, cells[recNoAt].integer);
+            if (auto r = runStatement(**b); !r)
+                return fail(r.error());
+        }
     }
+    statements.clear();
     // Rows added by the correction had advanced the record numbers.
     if (!seq.isNull())
-        if (auto r = site.exec(QStringLiteral("UPDATE sqlite_sequence SET seq = ? WHERE name = ?"), {seq, site.syName()}); !r)
+        if (auto r = site.execRaw(QStringLiteral("UPDATE sqlite_sequence SET seq = ? WHERE name = ?"), {seq, site.syName()}); !r)
             return fail(r.error());
-    if (auto r = site.exec(QStringLiteral("DELETE FROM %1 WHERE JournalID = ?").arg(quoteIdent(kUndoRowsTable)),
-                          {result.undone});
-        !r)
+    if (auto r = site.execRaw(QStringLiteral("DELETE FROM %1 WHERE JournalID = ?").arg(rowsTable), {result.undone}); !r)
         return fail(r.error());
-    if (auto r = site.exec(QStringLiteral("DELETE FROM %1 WHERE JournalID = ?").arg(quoteIdent(kUndoJournalTable)),
-                          {result.undone});
+    if (auto r = site.execRaw(QStringLiteral("DELETE FROM %1 WHERE JournalID = ?").arg(quoteIdent(kUndoJournalTable)),
+                              {result.undone});
         !r)
         return fail(r.error());
     if (auto r = tx.commit(); !r)

@@ -16,10 +16,11 @@
 // representative characters when only those are worked on ("not-representative").
 //
 // Every correction is one transaction, values bound: a failure (a value wider
-// than its column, an engine error) leaves the site as it was. Each writes a
-// before/after image of the rows it touched into the undo journal (tables
-// UndoJournal and UndoRows) inside that transaction; undoLast() restores the
-// last one unless one of its entries changed since.
+// than its column, an engine error) leaves the site as it was. Each writes an
+// image of the rows it touched as they were, and a digest of them as they
+// became, into the undo journal (tables UndoJournal and UndoRows) inside that
+// transaction; undoLast() restores the last one unless one of its entries
+// changed since, rewriting only the values that differ.
 //
 // Nothing here shows anything: refusals are the Result's error text (caption
 // by messageCaption()), results are values the window or the command prints.

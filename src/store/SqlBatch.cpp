@@ -90,6 +90,22 @@ void SqlBatch::bindVariant(int pos, const QVariant& value)
     }
 }
 
+void SqlBatch::bindReal(int pos, double value)
+{
+    if (stmt_)
+        sqlite3_bind_double(stmt_, pos + 1, value);
+    else
+        query_.bindValue(pos, value);
+}
+
+void SqlBatch::bindUtf8(int pos, QByteArrayView value)
+{
+    if (stmt_)
+        sqlite3_bind_text(stmt_, pos + 1, value.data() ? value.data() : "", int(value.size()), SQLITE_STATIC);
+    else
+        query_.bindValue(pos, QString::fromUtf8(value));
+}
+
 SqlBatch::Outcome SqlBatch::run()
 {
     if (stmt_) {

@@ -10,6 +10,7 @@
 
 #include "common/Result.h"
 
+#include <QByteArrayView>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -34,6 +35,8 @@ public:
     void bindInt(int pos, qint64 value);
     void bindText(int pos, const QString& value);  // a null QString binds NULL
     void bindVariant(int pos, const QVariant& value);
+    void bindReal(int pos, double value);
+    void bindUtf8(int pos, QByteArrayView value);  // text as UTF-8 bytes, kept alive by the caller
 
     enum class Outcome { Done, Constraint, Failed };
     // Runs the statement with the bound values; the values are cleared after.

@@ -4,6 +4,7 @@
 
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlRecord>
 
 #include <sqlite3.h>
 
@@ -134,6 +135,70 @@ QVariant SqlRows::value(int col) const
     default:
         return text(col);
     }
+}
+
+int SqlRows::columnCount() const
+{
+    if (!handle_)
+        return query_.record().count();
+    return stmt_ ? sqlite3_column_count(stmt_) : 0;
+}
+
+QString SqlRows::columnName(int col) const
+{
+    if (!handle_)
+        return query_.record().fieldName(col);
+    return QString::fromUtf8(sqlite3_column_name(stmt_, col));
+}
+
+SqlRows::Type SqlRows::type(int col) const
+{
+    if (!handle_) {
+        const QVariant v = query_.value(col);
+        if (v.isNull())
+            return Type::Null;
+        switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Bool:
+            return Type::Integer;
+        case QMetaType::Double:
+            return Type::Real;
+        default:
+            return Type::Text;
+        }
+    }
+    switch (sqlite3_column_type(stmt_, col)) {
+    case SQLITE_NULL: return Type::Null;
+    case SQLITE_INTEGER: return Type::Integer;
+    case SQLITE_FLOAT: return Type::Real;
+    default: return Type::Text;
+    }
+}
+
+qint64 SqlRows::integer(int col) const
+{
+    return handle_ ? sqlite3_column_int64(stmt_, col) : query_.value(col).toLongLong();
+}
+
+double SqlRows::real(int col) const
+{
+    return handle_ ? sqlite3_column_double(stmt_, col) : query_.value(col).toDouble();
+}
+
+QByteArrayView SqlRows::utf8(int col) const
+{
+    if (!handle_) {
+        const QVariant v = query_.value(col);
+        bytes_ = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
+        return bytes_;
+    }
+    // A blob is copied as its bytes, text as its UTF-8 bytes: as stored either way.
+    const void* p = sqlite3_column_type(stmt_, col) == SQLITE_BLOB ? sqlite3_column_blob(stmt_, col)
+                                                                   : static_cast<const void*>(sqlite3_column_text(stmt_, col));
+    return QByteArrayView(static_cast<const char*>(p), sqlite3_column_bytes(stmt_, col));
 }
 
 } // namespace lirra::store

@@ -10,6 +10,7 @@
 
 #include "common/Result.h"
 
+#include <QByteArrayView>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -36,6 +37,17 @@ public:
     QString text(int col) const;
     // Column `col` as its stored type (NULL, integer, real or text).
     QVariant value(int col) const;
+
+    // The engine's own view of the current row, for readers that copy whole
+    // rows (an undo image): no conversion to UTF-16 or QVariant on the way.
+    enum class Type { Null, Integer, Real, Text };
+    int columnCount() const;
+    QString columnName(int col) const;
+    Type type(int col) const;
+    qint64 integer(int col) const;
+    double real(int col) const;
+    // Text (or a blob's bytes) as stored, UTF-8; valid until the next call on this SqlRows.
+    QByteArrayView utf8(int col) const;
     const QString& lastError() const { return error_; }
 
 private:
@@ -44,6 +56,7 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
     QSqlQuery query_;
     QString error_;
+    mutable QByteArray bytes_;   // utf8() of the fallback
 };
 
 } // namespace lirra::store

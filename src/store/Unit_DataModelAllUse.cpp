@@ -88,6 +88,10 @@ Result<void> TDataModuleAllUse::open(const QString& databaseFile, OpenMode mode)
         // Survey data is months of field work: commit to disk, keep a journal.
         pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
         pragma.exec(QStringLiteral("PRAGMA synchronous=FULL"));
+        // A page cache of 32 MB instead of SQLite's 2 MB: a bulk change over a
+        // site (a correction, its undo) dirties more pages than 2 MB holds, and
+        // the engine then writes them to the log early and reads them back.
+        pragma.exec(QStringLiteral("PRAGMA cache_size=-32000"));
         file_ = databaseFile;
         return {};
     }

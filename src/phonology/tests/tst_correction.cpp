@@ -413,6 +413,69 @@ private slots:
         QCOMPARE(QString::fromStdString(again.error()), kMsgNothingToUndo);
     }
 
+    void undoKeepsStorageClasses_data()
+    {
+        QTest::addColumn<bool>("earlierJournal");
+        QTest::addColumn<QString>("time");   // SQL for a stored real
+        QTest::newRow("journal as written now") << false << u"1.0 / 3"_s;
+        // (its images are made here with SQLite's JSON, which keeps 15 digits)
+        QTest::newRow("journal of an earlier build: rows as objects, the after image in full") << true << u"0.1"_s;
+    }
+
+    // Every value comes back with its storage class (a real time, a whole
+    // number stored as real, an integer in a text column, text that reads as a
+    // number), from both forms of the journal.
+    void undoKeepsStorageClasses()
+    {
+        QFETCH(bool, earlierJournal);
+        QFETCH(QString, time);
+        TDataModuleAllUse dm;
+        open(dm);
+        const QString sy = quoteIdent(u"sy"_s + kSite);
+        exec(dm, u"UPDATE %1 SET syStart = %2, syEnd = 2.0, flags = 5, beizhu = '007', Notes = ? WHERE ID IN (1, 2)"_s
+                     .arg(sy, time),
+             {u"\"义\"\n\u0001𝄞"_s});
+        QStringList columns;
+        auto info = dm.query(u"SELECT name FROM pragma_table_info(?)"_s, {u"sy"_s + kSite});
+        while (info && info->next())
+            columns << info->value(0).toString();
+        QStringList quoted, objectPairs;
+        for (const QString& c : columns) {
+            quoted << u"quote(%1)"_s.arg(quoteIdent(c));
+            objectPairs << u"'%1', CASE typeof(%2) WHEN 'real' THEN json_object('r', %2) ELSE %2 END"_s.arg(c, quoteIdent(c));
+        }
+        const QString quotedRow = quoted.join(u" || '|' || "_s);
+        const QStringList before = dumpTable(dm, u"sy"_s + kSite, quotedRow, u"syRecNo"_s);
+        // An earlier build's image of an entry's rows: one object per row.
+        const QString objects = u"(SELECT json_group_array(json_object(%1)) FROM (SELECT * FROM %2 WHERE ID = u.EntryID "
+                                "ORDER BY syRecNo))"_s.arg(objectPairs.join(u", "_s), sy);
+        exec(dm, u"CREATE TABLE oldBefore AS SELECT ID AS EntryID, NULL AS image FROM %1 GROUP BY ID"_s.arg(sy));
+        exec(dm, u"UPDATE oldBefore AS u SET image = %1"_s.arg(objects));
+
+        Correction c(dm, kSite);
+        QVERIFY(c.modifyElement(request(CheckKind::Initial, u"t"_s, u"d"_s)));
+        if (earlierJournal) {
+            exec(dm, u"UPDATE UndoRows AS u SET SyBefore = (SELECT image FROM oldBefore AS o WHERE o.EntryID = u.EntryID), "
+                     "SyAfter = %1"_s.arg(objects));
+            exec(dm, u"UPDATE UndoJournal SET SyColumns = NULL"_s);
+        }
+        QVERIFY(dumpTable(dm, u"sy"_s + kSite, quotedRow, u"syRecNo"_s) != before);
+        auto u = c.undoLast();
+        QVERIFY2(u, u.ok() ? "" : u.error().c_str());
+        QCOMPARE(dumpTable(dm, u"sy"_s + kSite, quotedRow, u"syRecNo"_s), before);
+
+        // A change since the correction refuses the undo in both forms.
+        QVERIFY(c.modifyElement(request(CheckKind::Initial, u"t"_s, u"d"_s)));
+        if (earlierJournal) {
+            exec(dm, u"UPDATE UndoRows AS u SET SyAfter = %1"_s.arg(objects));
+            exec(dm, u"UPDATE UndoJournal SET SyColumns = NULL"_s);
+        }
+        exec(dm, u"UPDATE %1 SET syEnd = 2.5 WHERE ID = 1"_s.arg(sy));
+        auto refused = c.undoLast();
+        QVERIFY(!refused);
+        QCOMPARE(QString::fromStdString(refused.error()), u"无法撤销：词条 1 在这次修改之后又有改动。"_s);
+    }
+
     void undoOfSeveralCorrectionsGoesBackOneAtATime()
     {
         TDataModuleAllUse dm;
