@@ -88,10 +88,6 @@ Result<void> TDataModuleAllUse::open(const QString& databaseFile, OpenMode mode)
         // Survey data is months of field work: commit to disk, keep a journal.
         pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
         pragma.exec(QStringLiteral("PRAGMA synchronous=FULL"));
-        // A page cache of 32 MB instead of SQLite's 2 MB: a bulk change over a
-        // site (a correction, its undo) dirties more pages than 2 MB holds, and
-        // the engine then writes them to the log early and reads them back.
-        pragma.exec(QStringLiteral("PRAGMA cache_size=-32000"));
         file_ = databaseFile;
         return {};
     }
@@ -147,8 +143,11 @@ Result<void> TDataModuleAllUse::openConnection(const QString& databaseFile, cons
             sqlite3_db_config(h, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
             // A search across a hundred sites reads some thousands of scattered
             // pages; with SQLite's default 2 MB cache every search fetches them
-            // from the file system again (half its time). The cache only grows
-            // as pages are read, so a small survey costs nothing more.
+            // from the file system again (half its time), and a bulk change over
+            // a site (a correction, its undo) dirties more pages than 2 MB hold,
+            // so the engine writes them to the log early and reads them back.
+            // The cache only grows as pages are read: a small survey costs
+            // nothing more.
             sqlite3_exec(h, "PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);
         }
     }
