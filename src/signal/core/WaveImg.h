@@ -71,6 +71,10 @@ public:
     virtual int GetMinMax(int& ymin, int& ymax, int i1, int i2) const = 0;
     // A copy of this image sharing its samples, bound to pipe wpi with number id.
     virtual bool CreateWaveImgRWI(IWavePipe* wpi, int id, Ref<IWaveImgRW>& iwi) = 0;
+    // Codes 0..nsamp-1 in place, for a reader that would otherwise copy them;
+    // nullptr when the image does not hold its samples (an image read from its
+    // file when asked). Valid until the image's storage next changes.
+    virtual const int16_t* HeldCodes() const = 0;
 };
 
 // Write side of a wave image.
@@ -98,6 +102,10 @@ public:
     virtual void SetSampLst(const float* s, int index, int count) = 0;
     // Raw copy of every src_step-th element of s; answers the source position reached.
     virtual int SetSmallintLst(const int16_t* s, int src_step, int index, int count) = 0;
+    // The image's own storage of msamp codes, for a producer that writes ahead
+    // of nsamp and raises nsamp as codes become final (so that it keeps no
+    // copy of its own); nullptr when the storage is shared or not held.
+    virtual int16_t* OwnCodes() = 0;
 };
 
 // A filter from one image to another, run by TSISOPipe.
@@ -131,6 +139,7 @@ public:
     int GetSmallintLst(int16_t* s, int dst_step, int index, int count) const override;
     int GetMinMax(int& ymin, int& ymax, int i1, int i2) const override;
     bool CreateWaveImgRWI(IWavePipe* wpi, int id, Ref<IWaveImgRW>& iwi) override;
+    const int16_t* HeldCodes() const override { return slP ? slP->s16 : nullptr; }
 
     void Set_pname(const std::string& s) override { pname = s; }
     void Set_cname(const std::string& s) override { cname = s; }
@@ -149,6 +158,7 @@ public:
     void SetSampVal(float sval, int index, int count) override;
     void SetSampLst(const float* s, int index, int count) override;
     int SetSmallintLst(const int16_t* s, int src_step, int index, int count) override;
+    int16_t* OwnCodes() override { return slP && slP->ref_count == 1 ? slP->s16 : nullptr; }
 
     // Whether another image shares the samples (for tests and SISOWave).
     bool IsShared() const { return slP && slP->ref_count > 1; }
