@@ -7,7 +7,6 @@
 
 #include "signal/core/MultiCh.h"
 #include "signal/views/F0View.h"
-#include "signal/views/FileF0Track.h"
 #include "signal/widgets/TFView.h"
 #include "signal/widgets/WaveWnd.h"
 
@@ -432,7 +431,7 @@ std::optional<int> dispatchPlotCommand(const QStringList& args)
     if (args.isEmpty())
         return std::nullopt;
     if (args.first() == QLatin1String("plot"))
-        return runPlot(args, sig::kWholeFileSamples);
+        return runPlot(args, kPlotHoldSamples);
     if (args.first() == QLatin1String("spectrogram"))
         return runSpectrogramCommand(args);
     return std::nullopt;

@@ -17,7 +17,7 @@
 // labels (digits and a few letters) with a small stroke font of our own.
 //
 // A recording of more than hold_limit samples per channel (by default
-// sig::kWholeFileSamples, 12 minutes at 44.1 kHz) is never held: the waveform's
+// kPlotHoldSamples) is never held: the waveform's
 // columns are folded from blocks read in turn, the spectrogram's columns
 // from windows read around their instants, and the F0 track is computed in
 // one streamed pass into the pane's image (held once, at one code per track
@@ -31,6 +31,11 @@
 #include <optional>
 
 namespace lirra::cli {
+
+// 2^24 samples, 6.3 minutes at 44.1 kHz. A held recording costs more than its
+// codes: the F0 pane's lanes read a float copy of it, so that at twice this
+// plot --f0 --spectrogram would peak above 300 MB; streamed, an hour takes 182 MB.
+inline constexpr long long kPlotHoldSamples = 1LL << 24;
 
 // args[0] is the command; nullopt when the command is not one of these.
 std::optional<int> dispatchPlotCommand(const QStringList& args);
