@@ -9,6 +9,18 @@
 
 #include <cmath>
 
+namespace {
+
+std::vector<int16_t> sine(size_t n, double hz, double rate, double amplitude)
+{
+    std::vector<int16_t> s(n);
+    for (size_t i = 0; i < n; ++i)
+        s[i] = static_cast<int16_t>(std::lrint(amplitude * std::sin(2 * M_PI * hz * i / rate)));
+    return s;
+}
+
+} // namespace
+
 class PlotCommandsTest : public QObject {
     Q_OBJECT
 private slots:
@@ -17,10 +29,7 @@ private slots:
         QTemporaryDir dir;
         const QString wav = dir.filePath("tone.wav"), png = dir.filePath("tone.png");
         // 0.5 s of a 1 kHz sine (a period per column) at half of full scale, 16 kHz.
-        std::vector<int16_t> s(8000);
-        for (size_t i = 0; i < s.size(); ++i)
-            s[i] = static_cast<int16_t>(std::lrint(16383 * std::sin(2 * M_PI * 1000 * i / 16000.0)));
-        wavbytes::save(wav.toStdString(), wavbytes::wav16(s, 1, 16000));
+        wavbytes::save(wav.toStdString(), wavbytes::wav16(sine(8000, 1000, 16000, 16383), 1, 16000));
         QCOMPARE(*lirra::cli::dispatchPlotCommand({"plot", wav, "-o", png, "--width", "600", "--height", "200"}), 0);
         QImage img(png);
         QCOMPARE(img.size(), QSize(600, 200));
@@ -137,10 +146,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString wav = dir.filePath("a.wav"), png = dir.filePath("a.png");
-        std::vector<int16_t> s(8000);
-        for (size_t i = 0; i < s.size(); ++i)
-            s[i] = static_cast<int16_t>(std::lrint(8000 * std::sin(2 * M_PI * 500 * i / 16000.0)));
-        wavbytes::save(wav.toStdString(), wavbytes::wav16(s, 1, 16000));
+        wavbytes::save(wav.toStdString(), wavbytes::wav16(sine(8000, 500, 16000, 8000), 1, 16000));
         const QStringList args{"plot", wav, "-o", png, "--formants"};
         QCOMPARE(lirra::cli::runPlot(args, 7999), 1);
         QVERIFY(!QFile::exists(png));

@@ -11,7 +11,11 @@ Result<Ref<TFileWaveImg>> TFileWaveImg::Open(const std::string& name, int ch)
     const auto fmt = img->reader.Open(name, ch);
     if (!fmt)
         return Error{fmt.error()};
+    // As a TGetWave pipe calibrates the images of read files.
     img->fname = name;
+    img->uname = "Volts";
+    img->range = 20.0;
+    img->res = 15;
     img->sample_ms = fmt->sample_ms;
     img->msamp = static_cast<int>(std::clamp<int64_t>(fmt->frames, 0, INT_MAX));
     img->block.resize(kBlockFrames);
@@ -105,15 +109,7 @@ bool TFileWaveImg::CreateWaveImgRWI(IWavePipe* wpi, int id, Ref<IWaveImgRW>& iwi
     // An ordinary image with this one's names, times and calibration and no
     // samples: whatever the pipe makes of it is held as usual.
     Ref<TWaveImg> blank = makeRef<TWaveImg>();
-    blank->Set_fname(fname);
-    blank->Set_cname(cname);
-    blank->Set_uname(uname);
-    blank->Set_pname(pname);
-    blank->Set_start_ms(start_ms);
-    blank->Set_sample_ms(sample_ms);
-    blank->Set_range(range);
-    blank->Set_offset(offset);
-    blank->Set_res(res);
+    blank->CopyAttributes(*this);
     return blank->CreateWaveImgRWI(wpi, id, iwi);
 }
 

@@ -25,22 +25,13 @@
 
 namespace lirra::sig {
 
-class TFileWaveImg final : public IWaveImgRW {
+class TFileWaveImg final : public TWaveImgBase {
 public:
     static constexpr int kBlockFrames = 1 << 16;
 
     // Channel ch (1-based) of fname. Error: "Unable to open " + fname.
     static Result<Ref<TFileWaveImg>> Open(const std::string& fname, int ch);
 
-    std::string Get_pname() const override { return pname; }
-    std::string Get_cname() const override { return cname; }
-    std::string Get_fname() const override { return fname; }
-    std::string Get_uname() const override { return uname; }
-    double Get_sample_ms() const override { return sample_ms; }
-    double Get_start_ms() const override { return start_ms; }
-    double Get_range() const override { return range; }
-    double Get_offset() const override { return offset; }
-    int Get_res() const override { return res; }
     int Get_nsamp() const override { return msamp; }
     int Get_msamp() const override { return msamp; }
     bool UpdateSamp(int) override { return false; }
@@ -51,15 +42,6 @@ public:
     bool CreateWaveImgRWI(IWavePipe* wpi, int id, Ref<IWaveImgRW>& iwi) override;
     const int16_t* HeldCodes() const override { return nullptr; }
 
-    void Set_pname(const std::string& s) override { pname = s; }
-    void Set_cname(const std::string& s) override { cname = s; }
-    void Set_fname(const std::string& s) override { fname = s; }
-    void Set_uname(const std::string& s) override { uname = s; }
-    void Set_sample_ms(double v) override { sample_ms = v; }
-    void Set_start_ms(double v) override { start_ms = v; }
-    void Set_range(double v) override { range = v; }
-    void Set_offset(double v) override { offset = v; }
-    void Set_res(int v) override { res = v; }
     void Set_nsamp(int) override {}
     bool AllocSamp(int) override { return false; }
     void AllocIfShared() override {}
@@ -82,9 +64,6 @@ private:
     mutable std::vector<int16_t> block;
     mutable int block_first = -1, block_len = 0;
     mutable long long next_frame = 0;   // where the reader stands
-    std::string fname, cname, uname = "Volts", pname;
-    double start_ms = 0.0, sample_ms = 0.0, range = 20.0, offset = 0.0;
-    int res = 15;
     int msamp = 0;
 };
 

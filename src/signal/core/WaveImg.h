@@ -116,12 +116,9 @@ public:
     virtual int Apply(IWaveImgR* src, IWaveImgRW* dst, int n) = 0;
 };
 
-class TWaveImg final : public IWaveImgRW {
+// The names, time base and calibration every image carries, with their accessors.
+class TWaveImgBase : public IWaveImgRW {
 public:
-    TWaveImg() = default;
-    // A copy of src's names, times, calibration and sizes, sharing its samples.
-    explicit TWaveImg(const TWaveImg& src);
-
     std::string Get_pname() const override { return pname; }
     std::string Get_cname() const override { return cname; }
     std::string Get_fname() const override { return fname; }
@@ -131,6 +128,33 @@ public:
     double Get_range() const override { return range; }
     double Get_offset() const override { return offset; }
     int Get_res() const override { return res; }
+    void Set_pname(const std::string& s) override { pname = s; }
+    void Set_cname(const std::string& s) override { cname = s; }
+    void Set_fname(const std::string& s) override { fname = s; }
+    void Set_uname(const std::string& s) override { uname = s; }
+    void Set_sample_ms(double v) override { sample_ms = v; }
+    void Set_start_ms(double v) override { start_ms = v; }
+    void Set_range(double v) override { range = v; }
+    void Set_offset(double v) override { offset = v; }
+    void Set_res(int v) override { res = v; }
+    // Names, times and calibration of o.
+    void CopyAttributes(const TWaveImgBase& o);
+
+protected:
+    std::string fname, cname, uname, pname;
+    double start_ms = 0.0;
+    double sample_ms = 0.0;
+    double range = 20.0;
+    double offset = 0.0;
+    int res = 0;
+};
+
+class TWaveImg final : public TWaveImgBase {
+public:
+    TWaveImg() = default;
+    // A copy of src's names, times, calibration and sizes, sharing its samples.
+    explicit TWaveImg(const TWaveImg& src);
+
     int Get_nsamp() const override { return nsamp.load(std::memory_order_acquire); }
     int Get_msamp() const override { return msamp; }
     bool UpdateSamp(int count) override;
@@ -141,15 +165,6 @@ public:
     bool CreateWaveImgRWI(IWavePipe* wpi, int id, Ref<IWaveImgRW>& iwi) override;
     const int16_t* HeldCodes() const override { return slP ? slP->s16 : nullptr; }
 
-    void Set_pname(const std::string& s) override { pname = s; }
-    void Set_cname(const std::string& s) override { cname = s; }
-    void Set_fname(const std::string& s) override { fname = s; }
-    void Set_uname(const std::string& s) override { uname = s; }
-    void Set_sample_ms(double v) override { sample_ms = v; }
-    void Set_start_ms(double v) override { start_ms = v; }
-    void Set_range(double v) override { range = v; }
-    void Set_offset(double v) override { offset = v; }
-    void Set_res(int v) override { res = v; }
     void Set_nsamp(int n) override;
     bool AllocSamp(int m) override;
     void AllocIfShared() override;
@@ -176,12 +191,6 @@ private:
 
     Ref<IWavePipe> wave_pipe;
     int id = 0;
-    std::string fname, cname, uname, pname;
-    double start_ms = 0.0;
-    double sample_ms = 0.0;
-    double range = 20.0;
-    double offset = 0.0;
-    int res = 0;
     std::atomic<int> nsamp{0};
     int msamp = 0;
     sample_listT* slP = nullptr;
