@@ -146,7 +146,7 @@ bool ParseInt(const QString& s, int& v)
     return ok;
 }
 
-int RunPlot(const QStringList& args)
+int RunPlot(const QStringList& args, long long hold_limit)
 {
     Options o;
     for (int i = 1; i < args.size(); ++i) {
@@ -200,8 +200,9 @@ int RunPlot(const QStringList& args)
     if (o.from_ms >= 0 && o.to_ms >= 0 && o.to_ms <= o.from_ms)
         return usage(QStringLiteral("--to-ms must be after --from-ms"));
 
+    // A long recording stays in its file: the panes read what each column needs.
     sig::TMultiCh ch;
-    if (auto r = ch.OpenWaveFile(o.in.toStdString()); !r)
+    if (auto r = ch.OpenWaveFile(o.in.toStdString(), hold_limit); !r)
         return error(QString::fromStdString(r.error()));
     const int nchan = ch.Get_nchan();
     sig::TWaveObj* w1 = ch.Get_wave(1);
@@ -209,6 +210,10 @@ int RunPlot(const QStringList& args)
     const double ms = w1->Get_primary_ms();
     if (msamp < 2 || !(ms > 0))
         return error(QStringLiteral("Nothing to plot in ") + o.in);
+    if (o.formants && hold_limit >= 0 && msamp > hold_limit)
+        return error(QStringLiteral("The formant overlay reads the whole recording into memory: it is drawn for "
+                                    "recordings of up to %1 samples (%2 min at 44.1 kHz), and %3 has %4.")
+                         .arg(hold_limit).arg(hold_limit / 44100.0 / 60.0, 0, 'f', 1).arg(o.in).arg(msamp));
 
     // The shown range, in samples of the file.
     const int last = msamp - 1;
@@ -410,6 +415,11 @@ int RunPlot(const QStringList& args)
 
 } // namespace
 
+int runPlot(const QStringList& args, long long hold_limit)
+{
+    return RunPlot(args, hold_limit);
+}
+
 QString plotCommandsHelp()
 {
     return QStringLiteral("  plot FILE.wav -o OUT.png [--width W] [--height H] [--from-ms A] [--to-ms B] [--yexp N] [--spectrogram] [--f0]\n"
@@ -421,7 +431,7 @@ std::optional<int> dispatchPlotCommand(const QStringList& args)
     if (args.isEmpty())
         return std::nullopt;
     if (args.first() == QLatin1String("plot"))
-        return RunPlot(args);
+        return runPlot(args, kPlotHoldSamples);
     if (args.first() == QLatin1String("spectrogram"))
         return runSpectrogramCommand(args);
     return std::nullopt;

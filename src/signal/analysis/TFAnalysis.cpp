@@ -15,6 +15,7 @@ namespace {
 constexpr int kGuard = 32;                 // mirrored rows at each end (3 * 8 needed)
 constexpr int kFirstPassColumns = 32;      // columns per first-pass slice
 constexpr int kRefineColumns = 2;          // columns per refinement slice
+constexpr int kWindowColumns = 8;          // columns per slice read in windows
 constexpr long long kSliceSamples = 32768; // image samples of progress per slice
 const float kInner = float((1.0 + std::numbers::sqrt2) / 4.0);
 const float kOuter = float((1.0 - std::numbers::sqrt2) / 4.0);
@@ -550,6 +551,26 @@ bool TFAnalysis::Slice(const SampleSource& src)
         directColumn(src, x, mexp_2);
         state[size_t((x_ref + x) % mx)] = 2;
         progress += colStep;
+    }
+    if (nextUnrefined() < 0) {
+        update_mode = 0;
+        return false;
+    }
+    return true;
+}
+
+bool TFAnalysis::SliceWindows(const WindowReader& read)
+{
+    if (mx == 0 || update_mode == 0) return false;
+    // directPower reads spectra at c, c + nn, ..., c + (nav-1) nn, each over
+    // c' - nn - 1 .. c' + nn.
+    const int count = (nav + 1) * nn + 2;
+    for (int done = 0; done < kWindowColumns; ++done) {
+        const int x = nextUnrefined();
+        if (x < 0) break;
+        const long long c = instant(x);
+        directColumn(read(c - nn - 1, count), x, mexp_2);
+        state[size_t((x_ref + x) % mx)] = 2;
     }
     if (nextUnrefined() < 0) {
         update_mode = 0;

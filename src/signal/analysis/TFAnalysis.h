@@ -48,6 +48,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -91,6 +92,13 @@ public:
 
     // One slice of work. Answers whether work remains.
     bool Slice(const SampleSource& src);
+    // One slice of work for a source read in windows (a recording not held in
+    // memory): each column is computed at once in its final form, as the
+    // refinement pass leaves it, from read(from, count), which answers a
+    // source holding at least samples from..from+count-1 (the samples the
+    // column's spectra reach). The finished picture is Slice's.
+    using WindowReader = std::function<SampleSource(long long from, int count)>;
+    bool SliceWindows(const WindowReader& read);
     // Slices until idle or until the source must grow first.
     void RunToIdle(const SampleSource& src);
 

@@ -1,5 +1,6 @@
 #include "signal/core/MultiCh.h"
 
+#include "signal/core/FileWaveImg.h"
 #include "signal/core/WFileIn.h"
 
 #include <algorithm>
@@ -202,9 +203,15 @@ bool TMultiCh::NewWavePlot()
     return true;
 }
 
-Result<void> TMultiCh::OpenWaveFile(const std::string& fname)
+Result<void> TMultiCh::OpenWaveFile(const std::string& fname, long long hold_limit)
 {
-    auto r = OpenWaveChannels(mwI.get(), fname);
+    bool in_place = false;
+    if (hold_limit >= 0) {
+        WavReader probe;
+        const auto fmt = probe.Open(fname, 1);
+        in_place = fmt && fmt->frames > hold_limit;
+    }
+    auto r = in_place ? OpenWaveChannelsInPlace(mwI.get(), fname) : OpenWaveChannels(mwI.get(), fname);
     if (!r)
         return r;
     fname_pos = fname;

@@ -119,8 +119,10 @@ public:
     // Signals.
     bool NewWavePlot();
     // Loads a file; on failure the container is untouched and the error says why
-    // ("Unable to open " + fname, or the refusing view's message).
-    Result<void> OpenWaveFile(const std::string& fname);
+    // ("Unable to open " + fname, or the refusing view's message). A file of
+    // more than hold_limit frames is read from the file when asked instead of
+    // being held (TFileWaveImg); a negative limit holds every file.
+    Result<void> OpenWaveFile(const std::string& fname, long long hold_limit = -1);
     Result<void> AddWaveFile(const std::string& fname);
     Result<void> SelectWave(const std::string& fname, bool restore_filters);
     void WavePlotRecorded(int sch);

@@ -184,6 +184,17 @@ int WavReader::ReadFrames(int16_t* dst, int n)
     return done;
 }
 
+bool WavReader::Seek(int64_t frame)
+{
+    if (!file_ || frame < 0 || frame > fmt_.frames)
+        return false;
+    if (fseeko(file_, static_cast<off_t>(fmt_.data_offset + frame * fmt_.align), SEEK_SET) != 0)
+        return false;
+    num_samp_ = fmt_.frames - frame;
+    buf_len_ = buf_pos_ = 0;
+    return true;
+}
+
 void WavReader::Close()
 {
     if (file_)

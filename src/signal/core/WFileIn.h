@@ -73,6 +73,8 @@ public:
     // Up to n frames of the channel as 15-bit codes; answers the frames
     // delivered (0 at the end of the data or of the file).
     int ReadFrames(int16_t* dst, int n);
+    // Moves to frame (0..frames); false when closed or out of range.
+    bool Seek(int64_t frame);
     void Close();
     // Deliver the file's samples as they are (16-bit, bytes as (b - 128) * 256)
     // instead of 15-bit codes: for a fake capture device.

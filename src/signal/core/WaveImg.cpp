@@ -9,13 +9,23 @@
 
 namespace lirra::sig {
 
-TWaveImg::TWaveImg(const TWaveImg& src)
-    : IWaveImgRW(),
-      fname(src.fname), cname(src.cname), uname(src.uname), pname(src.pname),
-      start_ms(src.start_ms), sample_ms(src.sample_ms), range(src.range),
-      offset(src.offset), res(src.res), nsamp(src.Get_nsamp()), msamp(src.msamp),
-      slP(src.slP)
+void TWaveImgBase::CopyAttributes(const TWaveImgBase& o)
 {
+    fname = o.fname;
+    cname = o.cname;
+    uname = o.uname;
+    pname = o.pname;
+    start_ms = o.start_ms;
+    sample_ms = o.sample_ms;
+    range = o.range;
+    offset = o.offset;
+    res = o.res;
+}
+
+TWaveImg::TWaveImg(const TWaveImg& src)
+    : TWaveImgBase(), nsamp(src.Get_nsamp()), msamp(src.msamp), slP(src.slP)
+{
+    CopyAttributes(src);
     if (slP)
         ++slP->ref_count;
 }

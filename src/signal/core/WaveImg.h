@@ -71,6 +71,10 @@ public:
     virtual int GetMinMax(int& ymin, int& ymax, int i1, int i2) const = 0;
     // A copy of this image sharing its samples, bound to pipe wpi with number id.
     virtual bool CreateWaveImgRWI(IWavePipe* wpi, int id, Ref<IWaveImgRW>& iwi) = 0;
+    // Codes 0..nsamp-1 in place, for a reader that would otherwise copy them;
+    // nullptr when the image does not hold its samples (an image read from its
+    // file when asked). Valid until the image's storage next changes.
+    virtual const int16_t* HeldCodes() const = 0;
 };
 
 // Write side of a wave image.
@@ -98,6 +102,10 @@ public:
     virtual void SetSampLst(const float* s, int index, int count) = 0;
     // Raw copy of every src_step-th element of s; answers the source position reached.
     virtual int SetSmallintLst(const int16_t* s, int src_step, int index, int count) = 0;
+    // The image's own storage of msamp codes, for a producer that writes ahead
+    // of nsamp and raises nsamp as codes become final (so that it keeps no
+    // copy of its own); nullptr when the storage is shared or not held.
+    virtual int16_t* OwnCodes() = 0;
 };
 
 // A filter from one image to another, run by TSISOPipe.
@@ -108,12 +116,9 @@ public:
     virtual int Apply(IWaveImgR* src, IWaveImgRW* dst, int n) = 0;
 };
 
-class TWaveImg final : public IWaveImgRW {
+// The names, time base and calibration every image carries, with their accessors.
+class TWaveImgBase : public IWaveImgRW {
 public:
-    TWaveImg() = default;
-    // A copy of src's names, times, calibration and sizes, sharing its samples.
-    explicit TWaveImg(const TWaveImg& src);
-
     std::string Get_pname() const override { return pname; }
     std::string Get_cname() const override { return cname; }
     std::string Get_fname() const override { return fname; }
@@ -123,15 +128,6 @@ public:
     double Get_range() const override { return range; }
     double Get_offset() const override { return offset; }
     int Get_res() const override { return res; }
-    int Get_nsamp() const override { return nsamp.load(std::memory_order_acquire); }
-    int Get_msamp() const override { return msamp; }
-    bool UpdateSamp(int count) override;
-    float GetSampVal(int index) const override;
-    int GetSampLst(float* s, int index, int count) const override;
-    int GetSmallintLst(int16_t* s, int dst_step, int index, int count) const override;
-    int GetMinMax(int& ymin, int& ymax, int i1, int i2) const override;
-    bool CreateWaveImgRWI(IWavePipe* wpi, int id, Ref<IWaveImgRW>& iwi) override;
-
     void Set_pname(const std::string& s) override { pname = s; }
     void Set_cname(const std::string& s) override { cname = s; }
     void Set_fname(const std::string& s) override { fname = s; }
@@ -141,6 +137,34 @@ public:
     void Set_range(double v) override { range = v; }
     void Set_offset(double v) override { offset = v; }
     void Set_res(int v) override { res = v; }
+    // Names, times and calibration of o.
+    void CopyAttributes(const TWaveImgBase& o);
+
+protected:
+    std::string fname, cname, uname, pname;
+    double start_ms = 0.0;
+    double sample_ms = 0.0;
+    double range = 20.0;
+    double offset = 0.0;
+    int res = 0;
+};
+
+class TWaveImg final : public TWaveImgBase {
+public:
+    TWaveImg() = default;
+    // A copy of src's names, times, calibration and sizes, sharing its samples.
+    explicit TWaveImg(const TWaveImg& src);
+
+    int Get_nsamp() const override { return nsamp.load(std::memory_order_acquire); }
+    int Get_msamp() const override { return msamp; }
+    bool UpdateSamp(int count) override;
+    float GetSampVal(int index) const override;
+    int GetSampLst(float* s, int index, int count) const override;
+    int GetSmallintLst(int16_t* s, int dst_step, int index, int count) const override;
+    int GetMinMax(int& ymin, int& ymax, int i1, int i2) const override;
+    bool CreateWaveImgRWI(IWavePipe* wpi, int id, Ref<IWaveImgRW>& iwi) override;
+    const int16_t* HeldCodes() const override { return slP ? slP->s16 : nullptr; }
+
     void Set_nsamp(int n) override;
     bool AllocSamp(int m) override;
     void AllocIfShared() override;
@@ -149,6 +173,7 @@ public:
     void SetSampVal(float sval, int index, int count) override;
     void SetSampLst(const float* s, int index, int count) override;
     int SetSmallintLst(const int16_t* s, int src_step, int index, int count) override;
+    int16_t* OwnCodes() override { return slP && slP->ref_count == 1 ? slP->s16 : nullptr; }
 
     // Whether another image shares the samples (for tests and SISOWave).
     bool IsShared() const { return slP && slP->ref_count > 1; }
@@ -166,12 +191,6 @@ private:
 
     Ref<IWavePipe> wave_pipe;
     int id = 0;
-    std::string fname, cname, uname, pname;
-    double start_ms = 0.0;
-    double sample_ms = 0.0;
-    double range = 20.0;
-    double offset = 0.0;
-    int res = 0;
     std::atomic<int> nsamp{0};
     int msamp = 0;
     sample_listT* slP = nullptr;

@@ -32,6 +32,7 @@ void TF0Pipe::InitWaveImage(int, IWaveImgRW* dst)
     f0.InitF0(src_ms, src_range);
     capacity = f0.OutputCapacity(src->Get_msamp());
     track.clear();
+    out = nullptr;
     final_out = 0;
     done = capacity <= 0;
     sbuf.clear();
@@ -44,7 +45,8 @@ void TF0Pipe::InitWaveImage(int, IWaveImgRW* dst)
     if (f0.Valid() && capacity > 0) {
         auto l = std::make_unique<TF0Lanes>();
         l->Init(src_ms, src_range, src->Get_msamp(), lanes_wanted);
-        if (l->Lanes() > 1 && src->Get_msamp() <= kMaxLaneCopy) {
+        // A source not held in memory (read from its file) is never copied whole.
+        if (l->Lanes() > 1 && src->Get_msamp() <= kMaxLaneCopy && src->HeldCodes()) {
             // Not cleared: only what has been read is ever looked at.
             svals = std::make_unique_for_overwrite<float[]>(static_cast<size_t>(src->Get_msamp()));
             lanes = std::move(l);
@@ -54,9 +56,20 @@ void TF0Pipe::InitWaveImage(int, IWaveImgRW* dst)
             lanes->StartWorkers(std::max(1, std::min(hw, lanes->Lanes()) - 1), 4 * kMaxSourcePerCall);
         }
     }
-    // The one-pass track, only when no lanes compute it (its pages cost).
-    if (!lanes) track.assign(static_cast<size_t>(std::max(capacity, 0)), F0Track::kUnvoiced);
     FormatF0Image(dst, capacity, f0.Valid() ? f0.Get_sample_ms() : src_ms * std::max(f0.Get_dsmp(), 1));
+    // The one-pass track, only when no lanes compute it (its pages cost):
+    // written straight into the image's storage, ahead of its nsamp, so that
+    // the track is held once; into a track of its own only when the image
+    // has no storage to lend. Codes never written stay unvoiced.
+    if (!lanes && capacity > 0) {
+        out = dst->Get_msamp() >= capacity ? dst->OwnCodes() : nullptr;
+        if (out) {
+            std::fill(out, out + capacity, F0Track::kUnvoiced);
+        } else {
+            track.assign(static_cast<size_t>(capacity), F0Track::kUnvoiced);
+            out = track.data();
+        }
+    }
 }
 
 bool TF0Pipe::UpdateLanes(IWaveImgRW* dst)
@@ -148,13 +161,14 @@ bool TF0Pipe::UpdateSamp(IWaveImgRW* dst, int, int count)
     hs.complete = complete && h_have >= n;
     hs.sample_ms = src_ms;
     hs.range = src_range;   // physical units, like the source
-    int fin = std::clamp(f0.Apply(hs, track.data(), capacity, capacity), 0, capacity);
+    int fin = std::clamp(f0.Apply(hs, out, capacity, capacity), 0, capacity);
     if (hs.complete) {
         fin = capacity;   // the rest of the track as the tracker left it (unvoiced)
         done = true;
     }
     if (fin > final_out) {
-        dst->SetSmallintLst(track.data() + final_out, 1, final_out, fin - final_out);
+        if (out == track.data())
+            dst->SetSmallintLst(out + final_out, 1, final_out, fin - final_out);
         final_out = fin;
         dst->Set_nsamp(final_out);
     }
@@ -171,6 +185,7 @@ bool TF0Pipe::UpdateSamp(IWaveImgRW* dst, int, int count)
         h_first = h_keep;
     }
     if (done) {
+        out = nullptr;
         track.clear();
         track.shrink_to_fit();
         sbuf.clear();

@@ -73,7 +73,8 @@ private:
     TF0ACF f0;
     double src_ms = 0.0, src_range = 0.0;
     int capacity = 0;                 // track samples
-    std::vector<std::int16_t> track;  // the whole track (frames overwrite ahead of the final part)
+    std::vector<std::int16_t> track;  // the whole track when the image lends no storage (frames overwrite ahead of the final part)
+    std::int16_t* out = nullptr;      // where the one pass writes: the image's storage, or track
     int final_out = 0;                // track samples final and copied into the image
     bool done = false;
     std::vector<float> sbuf;          // source values from s_first

@@ -51,7 +51,6 @@ void TTFView::Set_viewed_wave(IWaveObj* w)
     wave = w;
     pix.Set_viewed_wave(w);
     img = nullptr;
-    codes.clear();
     if (wave) {
         wave->OpenView(this);
         TakeImage();
@@ -63,13 +62,9 @@ void TTFView::Set_viewed_wave(IWaveObj* w)
 void TTFView::TakeImage()
 {
     img = nullptr;
-    codes.clear();
     src = {};
     if (!wave || !wave->GetWaveImgI(img) || !img)
         return;
-    // The copy grows with the image; reserving its capacity once keeps a turn
-    // from moving everything read so far when the vector would grow.
-    codes.reserve(static_cast<size_t>(std::max(img->Get_msamp(), 0)));
     src.sample_ms = img->Get_sample_ms();
     src.range = img->Get_range();
     src.res = img->Get_res();
@@ -80,15 +75,28 @@ void TTFView::SyncSource()
 {
     if (!img)
         return;
-    const int n = img->Get_nsamp();
-    const int have = static_cast<int>(codes.size());
-    if (n > have) {
-        codes.resize(static_cast<size_t>(n));
-        img->GetSmallintLst(codes.data() + have, 1, have, n - have);
+    // Read in place: the image's storage only moves when the image is
+    // replaced or reallocated, and every turn looks it up anew.
+    src.codes = img->HeldCodes();
+    src.first = 0;
+    src.nsamp = src.codes ? img->Get_nsamp() : 0;
+    src.complete = !src.codes || src.nsamp >= img->Get_msamp() || !img->UpdateSamp(0);
+}
+
+SampleSource TTFView::Window(long long from, int count)
+{
+    window.assign(static_cast<size_t>(std::max(count, 0)), std::int16_t{0});
+    SampleSource w = src;
+    if (count > 0 && from < img->Get_msamp() && from + count > 0) {
+        const long long a = std::max<long long>(from, 0);
+        const int n = static_cast<int>(std::min<long long>(from + count, img->Get_msamp()) - a);
+        img->GetSmallintLst(window.data() + (a - from), 1, static_cast<int>(a), n);
     }
-    src.codes = codes.data();
-    src.nsamp = static_cast<int>(codes.size());
-    src.complete = src.nsamp >= img->Get_msamp() || !img->UpdateSamp(0);
+    w.codes = window.data();
+    w.first = from;
+    w.nsamp = static_cast<int>(std::clamp<long long>(from + count, 0, img->Get_nsamp()));
+    w.complete = true;
+    return w;
 }
 
 void TTFView::SetClientSize(int width, int height)
@@ -162,7 +170,9 @@ bool TTFView::Slice()
     if (img->Get_nsamp() < std::min<long long>(need, img->Get_msamp()))
         img->UpdateSamp(static_cast<int>(std::min<long long>(need - img->Get_nsamp(), kReadChunk)));
     SyncSource();
-    bool more = tf.Slice(src);
+    // An image not held (read from its file) is analysed a window per column.
+    bool more = src.codes ? tf.Slice(src)
+                          : tf.SliceWindows([this](long long from, int count) { return Window(from, count); });
     const auto [lo, hi] = tf.takeChanged();
     Invalidate(lo, hi);
     if (FFB_list)
@@ -212,7 +222,6 @@ void TTFView::ViewClosed(IWaveObj*)
     readout_timer.stop();
     readout_registered = false;
     img = nullptr;
-    codes.clear();
     src = {};
     mx = my = 0;
     Invalidate(0, client.width());

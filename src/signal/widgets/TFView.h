@@ -25,6 +25,12 @@
 // samples each. The view also answers the waveform plot's formant queries
 // (IFormantSource), edits single formants under the mouse (cursor modes 1
 // select, 2 trace, 3 erase) and reads out F1..F3 at both cursors ("endpoints").
+//
+// Samples: the view reads the image's codes in place (IWaveImgR::HeldCodes).
+// An image that does not hold them (TFileWaveImg, a long recording read from
+// its file) is analysed a column at a time from a window of samples read
+// around the column's instant (TFAnalysis::SliceWindows): the same picture,
+// without the recording in memory. Such an image has no formant overlay.
 
 #include "common/Result.h"
 #include "signal/analysis/FFBList.h"
@@ -175,6 +181,8 @@ private:
     void Register();
     void EndUpdate();
     void SyncSource();
+    // Samples from..from+count-1 of the image as a source (zero outside it).
+    SampleSource Window(long long from, int count);
     void Cursors();
     void Invalidate(int x0, int x1) const { if (invalidate && x0 < x1) invalidate(x0, x1); }
     // Formants.
@@ -207,10 +215,8 @@ private:
     QSize client;
     int mx = 0, my = 0;
     bool registered = false;
-    // A copy of the image's codes as far as they are present (the engine reads
-    // contiguous samples; the image hands out copies only).
-    std::vector<std::int16_t> codes;
-    SampleSource src;
+    SampleSource src;                    // the image's codes in place (none when not held)
+    std::vector<std::int16_t> window;    // the samples around one column (an image not held)
     int icur_x = -1, fcur_x = -1, pcur_x = -1;
 };
 

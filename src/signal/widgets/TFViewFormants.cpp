@@ -68,7 +68,8 @@ void TTFView::AttachFFB()
     FFB_list.reset();
     computed = modified = false;
     ffb_x = 0;
-    if (!lpc || !img || !(img->Get_sample_ms() > 0.0))
+    // The frame list reads the whole recording: none for an image not held.
+    if (!lpc || !img || !(img->Get_sample_ms() > 0.0) || !img->HeldCodes())
         return;
     SyncSource();
     FFB_list = std::make_unique<TFFBList>();

@@ -3,6 +3,7 @@
 
 #include "WavBytes.h"
 
+#include "signal/core/FileWaveImg.h"
 #include "signal/core/MultiCh.h"
 #include "signal/core/PositionEstimator.h"
 #include "signal/core/WFileIn.h"
@@ -753,6 +754,70 @@ private slots:
         QVERIFY(r.ok() && *r);
         QCOMPARE(load(fx.path("g.wav")), load(fx.path("st.wav")));
         QCOMPARE(load(fx.path("g.wav.2")), wav16({0, 2, 2, 4}, 1, 22050));
+    }
+
+    void longFilesReadInPlaceGiveTheHeldSamples()
+    {
+        // Stereo, long enough for three blocks of the file image.
+        Fixture fx;
+        const int frames = 2 * TFileWaveImg::kBlockFrames + 1234;
+        std::vector<int16_t> s(2 * size_t(frames));
+        std::mt19937 rng(7);
+        for (auto& v : s)
+            v = static_cast<int16_t>(int(rng() % 65536) - 32768);
+        save(fx.path("long.wav"), wav16(s, 2, 32000));
+        TMultiCh held, in_place;
+        QVERIFY(held.OpenWaveFile(fx.path("long.wav")).ok());
+        QVERIFY(in_place.OpenWaveFile(fx.path("long.wav"), frames - 1).ok());
+        QCOMPARE(in_place.Get_nchan(), 2);
+        QVERIFY(in_place.GetWaveObj(2)->Get_viewed_wave() == in_place.GetWaveObj(1).get());
+        QCOMPARE(in_place.Get_fname_pos(), fx.path("long.wav"));
+        const int B = TFileWaveImg::kBlockFrames;
+        for (int c = 1; c <= 2; ++c) {
+            Ref<IWaveImgR> a, b;
+            held.GetWaveObj(c)->GetWaveImgI(a);
+            in_place.GetWaveObj(c)->GetWaveImgI(b);
+            while (a->UpdateSamp(1 << 16)) {}
+            QVERIFY(a->HeldCodes() && !b->HeldCodes());
+            QCOMPARE(b->Get_nsamp(), frames);
+            QCOMPARE(b->Get_msamp(), a->Get_msamp());
+            QCOMPARE(b->Get_sample_ms(), a->Get_sample_ms());
+            QCOMPARE(b->Get_range(), a->Get_range());
+            QCOMPARE(b->Get_res(), a->Get_res());
+            QCOMPARE(b->Get_fname(), a->Get_fname());
+            QCOMPARE(b->Get_uname(), a->Get_uname());
+            QVERIFY(!b->UpdateSamp(1));
+            // Spans within, across and beyond blocks, backwards after forwards (a seek), outside.
+            const std::pair<int, int> spans[] = {{0, 10}, {B - 3, B + 3}, {B - 1, 2 * B + 5}, {5, 4},
+                                                 {frames - 7, frames + 20}, {-30, 3}, {-9, -1}, {frames, frames + 4},
+                                                 {0, frames - 1}, {100, 100}};
+            for (const auto& [i1, i2] : spans) {
+                int alo = 7, ahi = -7, blo = 7, bhi = -7;
+                QCOMPARE(b->GetMinMax(blo, bhi, i1, i2), a->GetMinMax(alo, ahi, i1, i2));
+                QCOMPARE(blo, alo);
+                QCOMPARE(bhi, ahi);
+                const int n = i2 - i1 + 1;
+                if (n <= 0)
+                    continue;
+                std::vector<int16_t> ca(2 * size_t(n), 99), cb(2 * size_t(n), 99);
+                QCOMPARE(b->GetSmallintLst(cb.data(), 2, i1, n), a->GetSmallintLst(ca.data(), 2, i1, n));
+                QCOMPARE(cb, ca);
+                std::vector<float> fa(size_t(n), 9.0f), fb(size_t(n), 9.0f);
+                QCOMPARE(b->GetSampLst(fb.data(), i1, n), a->GetSampLst(fa.data(), i1, n));
+                QCOMPARE(fb, fa);
+                QCOMPARE(b->GetSampVal(i1), a->GetSampVal(i1));
+            }
+        }
+        // Short files are held whatever the limit says of longer ones.
+        TMultiCh short_file;
+        save(fx.path("short.wav"), wav16({1, 2, 3}, 1, 8000));
+        QVERIFY(short_file.OpenWaveFile(fx.path("short.wav"), 3).ok());
+        Ref<IWaveImgR> img;
+        short_file.GetWaveObj(1)->GetWaveImgI(img);
+        QCOMPARE(img->Get_msamp(), 3);
+        while (img->UpdateSamp(8)) {}
+        QVERIFY(img->HeldCodes() != nullptr);
+        QVERIFY(!in_place.OpenWaveFile(fx.path("none.wav"), 0));
     }
 
     void savingWritesTheSelectionAndAsksBeforeOverwriting()
