@@ -834,26 +834,36 @@ public:
         return words;
     }
 
-    // Every column of the entries' syllable rows, in one statement.
-    Result<SyRows> syRows(const QList<EntryKey>& keys) const
+    // Starts the read of every column of the entries' syllable rows (one
+    // statement, by entry and syRecNo); names the columns and gives the ID's.
+    Result<int> readSyRows(store::SqlRows& q, const QList<EntryKey>& keys, QList<QByteArray>& columns) const
     {
         QList<qint64> ids;
         for (const EntryKey& k : keys)
             ids.append(k.id);
-        store::SqlRows q(db_.database());
         if (auto r = q.run(QStringLiteral("SELECT * FROM %1 WHERE ID IN (SELECT value FROM json_each(?)) ORDER BY ID, syRecNo")
                                .arg(sy()),
                            {idArray(ids)});
             !r)
             return fail(r.error());
-        SyRows out;
-        const int n = q.columnCount();
         int idColumn = -1;
-        for (int i = 0; i < n; ++i) {
-            out.columns.append(q.columnName(i).toUtf8());
-            if (out.columns.back() == "ID")
+        for (int i = 0; i < q.columnCount(); ++i) {
+            columns.append(q.columnName(i).toUtf8());
+            if (columns.back() == "ID")
                 idColumn = i;
         }
+        return idColumn;
+    }
+
+    // Every column of the entries' syllable rows, in one statement.
+    Result<SyRows> syRows(const QList<EntryKey>& keys) const
+    {
+        store::SqlRows q(db_.database());
+        SyRows out;
+        const auto started = readSyRows(q, keys, out.columns);
+        if (!started)
+            return fail(started.error());
+        const int n = q.columnCount(), idColumn = *started;
         while (q.next()) {
             CellRow row;
             row.reserve(n);
@@ -874,23 +884,12 @@ public:
     };
     Result<SyImages> syImages(const QList<EntryKey>& keys) const
     {
-        QList<qint64> ids;
-        for (const EntryKey& k : keys)
-            ids.append(k.id);
         store::SqlRows q(db_.database());
-        if (auto r = q.run(QStringLiteral("SELECT * FROM %1 WHERE ID IN (SELECT value FROM json_each(?)) ORDER BY ID, syRecNo")
-                               .arg(sy()),
-                           {idArray(ids)});
-            !r)
-            return fail(r.error());
         SyImages out;
-        const int n = q.columnCount();
-        int idColumn = -1;
-        for (int i = 0; i < n; ++i) {
-            out.columns.append(q.columnName(i).toUtf8());
-            if (out.columns.back() == "ID")
-                idColumn = i;
-        }
+        const auto started = readSyRows(q, keys, out.columns);
+        if (!started)
+            return fail(started.error());
+        const int n = q.columnCount(), idColumn = *started;
         qint64 lastId = 0;
         Text* text = nullptr;
         while (q.next()) {
