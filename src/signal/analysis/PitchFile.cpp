@@ -128,7 +128,10 @@ bool TGetF0::UpdateSamp(std::vector<std::int16_t>& dst, int count)
 {
     if (!file_open) return false;
     const int lim = int(std::min<long long>((long long)ndst + std::max(count, 0), msmp));
-    if ((int)dst.size() < lim) dst.resize(size_t(lim));
+    // Appended after what dst holds, whatever the caller kept of earlier calls.
+    const size_t base = dst.size();
+    const int from = ndst;
+    dst.resize(base + size_t(std::max(lim - ndst, 0)));
     while (ndst < lim) {
         while (ndst >= nsrc && nsrc < msmp) {
             pi = pf;
@@ -136,7 +139,7 @@ bool TGetF0::UpdateSamp(std::vector<std::int16_t>& dst, int count)
         }
         const int stop = int(std::min<long long>(nsrc, lim));
         const std::int16_t code = F0Track::toCode(pi);
-        for (; ndst < stop; ++ndst) dst[size_t(ndst)] = code;
+        for (; ndst < stop; ++ndst) dst[base + size_t(ndst - from)] = code;
     }
     return ndst < msmp;
 }

@@ -617,6 +617,17 @@ void TstSignalAnalysis::pitchFileExactTextAndRoundTrip()
     QCOMPARE(F0Track::toHz(back[125]), F0Track::toHz(F0Track::toCode(149.994)));   // 100 ms
     QCOMPARE(back[311], back[125]);                  // 248.8 ms
     QCOMPARE(F0Track::toHz(back[312]), 0.0);          // 249.6 ms: 250 / 0.8 truncated
+    // A reader that keeps only each call's samples (as the pane's pipe does)
+    // gets the same track piece by piece, not earlier indices again.
+    TGetF0 pieces(path, 2000, 0.2);
+    std::vector<std::int16_t> joined, piece;
+    for (bool more = true; more;) {
+        piece.clear();
+        more = pieces.UpdateSamp(piece, 37);
+        QVERIFY(piece.size() <= 37);
+        joined.insert(joined.end(), piece.begin(), piece.end());
+    }
+    QCOMPARE(joined, back);
     // LF files read as well; a malformed line ends the file; the last value holds.
     const auto lines = ParsePitchFile("0.000\t120.500\n50.000\t130.000\nbad line\n90\t1\n");
     QCOMPARE(int(lines.size()), 2);
