@@ -104,10 +104,8 @@ int main(int argc, char** argv)
     const int runs = argc > 3 ? std::atoi(argv[3]) : 5;
     QTemporaryDir dir;
     const QString home = dir.path() + QLatin1Char('/');
-    if (!store::createShippedDatabase(home + store::kDatabaseFileName, cli::shippedReferenceData()))
-        return 1;
-    auto core = std::make_unique<app::AppCore>(home);
-    if (app::runStartup(*core).exitProgram)
+    auto core = bench::freshHome(home);
+    if (!core)
         return 1;
     auto& db = core->data();
     QStringList names;

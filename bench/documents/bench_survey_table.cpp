@@ -121,10 +121,8 @@ int main(int argc, char** argv)
     }
     QTemporaryDir dir;
     const QString home = dir.path() + QLatin1Char('/');
-    if (!store::createShippedDatabase(home + store::kDatabaseFileName, cli::shippedReferenceData()))
-        return failed(__LINE__);
-    auto core = std::make_unique<app::AppCore>(home);
-    if (app::runStartup(*core).exitProgram)
+    auto core = bench::freshHome(home);
+    if (!core)
         return failed(__LINE__);
     const QString site = QStringLiteral("site000");
     if (auto made = sites::createSite(*core, bench::speaker(site)); !made) {

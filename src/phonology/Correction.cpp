@@ -137,6 +137,26 @@ char hexDigit(unsigned u)
     return char(u < 10 ? '0' + u : 'a' + u - 10);
 }
 
+// The JSON escape of a quote, a backslash or a control character u (< 0x20).
+template <class Out>
+void appendEscape(Out& out, unsigned u)
+{
+    out += '\\';
+    switch (u) {
+    case '"': out += '"'; break;
+    case '\\': out += '\\'; break;
+    case 0x08: out += 'b'; break;
+    case 0x0C: out += 'f'; break;
+    case 0x0A: out += 'n'; break;
+    case 0x0D: out += 'r'; break;
+    case 0x09: out += 't'; break;
+    default:
+        out += "u00";
+        out += hexDigit(u >> 4);
+        out += hexDigit(u & 0xF);
+    }
+}
+
 void appendJsonString(QByteArray& out, QStringView s)
 {
     out += '"';
@@ -149,20 +169,7 @@ void appendJsonString(QByteArray& out, QStringView s)
                 out += char(u);
                 continue;
             }
-            out += '\\';
-            switch (u) {
-            case u'"': out += '"'; break;
-            case u'\\': out += '\\'; break;
-            case 0x08: out += 'b'; break;
-            case 0x0C: out += 'f'; break;
-            case 0x0A: out += 'n'; break;
-            case 0x0D: out += 'r'; break;
-            case 0x09: out += 't'; break;
-            default:
-                out += "u00";
-                out += hexDigit(u >> 4);
-                out += hexDigit(u & 0xF);
-            }
+            appendEscape(out, u);
             continue;
         }
         char32_t c = u;
@@ -310,20 +317,7 @@ void appendJsonUtf8(Text& out, QByteArrayView s)
             continue;
         out.append(s.data() + plain, size_t(i - plain));
         plain = i + 1;
-        out += '\\';
-        switch (u) {
-        case '"': out += '"'; break;
-        case '\\': out += '\\'; break;
-        case 0x08: out += 'b'; break;
-        case 0x0C: out += 'f'; break;
-        case 0x0A: out += 'n'; break;
-        case 0x0D: out += 'r'; break;
-        case 0x09: out += 't'; break;
-        default:
-            out += "u00";
-            out += hexDigit(u >> 4);
-            out += hexDigit(u & 0xF);
-        }
+        appendEscape(out, u);
     }
     out.append(s.data() + plain, size_t(s.size() - plain));
     out += '"';
